@@ -12,7 +12,7 @@
 
 #include "app/core/agent/desktop/ai_agent_computer_codec.h"
 #include "app/core/agent/desktop/ai_agent_computer_service.h"
-#include "app/core/agent/tools/agent_background_work.h"
+#include "common/background_work.h"
 #include "app/core/agent/tools/ai_agent_image_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_failure_codec.h"
 #include "app/core/agent/tools/image_file_agent_crop_service.h"
@@ -128,7 +128,7 @@ QCoro::Task<Json> VisibleWorkflowRun::crop(QString source, QRect rect, QString t
       return encodeAiAgentRefusal(refusal);
     }
   };
-  QCoro::Task<Json> cropping = runInBackground(std::move(work));
+  QCoro::Task<Json> cropping = common::runInBackground(std::move(work));
   Json result = co_await std::move(cropping);
   co_return result;
 }

@@ -188,6 +188,56 @@ common::Expected<void> InputSynthesis::typeKey(const CharacterKey& key) {
   return typed;
 }
 
+namespace {
+
+// Whether `window` is `ancestor` or lies inside it.
+bool isWithin(xcb_connection_t* connection, xcb_window_t window, xcb_window_t ancestor) {
+  constexpr int kMaxDepth = 32;
+  for (int depth = 0; depth < kMaxDepth && window != XCB_NONE; ++depth) {
+    if (window == ancestor) return true;
+    auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (!tree) return false;
+    const bool atRoot = tree->root == window;
+    window = tree->parent;
+    std::free(tree);
+    if (atRoot) return false;
+  }
+  return false;
+}
+
+// Holds the X server for this connection alone while it lives.
+class ServerGrab {
+ public:
+  explicit ServerGrab(xcb_connection_t* connection) : connection_(connection) { xcb_grab_server(connection_); }
+  ~ServerGrab() {
+    xcb_ungrab_server(connection_);
+    xcb_flush(connection_);
+  }
+  ServerGrab(const ServerGrab&) = delete;
+  ServerGrab& operator=(const ServerGrab&) = delete;
+
+ private:
+  xcb_connection_t* connection_;
+};
+
+}  // namespace
+
+common::Expected<void> InputSynthesis::whileFocusIn(std::uint32_t window,
+                                                    const std::function<common::Expected<void>()>& send) {
+  if (!x_->isValid()) return fail("noDisplay", x_->error());
+  xcb_connection_t* connection = x_->get();
+  const ServerGrab grab(connection);
+  auto* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  const xcb_window_t focused = focus ? focus->focus : XCB_NONE;
+  std::free(focus);
+  if (!isWithin(connection, focused, window)) {
+    return fail("focusElsewhere", QStringLiteral("the keyboard focus is in window 0x%1, not in 0x%2")
+                                      .arg(focused, 0, 16)
+                                      .arg(window, 0, 16));
+  }
+  return send();
+}
+
 void InputSynthesis::restoreBorrowedKeys() {
   if (!x_->isValid() || borrowed_.isEmpty()) return;
   const KeyboardMapping mapping = readMapping(x_->get());

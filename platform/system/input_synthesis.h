@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -17,7 +18,8 @@ class XConnection;
 
 // Synthetic key and pointer input through XTest, as if from the real devices. Error codes:
 // "noDisplay", "eventRefused" (the server refused the event), "noKeyForKeysym", "noSuchButton",
-// "noKeyboardMapping", "remapRefused", "noSpareKeycode"; messages start with "input synthesis: ".
+// "noKeyboardMapping", "remapRefused", "noSpareKeycode", "focusElsewhere"; messages start with
+// "input synthesis: ".
 class InputSynthesis {
  public:
   InputSynthesis();
@@ -53,6 +55,11 @@ class InputSynthesis {
   // Shift goes up even when the key failed; the error is the last step's that failed.
   common::Expected<void> typeKey(const CharacterKey& key);
   void restoreBorrowedKeys();
+
+  // Runs `send` only while the keyboard focus is in `window` (it or a window inside it), with the
+  // X server grabbed from the check to the last event: no other client can move the focus in
+  // between, so the events reach `window` or are not sent. "focusElsewhere" when it has not.
+  common::Expected<void> whileFocusIn(std::uint32_t window, const std::function<common::Expected<void>()>& send);
 
   // The keysym that types a code point.
   static std::uint32_t keysymForCodePoint(char32_t codePoint);

@@ -12,15 +12,19 @@
 #include <QFile>
 #include <QTimer>
 
+#include "app/core/agent/tools/ai_agent_script_tools.h"
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
 #include "app/core/chat/session/ai_chat_context.h"
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
+#include "app/features/chat/ai_agent_approval_host.h"
 #include "app/features/chat/ai_chat_window_page.h"
 #include "app/features/chat/ai_composer.h"
 #include "app/features/chat/ai_context_usage_indicator.h"
 #include "app/features/chat/ai_draft_attachment_strip.h"
 #include "app/features/chat/ai_image_crop_dialog.h"
+#include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/image_number_badge.h"
 #include "app/shared/widgets/theme_primary_button.h"
 #include "common/wait_for_task.h"
@@ -60,6 +64,7 @@ class AiComposerTest : public ::testing::Test, public testing::ChatFixture {
       co_return files;
     };
     d.imageFolder = cropFolder();
+    d.approvals = &broker;
     page = new AiChatWindowPage(std::move(d), &window);
     window.resize(900, 640);
     page->resize(900, 640);
@@ -116,23 +121,66 @@ TEST_F(AiComposerTest, ATextFileAttachedToTheDraftIsSentOnce) {
   EXPECT_EQ(server.requests()[0].body.count("marker-line-two"), 1) << server.requests()[0].body.toStdString();
 }
 
+QByteArray toolCallReply(const std::string& name, const Json& arguments) {
+  const Json call = {{"id", "call-1"}, {"type", "function"}, {"function", {{"name", name}, {"arguments", arguments.dump()}}}};
+  return QByteArray::fromStdString(
+      Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", ""}, {"tool_calls", {call}}}}}})}}.dump());
+}
+
+// In ask mode a tool call waits for the real dialog on the page: allowed, the command runs and its
+// output reaches the model; refused, it does not run and the model hears of the refusal.
+TEST_F(AiComposerTest, AToolCallInAskModeRunsOnlyWhenItsDialogAllowsIt) {
+  common::waitForTask(AiAgentCapabilityPreferences(prefs()).setEnabled(AiAgentCapability::shell, true));
+  AiAgentScriptTools::registerOn(registry);
+  controller->setMode(AiChatMode::work);
+  controller->setPermissionMode(PermissionMode::ask);
+  for (const bool allow : {true, false}) {
+    SCOPED_TRACE(allow ? "allow" : "deny");
+    const QString marker = images.filePath(allow ? QStringLiteral("allowed") : QStringLiteral("refused"));
+    const std::string command = QStringLiteral("echo ran > '%1'; echo ran-%2").arg(marker, allow ? "allow" : "deny").toStdString();
+    server.enqueue(HttpReply::json(200, toolCallReply("shell_run", {{"command", command}})));
+    server.enqueue(HttpReply::json(200, answer("完成")));
+    const std::size_t before = server.requests().size();
+    QTest::keyClicks(page->draftField(), "run it");
+    QTest::keyClick(page->draftField(), Qt::Key_Return);
+    AppConfirmDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      AppModalRoute* route = page->approvalHost()->openDialog();
+      return (dialog = route ? qobject_cast<AppConfirmDialog*>(route->content()) : nullptr) != nullptr;
+    }, 10'000));
+    EXPECT_FALSE(QFile::exists(marker)) << "nothing runs before the answer";
+    QWidget* button = allow ? static_cast<QWidget*>(dialog->confirmButton()->findChild<ThemePrimaryButton*>())
+                            : dialog->cancelButton();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(server.requests().size(), before + 2);
+    const QByteArray result = server.requests()[before + 1].body;
+    EXPECT_EQ(QFile::exists(marker), allow);
+    EXPECT_EQ(result.contains(allow ? "ran-allow" : "permissionDenied"), true) << result.right(600).toStdString();
+    EXPECT_EQ(active().messages.back().content, QStringLiteral("完成"));
+  }
+}
+
 // Hostile providers against the real chat page: every reply ends with a failure that says why,
-// keeps what arrived, and the page's loop keeps turning.
+// keeps what arrived, and the page's loop keeps turning. The loop's longest gap and the memory
+// after each case are recorded, not asserted.
 class AiComposerHostileProviderTest : public AiComposerTest {
  protected:
   AiComposerHostileProviderTest()
-      : AiComposerTest(QStringLiteral("deepseek-local"), LoopbackHttpServer::Threading::own, {.bodyBytes = 4 << 20}) {}
+      : AiComposerTest(QStringLiteral("deepseek-local"), LoopbackHttpServer::Threading::own,
+                       {.bodyBytes = 4 << 20, .sse = {.lineBytes = 1 << 20, .eventBytes = 2 << 20}}) {}
 
   // Sends one question and waits for the end of the reply; the longest gap between two turns of
-  // a 10 ms timer meanwhile.
+  // a 10 ms timer meanwhile, from the Return that sends.
   qint64 sendAndMeasure() {
+    QTest::keyClicks(page->draftField(), "ask");
     QTimer ticker;
     QElapsedTimer sinceTick;
     qint64 longest = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
     sinceTick.start();
     ticker.start(10);
-    QTest::keyClicks(page->draftField(), "ask");
     QTest::keyClick(page->draftField(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([this] { return controller->state().sending; }, 5'000));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !controller->state().sending; }, 25'000));
@@ -141,16 +189,90 @@ class AiComposerHostileProviderTest : public AiComposerTest {
   const ChatMessage& reply() { return active().messages.back(); }
 };
 
-TEST_F(AiComposerHostileProviderTest, AFloodEndsAtTheBoundWithWhatArrivedShown) {
-  server.enqueue(ai::testing::floodingStream());
-  const qint64 longest = sendAndMeasure();
-  RecordProperty("longestLoopGapMs", static_cast<int>(longest));
-  EXPECT_EQ(reply().status, ChatMessageStatus::failed);
-  EXPECT_TRUE(reply().content.startsWith(QStringLiteral("flood flood"))) << "what arrived stays in the reply";
-  const QString error = controller->state().composerError.value_or(QString());
-  EXPECT_TRUE(error.contains(QStringLiteral("超过大小上限"))) << error.toStdString();
+// Kilobytes of a /proc/self/status line ("VmRSS", "VmHWM").
+int statusKilobytes(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(line.indexOf(':') + 1).trimmed().split(' ').front().toInt();
+  return -1;
 }
 
+QByteArray streamEvent(const QByteArray& content) {
+  return "data: {\"choices\":[{\"delta\":{\"content\":\"" + content + "\"}}]}\n\n";
+}
+
+// `head` once, then `unit` again and again, as an event stream without end.
+HttpReply endlessAfter(QByteArray head, QByteArray unit) {
+  HttpReply reply = ai::testing::repeatingReply(unit, std::int64_t{1} << 32, "text/event-stream");
+  reply.generate = [head, unit](std::int64_t offset, std::int64_t length) {
+    QByteArray out;
+    out.reserve(length);
+    for (std::int64_t at = offset; at < offset + length; ++at)
+      out.append(at < head.size() ? head[qsizetype(at)] : unit[qsizetype((at - head.size()) % unit.size())]);
+    return out;
+  };
+  return reply;
+}
+
+HttpReply streamOf(std::vector<QByteArray> pieces, const QByteArray& contentType = "text/event-stream") {
+  HttpReply reply;
+  reply.headers = {{"Content-Type", contentType}};
+  reply.pieces = std::move(pieces);
+  return reply;
+}
+
+TEST_F(AiComposerHostileProviderTest, EachHostileReplyFailsWithItsReasonAndKeepsWhatArrived) {
+  std::string calls;
+  for (int i = 0; i < 100000; ++i)
+    calls += (i ? "," : "") + std::string(R"({"id":"c)") + std::to_string(i) + R"(","function":{"name":"a"}})";
+  HttpReply drip = streamOf({streamEvent("早")});
+  for (int i = 0; i < 40; ++i) drip.pieces.push_back(i % 2 ? "a" : ":");
+  drip.pause = std::chrono::milliseconds(300);
+  struct Case {
+    const char* name;
+    HttpReply reply;
+    QString failure;   // the start of what the user reads
+    QString received;  // what the reply shows of what arrived
+    bool tools = false;  // asked with tools: not streamed
+  };
+  const std::vector<Case> cases{
+      {"flood", ai::testing::floodingStream(), QStringLiteral("AI 回复超过大小上限，已停止接收；已保留收到的内容"),
+       QStringLiteral("flood flood flood")},
+      {"no line feed", endlessAfter(streamEvent("先到 "), "a"), QStringLiteral("AI 流式输出的单行或单个事件超过大小上限"),
+       QStringLiteral("先到 ")},
+      {"no event end", endlessAfter(streamEvent("先到的字"), streamEvent("丢").chopped(1)),
+       QStringLiteral("AI 流式输出的单行或单个事件超过大小上限"), QStringLiteral("先到的字")},
+      {"drip", drip, QStringLiteral("AI 供应商响应超时"), QStringLiteral("早")},
+      {"html", streamOf({"<!DOCTYPE html><html><body>Login</body></html>"}, "text/html; charset=utf-8"),
+       QStringLiteral("AI 接口返回了网页（HTML）而不是 JSON"), QString()},
+      {"invalid UTF-8", streamOf({streamEvent("完好的 "), streamEvent("\xC3\x28")}),
+       QStringLiteral("AI 流式输出中断或返回格式异常，已保留收到的内容"), QStringLiteral("完好的 ")},
+      {"100k tool calls",
+       HttpReply::json(200, QByteArray::fromStdString(R"({"choices":[{"message":{"content":"","tool_calls":[)" + calls + "]}}]}")),
+       QStringLiteral("AI 一次请求了 100000 个工具调用，超过上限 64，任务已停止，未执行任何工具"), QString(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    catalog.catalog.providers[0].timeoutSeconds = QByteArray(c.name) == "drip" ? 1 : 20;
+    // With tools offered the reply is not streamed.
+    if (c.tools) {
+      AiAgentScriptTools::registerOn(registry);
+      controller->setMode(AiChatMode::work);
+    }
+    server.enqueue(c.reply);
+    const qint64 longest = sendAndMeasure();
+    RecordProperty(std::string(c.name) + " longestLoopGapMs", static_cast<int>(longest));
+    RecordProperty(std::string(c.name) + " rssKB", statusKilobytes("VmRSS"));
+    // The failure log's first line is what the user reads.
+    EXPECT_EQ(reply().status, ChatMessageStatus::failed);
+    const QString said = reply().error.value_or(QString()).section(u'\n', 0, 0);
+    EXPECT_TRUE(said.startsWith(c.failure)) << said.toStdString();
+    EXPECT_TRUE(reply().content.startsWith(c.received)) << reply().content.left(200).toStdString();
+    if (c.received.startsWith(QStringLiteral("flood"))) EXPECT_GT(reply().content.size(), 100000);
+  }
+  RecordProperty("peakRssKB", statusKilobytes("VmHWM"));
+}
 
 TEST_F(AiComposerTest, EnterSendsTheDraftAndABlankDraftStaysUnsent) {
   AiDraftField* field = page->draftField();

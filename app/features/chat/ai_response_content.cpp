@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -85,6 +86,8 @@ SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view)
 
 // Highlighting work per event-loop turn: with the layout and paint of what it changed, a frame.
 constexpr qint64 kHighlightBudgetNs = 6'000'000;
+// Drawing of a streamed text's runs per turn, before their layout and paint.
+constexpr qint64 kDrawBudgetNs = 8'000'000;
 
 }  // namespace
 
@@ -96,6 +99,9 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   pieceHighlighting_.setSingleShot(true);
   pieceHighlighting_.setInterval(0);
   connect(&pieceHighlighting_, &QTimer::timeout, this, &AiResponseContent::highlightWaitingRuns);
+  drawingRest_.setSingleShot(true);
+  drawingRest_.setInterval(0);
+  connect(&drawingRest_, &QTimer::timeout, this, &AiResponseContent::render);
 }
 
 void AiResponseContent::loadFonts(const QWidget& context) {
@@ -194,7 +200,16 @@ void AiResponseContent::render() {
   }
   codeBlocks_.clear();
   int firstChanged = int(segments_.size());
+  // A streamed text draws its runs for about a frame's worth of time per turn of the event loop
+  // and goes on in the next turn: a flood of text never holds the window's loop.
+  QElapsedTimer clock;
+  clock.start();
+  bool caughtUp = true;
   for (int i = 0; i < runs.size(); ++i) {
+    if (i >= int(segments_.size()) && streamed_ && clock.nsecsElapsed() > kDrawBudgetNs) {
+      caughtUp = false;
+      break;
+    }
     if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
     Segment& segment = segments_[i];
     // A run that begins inside a code block goes on with the last block of the runs above it.
@@ -209,8 +224,13 @@ void AiResponseContent::render() {
     // The streaming flag shows only in a block left open at the end of a run.
     ReplyHtmlStyle look = style;
     look.streaming = segment.style.streaming;
-    if (segment.run != runs[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_))
-      if (drawRun(segment, runs[i], style)) firstChanged = std::min(firstChanged, i);
+    const bool changed =
+        segment.run != runs[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_);
+    if (changed && streamed_ && clock.nsecsElapsed() > kDrawBudgetNs) {
+      caughtUp = false;
+      break;
+    }
+    if (changed && drawRun(segment, runs[i], style)) firstChanged = std::min(firstChanged, i);
     if (continues && !segment.codeBlocks.isEmpty()) {
       codeBlocks_.back() += u'\n' + segment.codeBlocks.front();
       codeBlocks_ += segment.codeBlocks.mid(1);
@@ -218,11 +238,12 @@ void AiResponseContent::render() {
       codeBlocks_ += segment.codeBlocks;
     }
   }
-  while (segments_.size() > std::size_t(runs.size())) {
+  while (caughtUp && segments_.size() > std::size_t(runs.size())) {
     delete segments_.back().view;
     segments_.pop_back();
   }
   placeChangedRuns(firstChanged);
+  if (!caughtUp) drawingRest_.start();
   if (highlightPending() && !pieceHighlighting_.isActive()) {
     highlightYields_ = true;
     pieceHighlighting_.start();
@@ -239,6 +260,13 @@ bool AiResponseContent::drawRun(Segment& segment, const ReplyRun& run, const Rep
   if (html.html == segment.html) return false;
   segment.html = std::move(html.html);
   segment.view->setHtml(segment.html);
+  // A paragraph the next run goes on with continues on the next line, without the gap after it.
+  if (run.paragraphGoesOn) {
+    QTextCursor end(segment.view->document()->lastBlock());
+    QTextBlockFormat format = end.blockFormat();
+    format.setBottomMargin(0);
+    end.setBlockFormat(format);
+  }
   segment.spaceAbove = viewOf(segment.view)->spaceAbove();
   segment.spaceBelow = viewOf(segment.view)->spaceBelow();
   ++segmentRenders_;

@@ -32,16 +32,22 @@ void settle() {
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
 }
 
+// Sets a streaming text and waits for the runs that the turn's budget left for later.
+void streamText(AiResponseContent& view, const QString& text) {
+  view.setContent(text, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 10'000));
+}
+
 TEST(AiResponseContentTest, PreparesOnlyWhenTheTextOrTheStreamingFlagChange) {
   AiResponseContent view;
   view.resize(600, 200);
   const QString text = QStringLiteral("说明\n| a | b | c | d | e |\n|---|---|---|---|---|\n| 1 | 2 | 3 | 4 | 5 |\n");
-  view.setContent(text, true);
+  streamText(view, text);
   EXPECT_EQ(view.preparations(), 1);
   EXPECT_EQ(view.tableMeasure().maxColumns, 0) << "no measuring while streaming";
   EXPECT_TRUE(view.preparedContent().startsWith("说明\n\n|"));
   view.setBodyColor(0xffff0000);
-  view.setContent(text, true);
+  streamText(view, text);
   EXPECT_EQ(view.preparations(), 1);
   view.setContent(text, false);
   EXPECT_EQ(view.preparations(), 2);
@@ -55,12 +61,12 @@ TEST(AiResponseContentTest, AGrowingReplyDrawsOnlyItsLastRunAgain) {
   view.resize(600, 200);
   QString text;
   for (int i = 0; i < 40; ++i) text += QStringLiteral("第 %1 段，包含 `code` 与 **粗体**，以及足够长的文字让每一段都有分量。\n\n").arg(i);
-  view.setContent(text, true);
+  streamText(view, text);
   const int first = view.segmentRenders();
   ASSERT_GT(first, 1) << "a long reply is drawn in several runs";
-  view.setContent(text + QStringLiteral("新的一段"), true);
+  streamText(view, text + QStringLiteral("新的一段"));
   EXPECT_EQ(view.segmentRenders(), first + 1);
-  view.setContent(text + QStringLiteral("新的一段继续"), true);
+  streamText(view, text + QStringLiteral("新的一段继续"));
   EXPECT_EQ(view.segmentRenders(), first + 2);
   // The end of the stream keeps the runs; only what changed is drawn again.
   view.setContent(text + QStringLiteral("新的一段继续"), false);
@@ -86,8 +92,8 @@ void expectRunsStacked(const AiResponseContent& view) {
 // The reply view of a reply 500 px wide that streams `text` in, a few characters per update.
 void streamInto(AiResponseContent& view, const QString& text) {
   view.resize(500, 100);
-  for (qsizetype length = 40; length < text.size(); length += 97) view.setContent(text.left(length), true);
-  view.setContent(text, true);
+  for (qsizetype length = 40; length < text.size(); length += 97) streamText(view, text.left(length));
+  streamText(view, text);
 }
 
 // The same reply drawn complete at once.
@@ -189,7 +195,7 @@ QList<std::pair<QChar, QRgb>> colouredText(const AiResponseContent& view) {
 
 // Runs the event loop until the reply's code blocks are highlighted.
 void finishHighlighting(const AiResponseContent& view) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.highlightPending(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.highlightPending() && !view.drawingPending(); }, 10000));
 }
 
 TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOneBlock) {
@@ -233,8 +239,8 @@ TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOn
   const QString closed = text + QStringLiteral("  ````\n\n代码之后的说明，") + QStringLiteral("逐字到来。").repeated(30);
   int updates = 0;
   for (qsizetype length = text.size() + 3; length < closed.size(); length += 7, ++updates)
-    streamed.setContent(closed.left(length), true);
-  streamed.setContent(closed, true);
+    streamText(streamed, closed.left(length));
+  streamText(streamed, closed);
   EXPECT_GE(streamed.findChildren<QTextBrowser*>().size(), views) << "the pieces stay";
   EXPECT_LE(streamed.segmentRenders() - renders, 2 * (updates + 1)) << "only the runs after the pieces are drawn again";
   EXPECT_FALSE(streamed.renderedHtml().contains(wholeComment));
@@ -299,7 +305,7 @@ TEST(AiResponseContentTest, ACodeBlockWaitingForItsHighlightingEndsWithTheLatest
        longCodeReply(QStringLiteral("第二版")), false},
       {"the reply streams on and completes again",
        [&](ViewEnvironment&, AiResponseContent& view) {
-         view.setContent(text + QStringLiteral("int more = 1;\n"), true);
+         streamText(view, text + QStringLiteral("int more = 1;\n"));
          EXPECT_FALSE(view.highlightPending()) << "nothing is highlighted while it streams";
          view.setContent(text + QStringLiteral("int more = 1;\n"), false);
        },
@@ -342,12 +348,13 @@ TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasur
   AiResponseContent view;
   view.resize(600, 100);
   view.setSurfaceColor(0xfffafafa);
-  for (qsizetype length = 50; length < text.size(); length += 50) view.setContent(text.left(length), true);
-  view.setContent(text, true);
+  for (qsizetype length = 50; length < text.size(); length += 50) streamText(view, text.left(length));
+  streamText(view, text);
   const QString striped = QStringLiteral("<tr bgcolor=\"%1\">").arg(QColor::fromRgba(colorsOf(&view).bg.card).name());
   const qsizetype rowsOnStripes = view.renderedHtml().count(striped);  // no stripes while streaming
   const int renders = view.segmentRenders();
   view.setContent(text, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 10'000));
   // The run with the table (now striped) and the run with the block left open (now highlighted).
   EXPECT_EQ(view.segmentRenders(), renders + 2);
   EXPECT_TRUE(view.renderedHtml().contains(QStringLiteral("<span style=\"color:%1\">int</span>").arg(QColor::fromRgba(colorsOf(&view).brand.accentSecondary).name())));

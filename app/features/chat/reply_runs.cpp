@@ -134,6 +134,34 @@ std::vector<qsizetype> lineCuts(const QString& text, qsizetype earliest, int min
   return cuts;
 }
 
+// Where `run`, when it is one top-level paragraph, is cut into pieces of at least `minimumSize`
+// characters; the last piece is at least as long. A cut lies before a letter that follows a blank
+// or a line break, where the text since the last cut leaves no code span, emphasis, formula or
+// link open: each piece then parses as the words it holds.
+std::vector<qsizetype> paragraphCuts(const QString& run, qsizetype minimumSize) {
+  std::vector<qsizetype> cuts;
+  if (run.size() < 2 * minimumSize) return cuts;
+  const MarkdownDocument document(run);
+  cmark_node* only = cmark_node_first_child(document.root());
+  if (!only || cmark_node_next(only) || cmark_node_get_type(only) != CMARK_NODE_PARAGRAPH) return cuts;
+  qsizetype last = 0;
+  int backticks = 0, stars = 0, underscores = 0, dollars = 0, brackets = 0;  // since the last cut
+  for (qsizetype at = 1; at + minimumSize < run.size(); ++at) {
+    const QChar before = run[at - 1];
+    if (before == u'`') ++backticks;
+    else if (before == u'*') ++stars;
+    else if (before == u'_') ++underscores;
+    else if (before == u'$') ++dollars;
+    else if (before == u'[') ++brackets;
+    else if (before == u']' && brackets > 0) --brackets;
+    const bool closed = backticks % 2 == 0 && stars % 2 == 0 && underscores % 2 == 0 && dollars % 2 == 0 && brackets == 0;
+    if (at - last < minimumSize || !closed || !run[at].isLetter() || (before != u' ' && before != u'\n')) continue;
+    cuts.push_back(last = at);
+    backticks = stars = underscores = dollars = brackets = 0;
+  }
+  return cuts;
+}
+
 }  // namespace
 
 std::optional<QList<ReplyRun>> ReplyRunCutter::goOnInOpenBlock(const QString& preparedMarkdown) {
@@ -186,6 +214,9 @@ QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitO
     const ReplyRun last = settlePieces(open.front(), cuts, QString());
     return settled_ + QList<ReplyRun>{last};
   }
+  if (open.size() == 1)
+    if (const std::vector<qsizetype> words = paragraphCuts(open.front(), 4 * minimumSize_); !words.empty())
+      return settled_ + QList<ReplyRun>{settleParagraphPieces(open.front(), words)};
   QList<ReplyRun> runs = settled_;
   for (const QString& run : open) runs.push_back({run});
   return runs;
@@ -203,6 +234,15 @@ ReplyRun ReplyRunCutter::settlePieces(const QString& text, const std::vector<qsi
     from = cut;
   }
   return {text.mid(from), from == 0 ? beginsIn : openFence_, false};
+}
+
+ReplyRun ReplyRunCutter::settleParagraphPieces(const QString& run, const std::vector<qsizetype>& cuts) {
+  qsizetype from = 0;
+  for (const qsizetype cut : cuts) {
+    settle({.text = run.mid(from, cut - from), .paragraphGoesOn = true});
+    from = cut;
+  }
+  return {run.mid(from)};
 }
 
 void ReplyRunCutter::joinPieces() {

@@ -25,6 +25,7 @@ struct ReplyRun {
   QString text;
   QString fence;        // the opening fence line of the code block the run begins inside; empty: none
   bool goesOn = false;  // the run ends inside a code block that the next run goes on with
+  bool paragraphGoesOn = false;  // the run ends inside a paragraph that the next run goes on with
   // The text as it parses: after the fence line of the block it begins inside.
   QString markdown() const { return fence.isEmpty() ? text : fence + u'\n' + text; }
   bool operator==(const ReplyRun&) const = default;
@@ -35,7 +36,10 @@ struct ReplyRun {
 // complete: block starts on finished lines stay where they are, and the text after a top-level
 // block start parses the same on its own. Settled runs are cut as replySegments cuts them; the
 // settled blocks of the open run are set apart once they hold half a run, so the last run holds
-// only the blocks still growing. Text that does not extend the settled runs is cut afresh.
+// only the blocks still growing. A long paragraph still growing at the end is cut between its
+// words too, where no code span, emphasis, formula or link is
+// open, so that a reply of one endless paragraph draws again only its last words; its pieces
+// stay. Text that does not extend the settled runs is cut afresh.
 class ReplyRunCutter {
  public:
   explicit ReplyRunCutter(int minimumSize = 600) : minimumSize_(minimumSize) {}
@@ -60,6 +64,8 @@ class ReplyRunCutter {
   // Each block drawn in pieces is one run again; an open one is cut afresh (text taken away up to
   // the end of the settled runs).
   void joinPieces();
+  // Settles the pieces of `run`, a lone growing paragraph, before each of `cuts`; gives the last.
+  ReplyRun settleParagraphPieces(const QString& run, const std::vector<qsizetype>& cuts);
 
   int minimumSize_;
   QList<ReplyRun> settled_;

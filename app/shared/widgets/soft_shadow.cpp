@@ -2,7 +2,9 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -60,6 +62,42 @@ void blurImage(QImage& image, double sigma) {
   }
 }
 
+namespace {
+
+struct ShadowKey {
+  QSizeF size;
+  double radius;
+  QRgb color;
+  double blur;
+  qreal dpr;
+  bool operator==(const ShadowKey&) const = default;
+};
+
+// The shadows drawn last, shared by every painter: a dialog opened again (a failure shown after
+// each reply) finds its shadow blurred already.
+class RecentShadows {
+ public:
+  const QImage* find(const ShadowKey& key) const {
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.first == key; });
+    return it == entries_.end() ? nullptr : &it->second;
+  }
+  void add(const ShadowKey& key, const QImage& image) {
+    if (entries_.size() >= kKept) entries_.erase(entries_.begin());
+    entries_.emplace_back(key, image);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::vector<std::pair<ShadowKey, QImage>> entries_;
+};
+
+RecentShadows& recentShadows() {
+  static RecentShadows shadows;
+  return shadows;
+}
+
+}  // namespace
+
 void BoxShadowPainter::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,
                              const QPointF& offset, double blur) {
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -67,19 +105,25 @@ void BoxShadowPainter::paint(QPainter& painter, const QRectF& rect, double corne
       dpr_ != dpr) {
     const double sigma = blur * 0.57735 + 0.5;
     margin_ = int(std::ceil(sigma * 3));
-    const QSizeF outer = rect.size() + QSizeF(2 * margin_, 2 * margin_);
-    image_ = QImage((outer * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
-    {
-      QPainter p(&image_);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.scale(dpr, dpr);
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      p.drawRoundedRect(QRectF(QPointF(margin_, margin_), rect.size()), cornerRadius, cornerRadius);
+    const ShadowKey key{rect.size(), cornerRadius, color.rgba(), blur, dpr};
+    if (const QImage* known = recentShadows().find(key)) {
+      image_ = *known;
+    } else {
+      const QSizeF outer = rect.size() + QSizeF(2 * margin_, 2 * margin_);
+      image_ = QImage((outer * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+      image_.fill(Qt::transparent);
+      {
+        QPainter p(&image_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(QPointF(margin_, margin_), rect.size()), cornerRadius, cornerRadius);
+      }
+      blurImage(image_, sigma * dpr);
+      image_.setDevicePixelRatio(dpr);
+      recentShadows().add(key, image_);
     }
-    blurImage(image_, sigma * dpr);
-    image_.setDevicePixelRatio(dpr);
     size_ = rect.size();
     radius_ = cornerRadius;
     color_ = color;

@@ -12,7 +12,8 @@ namespace app {
 void blurImage(QImage& image, double sigma);
 
 // Paints the blurred shadow of a rounded rectangle, as a design tool's "blur" value gives it. Keeps
-// the last rendered shadow, so repainting the same rectangle costs one image draw.
+// the last rendered shadow, so repainting the same rectangle costs one image draw; the last few
+// shadows of all painters are kept too, so a new painter of a known rectangle blurs nothing.
 class BoxShadowPainter {
  public:
   void paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, const QPointF& offset,

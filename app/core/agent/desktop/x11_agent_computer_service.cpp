@@ -32,6 +32,7 @@ constexpr auto kDesktopLookupBudget = 2000ms;
 // Clients read a changed keymap when they get to its notice; borrowed keys stay mapped this long
 // around the key events.
 constexpr auto kKeymapSettle = 100ms;
+const auto kFocusLeft = QStringLiteral("目标窗口已不在前台，已拒绝输入；请先用 windows.focus 重新聚焦");
 
 [[noreturn]] void refuse(const char* code, const QString& error, AiAgentComputerAttempt attempt = {}) {
   throw AiAgentComputerRefusal(QString::fromLatin1(code), error, std::move(attempt));
@@ -181,10 +182,7 @@ QCoro::Task<AiAgentFocusOutcome> X11AgentComputerService::focus(std::optional<st
 
 std::optional<AiAgentComputerRefusal> X11AgentComputerService::targetRefusal() const {
   if (!target_) return AiAgentComputerRefusal(QStringLiteral("noTargetWindow"), QStringLiteral("请先用 windows.focus 选择目标窗口"));
-  if (windows_->activeWindow() != *target_) {
-    return AiAgentComputerRefusal(QStringLiteral("targetWindowInactive"),
-                                  QStringLiteral("目标窗口已不在前台，已拒绝输入；请先用 windows.focus 重新聚焦"));
-  }
+  if (windows_->activeWindow() != *target_) return AiAgentComputerRefusal(QStringLiteral("targetWindowInactive"), kFocusLeft);
   return std::nullopt;
 }
 
@@ -256,10 +254,13 @@ QCoro::Task<AiAgentTypeOutcome> X11AgentComputerService::type(QString text) {
     const auto keys = input_->prepareText(text.mid(typed));
     if (!keys || keys->consumed == 0) throw stopped("inputSendFailed", QStringLiteral("X 服务器未接受完整键盘输入"));
     if (keys->remapped) co_await QCoro::sleepFor(kKeymapSettle);
-    // Counted per key: a stop reports every character that reached the target.
+    // Counted per key: a stop reports every character that reached the target. Each key goes out
+    // only while the server's own focus is in the target, checked with the server held.
     for (const auto& key : keys->keys) {
       if (auto refused = targetRefusal()) throw stopped("targetWindowInactive", refused->message());
-      if (!input_->typeKey(key)) throw stopped("inputSendFailed", QStringLiteral("X 服务器未接受完整键盘输入"));
+      const common::Expected<void> sent = input_->whileFocusIn(*target_, [&] { return input_->typeKey(key); });
+      if (!sent && sent.error().code == QLatin1String("focusElsewhere")) throw stopped("targetWindowInactive", kFocusLeft);
+      if (!sent) throw stopped("inputSendFailed", QStringLiteral("X 服务器未接受完整键盘输入"));
       typed += key.units;
     }
     if (keys->remapped) {
@@ -289,11 +290,16 @@ QCoro::Task<AiAgentHotkeyOutcome> X11AgentComputerService::hotkey(QStringList ke
     keysyms << keysym;
   }
   if (auto refused = targetRefusal()) throw *refused;
-  qsizetype pressed = 0;
-  while (pressed < keysyms.size() && input_->keyPress(keysyms[pressed])) ++pressed;
-  bool ok = pressed == keysyms.size();
-  // Whatever went down comes up again, in reverse order.
-  while (pressed > 0) ok = input_->keyRelease(keysyms[--pressed]).hasValue() && ok;
+  bool ok = false;
+  const common::Expected<void> sent = input_->whileFocusIn(*target_, [&]() -> common::Expected<void> {
+    qsizetype pressed = 0;
+    while (pressed < keysyms.size() && input_->keyPress(keysyms[pressed])) ++pressed;
+    ok = pressed == keysyms.size();
+    // Whatever went down comes up again, in reverse order.
+    while (pressed > 0) ok = input_->keyRelease(keysyms[--pressed]).hasValue() && ok;
+    return {};
+  });
+  if (!sent && sent.error().code == QLatin1String("focusElsewhere")) refuse("targetWindowInactive", kFocusLeft);
   const AiAgentHotkeyOutcome outcome{normalized};
   if (!ok) refuse("inputSendFailed", QStringLiteral("X 服务器未接受完整快捷键输入"), outcome);
   co_return outcome;

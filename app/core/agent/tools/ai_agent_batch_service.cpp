@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include "app/core/agent/tools/agent_background_work.h"
+#include "common/background_work.h"
 #include "app/core/agent/tools/ai_agent_color_codec.h"
 #include "app/core/agent/tools/ai_agent_ocr_translation_tools.h"
 #include "common/clock.h"
@@ -200,14 +200,14 @@ QCoro::Task<AiAgentBatchStepOutcome> AiAgentBatchService::runStep(const AiAgentB
     const ColorSampling sampling{*step.points, step.gridRows, step.gridColumns, step.maxSamples.value_or(16)};
     if (!step.exports && !step.outputPathGiven) {
       auto work = [service = color_, image = *item.imagePath, sampling] { return service.extract(image, sampling); };
-      co_return co_await runInBackground(std::move(work));
+      co_return co_await common::runInBackground(std::move(work));
     }
     const QString format = step.format.value_or(QStringLiteral("json"));
     auto work = [service = color_, image = *item.imagePath, output = item.outputPath(step, QStringLiteral(".palette.") + format),
                  format, overwrite = step.overwrite, sampling, cancellation = cancellation] {
       return service.exportPalette(image, output, format, overwrite, sampling, cancellation);
     };
-    co_return co_await runInBackground(std::move(work));
+    co_return co_await common::runInBackground(std::move(work));
   }
   if (type == QLatin1String("annotation")) {
     if (!item.imagePath) missing(QStringLiteral("imagePath"), QStringLiteral("批注"));
@@ -215,7 +215,7 @@ QCoro::Task<AiAgentBatchStepOutcome> AiAgentBatchService::runStep(const AiAgentB
     auto work = [service = annotation_, image = *item.imagePath, operations = *step.operations,
                  output = item.outputPath(step, QStringLiteral(".annotated.png")), overwrite = step.overwrite,
                  cancellation = cancellation] { return service.annotate(image, operations, output, overwrite, cancellation); };
-    co_return co_await runInBackground(std::move(work));
+    co_return co_await common::runInBackground(std::move(work));
   }
   if (type == QLatin1String("document")) {
     const QString content = item.document(step.contentTemplate.value_or(defaultTemplate()));
@@ -223,7 +223,7 @@ QCoro::Task<AiAgentBatchStepOutcome> AiAgentBatchService::runStep(const AiAgentB
                  overwrite = step.overwrite, output = item.outputPath(step, QStringLiteral(".tolvane.md"))] {
       return service.create(content, format, overwrite, output);
     };
-    co_return co_await runInBackground(std::move(work));
+    co_return co_await common::runInBackground(std::move(work));
   }
   throwToolRefusal("unsupportedStep", QStringLiteral("不支持的批处理步骤：") + (type.isEmpty() ? QStringLiteral("未指定") : type));
 }

@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "app/core/agent/tools/agent_background_work.h"
+#include "common/background_work.h"
 #include "app/core/agent/tools/ai_agent_color_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
 #include "app/core/agent/tools/ai_agent_tool_failure_codec.h"
@@ -60,7 +60,7 @@ class ColorExecutor final : public AiAgentToolExecutor {
         return encodeColorPaletteExport(
             service.exportPalette(source, output, arguments.format, arguments.overwrite, arguments.sampling, cancellation));
       };
-      result.data = co_await runInBackground(std::move(work));
+      result.data = co_await common::runInBackground(std::move(work));
       result.ok = true;
     } catch (const AiAgentToolFailure& refusal) {
       result = refusedToolResult(call, refusal, 0);

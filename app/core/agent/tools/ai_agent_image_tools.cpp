@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/core/agent/tools/agent_background_work.h"
+#include "common/background_work.h"
 #include "app/core/agent/tools/agent_image_files.h"
 #include "app/core/agent/tools/ai_agent_image_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
@@ -64,7 +64,7 @@ QCoro::Task<AiAgentToolResult> runImageTool(AiAgentToolCall call, common::Cancel
   try {
     auto job = [work = steps.work, source, arguments, output = outputPathFor(arguments.outputPath, source, steps.outputTag),
                 cancellation] { return work(arguments, source, output, cancellation); };
-    const Outcome outcome = co_await runInBackground(std::move(job));
+    const Outcome outcome = co_await common::runInBackground(std::move(job));
     co_return steps.result(call, stopwatch, outcome);
   } catch (const AiAgentToolFailure& refusal) {
     co_return refusedToolResult(call, refusal, stopwatch.elapsed());

@@ -1,5 +1,6 @@
 #include "app/core/agent/tools/ai_agent_script_tools.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
@@ -64,15 +65,31 @@ QString binaryRendering(const QByteArray& bytes) {
   return text;
 }
 
-// The command leads its own process group; its background children stay in it.
-void killGroup(qint64 leader) {
-  if (leader > 0) ::kill(-static_cast<pid_t>(leader), SIGKILL);
+// The command runs under the reaper beside the program (or the one an absolute path in
+// TOLVANE_COMMAND_REAPER names, for programs that do not lie beside it), which adopts everything
+// the command starts, also what calls setsid, and ends all of it when the command exits or it is
+// told to stop.
+QString reaperProgram() {
+  const QString configured = qEnvironmentVariable("TOLVANE_COMMAND_REAPER");
+  if (QFileInfo(configured).isAbsolute()) return configured;
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane_command_reaper");
 }
 
+// The reaper ends the command and every descendant, then itself.
+void stopReaper(qint64 reaper) {
+  if (reaper > 0) ::kill(static_cast<pid_t>(reaper), SIGTERM);
+}
+
+// A reaper still ending the command is let go once it has: deleting a running QProcess would kill
+// the reaper and leave what it has not ended yet to init.
 struct ProcessDeleter {
   void operator()(QProcess* process) const {
-    if (process->state() != QProcess::NotRunning) killGroup(process->processId());
-    process->deleteLater();
+    if (process->state() == QProcess::NotRunning) {
+      process->deleteLater();
+      return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    stopReaper(process->processId());
   }
 };
 
@@ -104,9 +121,9 @@ class ShellExecutor final : public AiAgentToolExecutor {
     // Enough bytes for maxChars units of any text; the cut is made on characters afterwards.
     run->byteLimit = static_cast<qsizetype>(maxChars) * 4 + 4;
     std::unique_ptr<QProcess, ProcessDeleter> process(new QProcess);
-    process->setProgram(QString::fromLatin1(kShellProgram));
+    process->setProgram(reaperProgram());
     // The command is one argument of the vector: nothing else is spliced into shell text.
-    process->setArguments({QStringLiteral("-c"), *command});
+    process->setArguments({QString::fromLatin1(kShellProgram), QStringLiteral("-c"), *command});
     if (workingDirectory) process->setWorkingDirectory(*workingDirectory);
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
 
@@ -132,7 +149,7 @@ class ShellExecutor final : public AiAgentToolExecutor {
         [run, raw](QProcess::ProcessError error) {
           if (error != QProcess::FailedToStart) return;
           run->failedToStart = true;
-          run->startError = QStringLiteral("无法启动 %1：%2").arg(QString::fromLatin1(kShellProgram), raw->errorString());
+          run->startError = QStringLiteral("无法启动 %1：%2").arg(raw->program(), raw->errorString());
           run->notify();
         },
         Qt::QueuedConnection);
@@ -143,7 +160,7 @@ class ShellExecutor final : public AiAgentToolExecutor {
     QObject::connect(deadline, &QTimer::timeout, raw, [run, raw, deadline] {
       if (!run->timedOut) {
         run->timedOut = true;
-        killGroup(raw->processId());
+        stopReaper(raw->processId());
         deadline->start(kGraceMs);
       } else {
         run->graceOver = true;
@@ -152,12 +169,11 @@ class ShellExecutor final : public AiAgentToolExecutor {
     });
     const int cancelId = cancellation.onCancel([run, raw = QPointer<QProcess>(raw)](const QString&) {
       run->cancelled = true;
-      if (raw) killGroup(raw->processId());
+      if (raw) stopReaper(raw->processId());
       run->notify();
     });
 
     raw->start(QIODevice::ReadOnly);
-    const qint64 leader = raw->processId();
     deadline->start(static_cast<int>(timeoutMs));
     while (!run->finished && !run->failedToStart && !run->graceOver && !run->cancelled) {
       co_await run->wake.wait();
@@ -165,8 +181,6 @@ class ShellExecutor final : public AiAgentToolExecutor {
     }
     deadline->stop();
     cancellation.removeCallback(cancelId);
-    // What the command left running in its group ("sleep 300 &") ends with it.
-    killGroup(leader);
     const std::int64_t durationMs = stopwatch.elapsed();
 
     if (run->cancelled) {
@@ -181,7 +195,8 @@ class ShellExecutor final : public AiAgentToolExecutor {
 
     QString stdoutText;
     QString stderrText;
-    int exitCode = run->exitCode;
+    // The reaper's code for a stop it was told to make is not the command's.
+    int exitCode = run->timedOut ? -1 : run->exitCode;
     bool binary = false;
     if (run->finished) {
       const auto out = decodeUtf8Prefix(run->stdoutBytes, run->stdoutCut);

@@ -128,6 +128,36 @@ TEST_F(ShellToolTest, ABackgroundChildEndsWithTheCommand) {
   EXPECT_FALSE(alive(background));
 }
 
+// A child that leaves the command's session (setsid), and a grandchild whose parent exited at once
+// (a double fork), survive neither the command's exit nor a stop.
+TEST_F(ShellToolTest, ChildrenThatLeaveTheSessionEndWithTheCommandAndAtAStop) {
+  const QString direct = dir.filePath("direct.pid");
+  const QString orphan = dir.filePath("orphan.pid");
+  const QString escaping = QString("setsid sleep 300 & echo $! > %1; (setsid sh -c 'sleep 300 & echo $! > %2' &); "
+                                   "while [ ! -s %2 ]; do sleep 0.05; done; ")
+                               .arg(direct, orphan);
+  const auto settled = [&] {
+    QElapsedTimer settle;
+    settle.start();
+    while ((alive(direct) || alive(orphan)) && settle.elapsed() < 3000) QThread::msleep(20);
+    return !alive(direct) && !alive(orphan);
+  };
+
+  const auto ended = run(Json::object({{"command", (escaping + "echo started").toStdString()}}));
+  EXPECT_TRUE(ended.ok) << ended.content().toStdString();
+  EXPECT_EQ((*ended.data)["stdout"], "started\n");
+  EXPECT_TRUE(settled()) << "survived the command's exit";
+
+  QFile::remove(direct);
+  QFile::remove(orphan);
+  common::CancelToken stop;
+  QTimer::singleShot(800, [stop]() mutable { stop.cancel(); });
+  const auto stopped = run(Json::object({{"command", (escaping + "sleep 100").toStdString()}}), stop);
+  EXPECT_EQ(stopped.code, "cancelled");
+  ASSERT_TRUE(QFile::exists(orphan)) << "the command had not started both children when stopped";
+  EXPECT_TRUE(settled()) << "survived the stop";
+}
+
 TEST_F(ShellToolTest, TimeOutKillsTheWholeProcessGroup) {
   const QString grandchild = dir.filePath("grandchild.pid");
   const std::string command = QString("sh -c 'sleep 100 & echo $! > %1; wait' & printf started; wait").arg(grandchild).toStdString();

@@ -18,6 +18,7 @@
 #include "app/core/ai/gateway/ai_sse_parser.h"
 #include "app/core/ai/gateway/ai_stream_decoder.h"
 #include "app/core/ai/gateway/ai_wire_content.h"
+#include "common/background_work.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -235,9 +236,16 @@ QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, com
       throw;
     }
     const std::int64_t elapsedMs = stopwatch.elapsed();
-    const Json reply = replyObjectOf(body, exchange.header("content-type"));
-    AiGatewayResponse response = parseReply(request.provider.apiFormat, reply, elapsedMs);
-    if (response.toolCalls.size() > limits_.toolCalls) throw tooManyToolCalls(response.toolCalls.size(), limits_);
+    // Decoded off the window's loop: a body of many megabytes or calls takes longer than a frame,
+    // and one with too many calls goes there too.
+    const ConfiguredAiApiFormat format = request.provider.apiFormat;
+    auto decoding = common::runInBackground([body = std::move(body), contentType = exchange.header("content-type"), format,
+                                             elapsedMs, limits = limits_] {
+      AiGatewayResponse response = parseReply(format, replyObjectOf(body, contentType), elapsedMs);
+      if (response.toolCalls.size() > limits.toolCalls) throw tooManyToolCalls(response.toolCalls.size(), limits);
+      return response;
+    });
+    AiGatewayResponse response = co_await decoding;
     co_return restoreInternalToolNames(std::move(response), request.tools);
   } catch (...) {
     error = std::current_exception();
@@ -273,7 +281,7 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
     }
     // Every line (a keep-alive comment too) must end within one time-out of the last.
     exchange.requireProgressWithin(timeouts.receive);
-    AiSseParser parser;
+    AiSseParser parser(limits_.sse);
     std::vector<AiGatewayStreamEvent> events;
     qsizetype textUnits = 0;
     std::exception_ptr stop;  // raised by a payload: the events before it are still handed on

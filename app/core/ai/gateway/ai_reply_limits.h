@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/core/ai/gateway/ai_gateway_failure.h"
+#include "app/core/ai/gateway/ai_sse_parser.h"
 
 namespace app::ai {
 
@@ -16,6 +17,7 @@ struct AiReplyLimits {
   qsizetype textUnits = 4 << 20;       // streamed content and reasoning together, UTF-16 units
   std::size_t toolCalls = 64;          // tool calls in one reply
   int streamDeadlineFactor = 10;       // a stream ends within this many provider time-outs
+  AiSseParser::Limits sse;             // one line and one event of a stream
 };
 
 // A reply that outgrew a bound; what arrived before stays with the caller.

@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <utility>
 
-namespace app {
+namespace common {
 
-// Runs blocking work (image decoding and encoding, file writes) on the thread pool, so the window's
+// Runs blocking work (decoding, image encoding, file writes) on the thread pool, so the window's
 // loop stays free, and hands its value or its exception back to the awaiting coroutine unchanged.
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work>> runInBackground(Work work) {
@@ -31,4 +31,4 @@ QCoro::Task<std::invoke_result_t<Work>> runInBackground(Work work) {
   co_return std::move(*outcome.first);
 }
 
-}  // namespace app
+}  // namespace common
