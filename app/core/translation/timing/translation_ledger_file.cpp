@@ -134,19 +134,18 @@ bool isAdmittedScalar(const common::Json& value) {
 
 namespace {
 
-// The member's text when it is a non-empty one, else `fallback`; no copy.
-std::string_view textOr(const common::Json& event, std::string_view key, std::string_view fallback) {
-  const common::Json* member = common::memberOf(event, key);
-  if (!member || !member->is_string() || member->get_ref<const std::string&>().empty()) return fallback;
-  return member->get_ref<const std::string&>();
+// A non-empty text, else `fallback`.
+std::string_view nonEmptyOr(std::optional<std::string_view> text, std::string_view fallback) {
+  return text && !text->empty() ? *text : fallback;
 }
 
 }  // namespace
 
 std::string translationLedgerEntryKey(const common::Json& event) {
-  const std::string_view requestId = textOr(event, "requestId", {});
-  const std::string_view attemptId = textOr(event, "attemptId", "workflow");
-  const std::string_view name = textOr(event, "event", "state");
+  // Views into the event, not copies.
+  const std::string_view requestId = common::stringViewOf(event, "requestId").value_or(std::string_view());
+  const std::string_view attemptId = nonEmptyOr(common::stringViewOf(event, "attemptId"), "workflow");
+  const std::string_view name = nonEmptyOr(common::stringViewOf(event, "event"), "state");
   std::string key;
   key.reserve(requestId.size() + attemptId.size() + name.size() + 2);
   key.append(requestId).append(1, '\0').append(attemptId).append(1, '\0').append(name);
