@@ -12,4 +12,7 @@ namespace common {
 // logged under `area` (a string literal) as "<what> failed: <cause>".
 void runDetached(QCoro::Task<void> task, std::string_view area, QString what);
 
+// The same, with a failure logged as `failurePrefix` followed by the cause.
+void runDetachedLoggingAs(QCoro::Task<void> task, std::string_view area, QString failurePrefix);
+
 }  // namespace common

@@ -1,11 +1,13 @@
 #include "common/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "common/expected.h"
 #include "common/json_depth.h"
+#include "common/utf8_validation.h"
 
 namespace common {
 
@@ -65,6 +67,16 @@ void appendDouble(std::string& out, double value) {
 }
 
 void appendString(std::string& out, const std::string& text) {
+  // Most texts need no escape: written as they are, without the library's copy and serializer.
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+  });
+  if (plain && isValidUtf8(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   try {
     out += Json(text).dump();
   } catch (const Json::exception& e) {

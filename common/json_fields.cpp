@@ -154,6 +154,12 @@ std::optional<std::string> stringOf(const Json& object, std::string_view key) {
   return value->get<std::string>();
 }
 
+std::optional<std::string_view> stringViewOf(const Json& object, std::string_view key) {
+  const Json* value = memberOf(object, key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return std::string_view(value->get_ref<const std::string&>());
+}
+
 std::optional<bool> boolOf(const Json& object, std::string_view key) {
   const Json* value = memberOf(object, key);
   if (!value || !value->is_boolean()) return std::nullopt;

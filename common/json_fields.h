@@ -59,6 +59,8 @@ QString textOrJson(const Json& object, std::string_view key);
 std::vector<QString> textElements(const Json& object, std::string_view key);
 // A text as UTF-8, for code that keeps std::string.
 std::optional<std::string> stringOf(const Json& object, std::string_view key);
+// The same without a copy: a view into the object, valid while it is unchanged; none when no text.
+std::optional<std::string_view> stringViewOf(const Json& object, std::string_view key);
 std::optional<bool> boolOf(const Json& object, std::string_view key);
 // True only for the JSON literal true.
 bool isTrue(const Json& object, std::string_view key);

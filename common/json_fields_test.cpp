@@ -148,6 +148,7 @@ TEST(JsonFields, TextsByHowMuchTheyHold) {
     EXPECT_EQ(nonBlankText(object, c.key), c.nonBlank) << c.key;
     EXPECT_EQ(trimmedText(object, c.key), c.trimmed) << c.key;
     EXPECT_EQ(stringOf(object, c.key), c.text ? std::optional<std::string>(c.text->toStdString()) : std::nullopt) << c.key;
+    EXPECT_EQ(stringViewOf(object, c.key), stringOf(object, c.key)) << c.key;
   }
   EXPECT_EQ(nonBlankText(Json::array({"x"}), "0"), no);
 }

@@ -31,6 +31,8 @@ TEST(WriteJson, NumbersAndLayout) {
       {Json(0.000001), "0.000001"},
       {Json(123.456), "123.456"},
       {Json("a\"b\n\u00e9"), "\"a\\\"b\\n\u00e9\""},
+      {Json("plain \u00e9 \U0001F600 / text"), "\"plain \u00e9 \U0001F600 / text\""},
+      {Json("tab\there\\ \x01"), "\"tab\\there\\\\ \\u0001\""},
       {Json::array({1, 2.0, nullptr, true}), "[1,2.0,null,true]"},
   };
   for (const auto& c : cases) EXPECT_EQ(writeJson(c.value), c.text) << c.text;

@@ -67,10 +67,12 @@ class RunFailure : public std::runtime_error {
 class Generation {
  public:
   Generation(TranslationNativeRuntime& runtime, const TranslationRunRequest& request,
-             const std::function<bool()>& isCancelled, TranslationRunOutput& output, Clock::time_point start)
+             const std::function<bool()>& isCancelled, TranslationRunOutput& output, const TranslationPieceSink& onPiece,
+             Clock::time_point start)
       : runtime_(runtime),
         request_(request),
         output_(output),
+        onPiece_(onPiece),
         start_(start),
         stopCheck_{isCancelled, request.deadlineAtMs},
         vocab_(llama_model_get_vocab(runtime.model())) {}
@@ -87,6 +89,7 @@ class Generation {
   TranslationNativeRuntime& runtime_;
   const TranslationRunRequest& request_;
   TranslationRunOutput& output_;
+  const TranslationPieceSink& onPiece_;
   TranslationExecutionReport& figures_ = output_.report;  // the run's own times and bytes
   Clock::time_point start_;
   TranslationStopCheck stopCheck_;
@@ -180,6 +183,7 @@ common::Expected<void> Generation::generate() {
     figures_.detokenizeMs += millisSince(detokenizeStart_);
     detokenizing_ = false;
     ++generated_;
+    if (onPiece_) onPiece_(piece);
     if (repetition.push(token, piece, generated_)) {
       output_.stopReason = "repeated_output";
       output_.repetitionDetected = true;
@@ -277,11 +281,12 @@ std::string tokenToPiece(const llama_vocab* vocab, llama_token token) {
 }
 
 common::Expected<void> generateTranslation(TranslationNativeRuntime& runtime, const TranslationRunRequest& request,
-                                           const std::function<bool()>& isCancelled, TranslationRunOutput* output) {
+                                           const std::function<bool()>& isCancelled, TranslationRunOutput* output,
+                                           const TranslationPieceSink& onPiece) {
   const Clock::time_point start = Clock::now();
   if (output == nullptr) return translationFailure("translationBadResult");
   std::lock_guard lock(runtime.runLock);
-  return Generation(runtime, request, isCancelled, *output, start).run();
+  return Generation(runtime, request, isCancelled, *output, onPiece, start).run();
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/inference/decoding_config.h"
 #include "host/inference/translation_prompt.h"
@@ -26,11 +27,16 @@ struct TranslationRunRequest {
   std::int64_t deadlineAtMs = 0;  // Unix epoch milliseconds; 0 or below: none
 };
 
+// The text of each generated token as soon as it is sampled, on the run's thread, in order; the
+// pieces together are the run's output text. A cancel it sets stops the run before the next token.
+using TranslationPieceSink = std::function<void(std::string_view piece)>;
+
 // Runs one translation on `runtime`, filling `output` and the runtime's report with the text,
 // stop reason, timings and failure facts; an error (translationFailure of the failure code) when it
 // failed, was cancelled or ran out of time. Runs of one runtime take turns. Never throws.
 common::Expected<void> generateTranslation(TranslationNativeRuntime& runtime, const TranslationRunRequest& request,
-                                           const std::function<bool()>& isCancelled, TranslationRunOutput* output);
+                                           const std::function<bool()>& isCancelled, TranslationRunOutput* output,
+                                           const TranslationPieceSink& onPiece = {});
 
 struct SamplerFree {
   void operator()(llama_sampler* sampler) const { llama_sampler_free(sampler); }

@@ -1,6 +1,6 @@
 // The host's llama.cpp runtime on real weights: Gemma 3 270M (a small base model, not a
 // translator) as the bootstrap installs it. Its output is not judged here, only the paths: the
-// real vocabulary, a greedy run, and a cancellation part-way.
+// real vocabulary, a greedy run, streamed tokens, and a cancellation part-way.
 #include "host/inference/translation_runtime.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "host/inference/translation_generation.h"
 
@@ -104,6 +106,36 @@ TEST_F(RealWeightsTest, ACancelPartWayKeepsTheTokensSoFar) {
   EXPECT_GT(output.generatedTokens, 0);
   EXPECT_LT(output.generatedTokens, 400);
   EXPECT_EQ(output.report.outputBytes, static_cast<std::int64_t>(output.text.size()));
+}
+
+TEST_F(RealWeightsTest, StreamsEachTokenWhileItRunsAndACancelMidStreamStopsIt) {
+  ASSERT_NE(runtime_, nullptr);
+  std::vector<std::string> pieces;
+  TranslationRunOutput whole;
+  ASSERT_TRUE(generateTranslation(*runtime_, runRequest(8), {}, &whole,
+                                  [&](std::string_view piece) { pieces.emplace_back(piece); }));
+  EXPECT_EQ(static_cast<std::int64_t>(pieces.size()), whole.generatedTokens) << "one piece per token";
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  EXPECT_EQ(joined, whole.text);
+
+  // The stream itself cancels after its third token: the run stops there, so the pieces came
+  // before its end, and its text is what was streamed.
+  std::atomic<bool> cancelled{false};
+  std::string streamed;
+  int count = 0;
+  TranslationRunOutput stopped;
+  const common::Expected<void> run = generateTranslation(
+      *runtime_, runRequest(400), [&] { return cancelled.load(); }, &stopped, [&](std::string_view piece) {
+        streamed += piece;
+        if (++count == 3) cancelled = true;
+      });
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().code.toStdString(), "translationCancelled");
+  EXPECT_EQ(stopped.stopReason, "cancelled");
+  EXPECT_EQ(stopped.generatedTokens, 3);
+  EXPECT_EQ(count, 3) << "nothing streams after the cancel";
+  EXPECT_EQ(stopped.text, streamed);
 }
 
 }  // namespace

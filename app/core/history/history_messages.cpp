@@ -82,7 +82,7 @@ void registerHistoryMessages(MessageRegistry& registry, HistoryService& service,
 QCoro::Task<void> sendHistoryChanged(const MessageBroadcast& broadcast, const std::optional<HistoryRecord>& record) {
   Json payload = Json::object();
   if (record) payload = {{"recordId", record->id.toStdString()}, {"recordRevision", record->contentRevision}};
-  return broadcast(kHistoryChanged, std::move(payload), DesktopWindowKind::history);
+  return broadcast(kHistoryChanged, std::move(payload), DesktopWindowKind::history, "refresh");
 }
 
 void registerHistorySaveMessage(MessageRegistry& registry, HistorySaveRequestHandler& handler) {

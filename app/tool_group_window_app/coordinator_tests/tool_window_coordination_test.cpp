@@ -14,6 +14,7 @@
 #include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/translation/text/translation_messages.h"
+#include "common/log_capture.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -209,6 +210,21 @@ TEST_F(ToolWindowCoordinationTest, AppearanceIsClampedAndReachesEveryWindowOnceA
     EXPECT_EQ(sent[0]["payload"], expected);
   }
   EXPECT_EQ(host().received(second, "toolWindow.appearanceChanged")[0]["kind"], "history");
+}
+
+TEST_F(ToolWindowCoordinationTest, AFailedBroadcastIsLoggedAsTheLineOfItsKind) {
+  const QString primary = waitForTask(coordinator().show(Kind::translation));
+  const QString second = startSecondGroup(primary, Kind::history, QRectF(0, 0, 600, 400));
+  configure(primary, {{"failing", "translation.statusChanged"}});
+  configure(second, {{"failing", "history.changed"}});
+  common::LogCapture log;
+  waitForTask(sendTranslationStatusChanged(coordinator().broadcaster(), {.status = "missing"}));
+  waitForTask(sendHistoryChanged(coordinator().broadcaster(), std::nullopt));
+  const auto logged = [&](const char* start) {
+    return std::count_if(log.lines.begin(), log.lines.end(), [&](const QString& line) { return line.startsWith(start); });
+  };
+  EXPECT_EQ(logged("[translation] status broadcast failed: "), 1) << log.lines.join('|').toStdString();
+  EXPECT_EQ(logged("[history] refresh broadcast failed: "), 1) << log.lines.join('|').toStdString();
 }
 
 TEST_F(ToolWindowCoordinationTest, StatusGoesOnlyToWindowsWithThatTabAndTheThemeToEveryWindow) {

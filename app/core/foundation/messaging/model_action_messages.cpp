@@ -21,6 +21,19 @@ QString modelIdOf(const Json& payload, const ModelActionMessage& message) {
   return QString::fromStdString(it->get<std::string>());
 }
 
+// Starts `action` without waiting for it; a failure is logged under `area` as `startFailure` or,
+// once started, `laterFailure`, followed by the error.
+void launch(const ModelActionMessage::Action& action, QString modelId, const char* area, const QString& startFailure,
+            QString laterFailure) {
+  std::optional<QCoro::Task<void>> running;
+  try {
+    running.emplace(action(std::move(modelId)));
+  } catch (const std::exception& e) {
+    common::debugLog(area, startFailure + QString::fromUtf8(e.what()));
+  }
+  if (running) common::runDetachedLoggingAs(std::move(*running), area, std::move(laterFailure));
+}
+
 }  // namespace
 
 MessageRegistry::Handler modelActionHandler(ModelActionMessage message) {
@@ -30,16 +43,18 @@ MessageRegistry::Handler modelActionHandler(ModelActionMessage message) {
     if (message.awaitCompletion) {
       co_await message.action(id);
     } else {
-      std::optional<QCoro::Task<void>> running;
-      try {
-        running.emplace(message.action(id));
-      } catch (const std::exception& e) {
-        common::debugLog(message.logTag,
-                         QStringLiteral("could not start ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-      }
-      if (running) common::runDetached(std::move(*running), message.logTag, QStringLiteral("action on ") + id);
+      launch(message.action, id, message.logTag, QStringLiteral("could not start ") + id + QStringLiteral(": "),
+             QStringLiteral("failed for ") + id + QStringLiteral(": "));
     }
     co_return Json{{"accepted", true}};
+  };
+}
+
+ModelActionMessage::Action backgroundModelAction(const char* label, ModelActionMessage::Action action) {
+  if (!action) return {};
+  return [label, action = std::move(action)](QString modelId) -> QCoro::Task<void> {
+    launch(action, std::move(modelId), label, QStringLiteral("failed: "), QStringLiteral("failed: "));
+    co_return;
   };
 }
 

@@ -23,7 +23,13 @@ struct ModelActionMessage {
   bool awaitCompletion = false;
 };
 
-// The handler: reads the model id, runs the action and answers {"accepted": true}.
+// The handler: reads the model id, runs the action and answers {"accepted": true}. A background
+// action that cannot start is logged as "[<logTag>] could not start <id>: <error>", one that fails
+// later as "[<logTag>] failed for <id>: <error>".
 MessageRegistry::Handler modelActionHandler(ModelActionMessage message);
+
+// `action` run in the background under `label` (a string literal): it returns at once, and a
+// failure, which reaches nobody, is logged as "[<label>] failed: <error>". None stays none.
+ModelActionMessage::Action backgroundModelAction(const char* label, ModelActionMessage::Action action);
 
 }  // namespace app

@@ -135,7 +135,7 @@ QCoro::Task<void> sendOcrStatusChanged(const MessageBroadcast& broadcast, const 
                   {"downloadState", c.downloadState}, {"installed", c.installed}, {"progress", c.progress},
                   {"remainingSeconds", c.remainingSeconds}, {"errorCode", c.errorCode}, {"errorMessage", c.errorMessage},
                   {"models", c.models}};
-  return broadcast(kOcrStatusChanged, std::move(payload), DesktopWindowKind::ocr);
+  return broadcast(kOcrStatusChanged, std::move(payload), DesktopWindowKind::ocr, "status");
 }
 
 void reserveOcrMessages(MessageRegistry& registry) {

@@ -17,15 +17,16 @@ namespace {
 QString describe(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 QCoro::Task<void> broadcastWhileAlive(QPointer<ToolWindowCoordinator> coordinator, MessageName name, Json payload,
-                                      DesktopWindowKind tab) {
-  if (coordinator) co_await ToolWindowCoordinatorMessages::broadcast(*coordinator, name, std::move(payload), tab);
+                                      DesktopWindowKind tab, const char* logLabel) {
+  if (coordinator) co_await ToolWindowCoordinatorMessages::broadcast(*coordinator, name, std::move(payload), tab, logLabel);
 }
 
 }  // namespace
 
 MessageBroadcast ToolWindowCoordinator::broadcaster() {
-  return [self = QPointer<ToolWindowCoordinator>(this)](MessageName name, Json payload, DesktopWindowKind tab) {
-    return broadcastWhileAlive(self, name, std::move(payload), tab);
+  return [self = QPointer<ToolWindowCoordinator>(this)](MessageName name, Json payload, DesktopWindowKind tab,
+                                                        const char* logLabel) {
+    return broadcastWhileAlive(self, name, std::move(payload), tab, logLabel);
   };
 }
 

@@ -165,7 +165,7 @@ const Json* ToolWindowCoordinatorMessages::retainedModuleState(const ToolWindowC
 }
 
 QCoro::Task<void> ToolWindowCoordinatorMessages::broadcast(ToolWindowCoordinator& c, MessageName name, Json payload,
-                                                           DesktopWindowKind tab) {
+                                                           DesktopWindowKind tab, const char* logLabel) {
   std::vector<QString> receivers;
   for (const auto& [groupId, current] : c.groups_) {
     const auto window = c.groupWindow(groupId);
@@ -178,7 +178,7 @@ QCoro::Task<void> ToolWindowCoordinatorMessages::broadcast(ToolWindowCoordinator
     try {
       co_await send(c, window, message);
     } catch (const std::exception& e) {
-      common::debugLog(area, message.method + QStringLiteral(" broadcast failed: ") + describe(e));
+      common::debugLog(area, QString::fromLatin1(logLabel) + QStringLiteral(" broadcast failed: ") + describe(e));
     }
     if (!self) co_return;
   }

@@ -34,7 +34,7 @@ struct ToolWindowCoordinatorMessages {
   // history's changes, the model status of OCR and translation); completes when every send has,
   // a failed one is logged. The capture path starts a history broadcast without waiting.
   static QCoro::Task<void> broadcast(ToolWindowCoordinator& coordinator, MessageName name, common::Json payload,
-                                     DesktopWindowKind tab);
+                                     DesktopWindowKind tab, const char* logLabel);
   // Stores the theme payload (the id resolved to a known theme) and sends it to every tool window.
   static QCoro::Task<void> setTheme(ToolWindowCoordinator& coordinator, common::Json themePayload);
   // The one handler of calls on the main window: bare bubble names, else the envelope's method

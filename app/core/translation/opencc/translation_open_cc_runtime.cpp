@@ -1,10 +1,16 @@
 #include "app/core/translation/opencc/translation_open_cc_runtime.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoroprocess.h>
 
 #include "app/core/translation/opencc/open_cc_runtime_files.h"
@@ -35,6 +41,19 @@ QString configurationName(OpenCcConversionDirection direction) {
                                                                           : QStringLiteral("tw2sp.json");
 }
 
+// A piece per pool thread, each of at least 16 KiB: smaller ones cost more to hand over than they save.
+std::size_t parallelPieces(std::size_t utf8Bytes) {
+  const auto threads = static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+  return std::clamp<std::size_t>(utf8Bytes / (16 * 1024), 1, threads);
+}
+
+// Started outside the co_await expression: GCC 12 destroys a closure that is a temporary of one twice.
+QFuture<std::optional<std::string>> startConversion(std::shared_ptr<OpenCcLibrary> library, QString configuration,
+                                                    std::string text) {
+  return QtConcurrent::run([library = std::move(library), configuration = std::move(configuration),
+                            text = std::move(text)] { return library->convert(configuration, text); });
+}
+
 }  // namespace
 
 std::shared_ptr<TranslationOpenCcRuntime> TranslationOpenCcRuntime::load(const QString& runtimeFolder,
@@ -63,7 +82,8 @@ QString TranslationOpenCcRuntime::defaultRuntimeFolder() {
 TranslationOpenCcRuntime::TranslationOpenCcRuntime(QString root, std::chrono::milliseconds timeLimit)
     : root_(std::move(root)),
       executable_(QDir(root_).filePath(openCcRuntimeFiles().front())),
-      timeLimit_(timeLimit) {}
+      timeLimit_(timeLimit),
+      library_(std::make_shared<OpenCcLibrary>()) {}
 
 QCoro::Task<QString> TranslationOpenCcRuntime::convert(QString text, OpenCcConversionDirection direction,
                                                        OpenCcCancellationCheck isCancelled) {
@@ -72,7 +92,30 @@ QCoro::Task<QString> TranslationOpenCcRuntime::convert(QString text, OpenCcConve
   const QString configuration = QDir(root_).filePath(QStringLiteral("share/opencc/") + configurationName(direction));
   if (!QFileInfo(configuration).isFile())
     throw OpenCcConversionError(QStringLiteral("translationOpenCcRuntimeFilesMissing"));
+  if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
 
+  // The pieces convert side by side on the pool.
+  const std::string utf8 = text.toStdString();
+  std::vector<QFuture<std::optional<std::string>>> converting;
+  for (std::string& piece : OpenCcLibrary::piecesAtLineBreaks(utf8, parallelPieces(utf8.size())))
+    converting.push_back(startConversion(library_, configuration, std::move(piece)));
+  std::string converted;
+  bool readable = true;
+  for (QFuture<std::optional<std::string>>& future : converting) {
+    const std::optional<std::string> part = co_await future;
+    readable = readable && part;
+    if (readable) converted += *part;
+  }
+  QString output;
+  if (readable)
+    output = QString::fromStdString(converted);
+  else
+    output = co_await convertWithProgram(std::move(text), configuration);
+  if (isCancelled && isCancelled()) throw OpenCcConversionError(QStringLiteral("translationCancelled"));
+  co_return withoutOneTrailingLineBreak(output);
+}
+
+QCoro::Task<QString> TranslationOpenCcRuntime::convertWithProgram(QString text, QString configuration) {
   // A converter still running when the conversion ends early is killed and reaped by the event
   // loop, never waited for here.
   const common::ReapedProcess process(new QProcess);
@@ -86,20 +129,18 @@ QCoro::Task<QString> TranslationOpenCcRuntime::convert(QString text, OpenCcConve
   if (!co_await qCoro(process.get()).waitForStarted())
     throw OpenCcConversionError(QStringLiteral("translationOpenCcFailed:could not start %1: %2")
                                     .arg(executable_, process->errorString()));
-  if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
   process->write(text.toUtf8());
   process->closeWriteChannel();
 
   if (!co_await qCoro(process.get()).waitForFinished(timeLimit_))
     throw OpenCcConversionError(QStringLiteral("translationOpenCcTimedOut"));
-  const QString output = strictUtf8(process->readAllStandardOutput(), "output");
+  QString output = strictUtf8(process->readAllStandardOutput(), "output");
   const QString error = strictUtf8(process->readAllStandardError(), "error text").trimmed();
   if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
     throw OpenCcConversionError(error.isEmpty() ? QStringLiteral("translationOpenCcFailed")
                                                 : QStringLiteral("translationOpenCcFailed:") + error);
   }
-  if (isCancelled && isCancelled()) throw OpenCcConversionError(QStringLiteral("translationCancelled"));
-  co_return withoutOneTrailingLineBreak(output);
+  co_return output;
 }
 
 QString withoutOneTrailingLineBreak(const QString& text) {

@@ -6,12 +6,15 @@
 
 #include <QString>
 
+#include "app/core/translation/opencc/open_cc_library.h"
 #include "app/core/translation/opencc/translation_open_cc_converter.h"
 
 namespace app {
 
-// Runs the OpenCC command-line converter of a runtime folder, one short-lived process per
-// conversion, started by its full path with an argument vector (never a shell or PATH).
+// Converts with the configuration and dictionaries of a runtime folder: in this process through
+// libopencc, which loads each configuration once (starting the folder's program costs more than a
+// conversion); through the folder's own OpenCC program, one short-lived process per conversion
+// started by its full path with an argument vector, when the library cannot read them.
 class TranslationOpenCcRuntime : public TranslationOpenCcConverter {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeLimit{15'000};
@@ -36,9 +39,13 @@ class TranslationOpenCcRuntime : public TranslationOpenCcConverter {
                                OpenCcCancellationCheck isCancelled) override;
 
  private:
+  // The program's output for `text`; its time limit, exit code and UTF-8 checks apply.
+  QCoro::Task<QString> convertWithProgram(QString text, QString configuration);
+
   QString root_;
   QString executable_;
   std::chrono::milliseconds timeLimit_;
+  std::shared_ptr<OpenCcLibrary> library_;  // shared with conversions still running on a worker
 };
 
 // The text without one trailing line break: "\r\n" when it ends so, else "\n", else nothing.

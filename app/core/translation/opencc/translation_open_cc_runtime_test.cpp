@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "app/core/translation/opencc/open_cc_library.h"
 #include "app/core/translation/opencc/open_cc_runtime_files.h"
 #include "app/core/translation/opencc/open_cc_runtime_slot.h"
 #include "common/wait_for_task.h"
@@ -96,6 +98,31 @@ TEST_F(RealOpenCcTest, ConvertsOneMegabyteWithoutStallingOnFullPipes) {
   EXPECT_EQ(convert(*runtime_, converted, Direction::traditionalToSimplified), text.chopped(1));
 }
 
+// The text converts in this process, in pieces side by side: the result is the folder's own
+// program's, to the character.
+TEST_F(RealOpenCcTest, ConvertsInPiecesExactlyAsTheFoldersProgramDoes) {
+  const QStringList lines{QStringLiteral("这个软件的网络设置很简单。"), QStringLiteral("打印机和鼠标都连接好了，请检查内存。"),
+                          QStringLiteral("信息安全很重要"), QString(), QStringLiteral("数据库服务器 v2.1 已经更新")};
+  QString text;
+  for (int i = 0; text.toUtf8().size() < 200'000; ++i) text += lines[i % lines.size()].repeated(1 + i % 3) + QLatin1Char('\n');
+  text += QStringLiteral("最后一行没有换行");
+  QProcess program;
+  program.setWorkingDirectory(runtime_->root());
+  program.start(runtime_->executable(),
+                {QStringLiteral("-c"), QDir(runtime_->root()).filePath(QStringLiteral("share/opencc/s2twp.json"))});
+  ASSERT_TRUE(program.waitForStarted());
+  program.write((text + QLatin1Char('\n')).toUtf8());
+  program.closeWriteChannel();
+  ASSERT_TRUE(program.waitForFinished(60'000));
+  const QString expected = withoutOneTrailingLineBreak(QString::fromUtf8(program.readAllStandardOutput()));
+  ASSERT_TRUE(expected.startsWith(QStringLiteral("這個軟體的網路設定很簡單。\n")));
+  EXPECT_EQ(convert(*runtime_, text, Direction::simplifiedToTraditional), expected);
+  EXPECT_GT(OpenCcLibrary::piecesAtLineBreaks(text.toStdString(), 8).size(), 1u);
+  OpenCcLibrary library;
+  EXPECT_EQ(library.convert(QDir(runtime_->root()).filePath(QStringLiteral("share/opencc/tw2sp.json")), "軟體"), "软件")
+      << "the library reads the folder's dictionaries, so no program ran";
+}
+
 TEST_F(RealOpenCcTest, CancellationBeforeOrAfterTheProcessFails) {
   EXPECT_EQ(errorOf([&] { convert(*runtime_, QStringLiteral("软件"), Direction::simplifiedToTraditional, [] { return true; }); }),
             QStringLiteral("translationCancelled"));
@@ -105,6 +132,23 @@ TEST_F(RealOpenCcTest, CancellationBeforeOrAfterTheProcessFails) {
             }),
             QStringLiteral("translationCancelled"));
   EXPECT_EQ(checks, 2);
+}
+
+TEST(OpenCcLibraryTest, PiecesEndAfterLineBreaksAndMakeUpTheText) {
+  struct Case {
+    std::string text;
+    std::size_t count;
+    std::vector<std::string> pieces;
+  };
+  const std::vector<Case> cases{
+      {"", 4, {}},
+      {"no line break at all", 4, {"no line break at all"}},
+      {"a\nb\nc\nd\n", 1, {"a\nb\nc\nd\n"}},
+      {"a\nb\nc\nd\n", 2, {"a\nb\nc\n", "d\n"}},
+      {"aaaa\nb\nc", 3, {"aaaa\n", "b\nc"}},  // the rest is no longer than a third
+      {"a\n\n\n\n", 8, {"a\n", "\n", "\n", "\n"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpenCcLibrary::piecesAtLineBreaks(c.text, c.count), c.pieces) << c.text << " " << c.count;
 }
 
 TEST(OpenCcRuntimeFolderTest, FindsTheRootInTheFolderOrOneLevelDownOnly) {

@@ -130,9 +130,12 @@ void registerTranslationModelMessages(MessageRegistry& registry, TranslationMode
                                .logTag = "translation-model-action",
                                .awaitCompletion = awaitCompletion});
   };
-  registry.add(kTranslationModelDownloadRequested, modelMessage(actions.install, false));
-  registry.add(kTranslationModelRetryRequested, modelMessage(actions.install, false));
-  registry.add(kTranslationModelCancelRequested, modelMessage(actions.cancel, false));
+  registry.add(kTranslationModelDownloadRequested,
+               modelMessage(backgroundModelAction("translation-model-download", actions.install), false));
+  registry.add(kTranslationModelRetryRequested,
+               modelMessage(backgroundModelAction("translation-model-retry", actions.install), false));
+  registry.add(kTranslationModelCancelRequested,
+               modelMessage(backgroundModelAction("translation-model-cancel", actions.cancel), false));
   registry.add(kTranslationModelUninstallRequested, modelMessage(actions.uninstall, true));
 }
 

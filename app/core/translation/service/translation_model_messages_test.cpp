@@ -7,6 +7,7 @@
 #include "app/core/translation/text/translation_messages.h"
 #include "app/core/translation/service/translation_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/log_capture.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -53,8 +54,12 @@ TEST(TranslationModelMessagesTest, ActionsStartInTheBackgroundAndTheListFollowsT
   };
   registerTranslationModelMessages(registry, actions);
 
+  common::LogCapture logged;
   EXPECT_EQ(send(registry, "translation.modelDownloadRequested", {{"modelId", "m"}}), (Json{{"accepted", true}}));
   EXPECT_EQ(send(registry, "translation.modelRetryRequested", {{"modelId", "m"}}), (Json{{"accepted", true}}));
+  // A background action's failure reaches only the log, under the action's name.
+  EXPECT_TRUE(logged.lines.contains("[translation-model-download] failed: digestUnknown")) << logged.lines.join('|').toStdString();
+  EXPECT_TRUE(logged.lines.contains("[translation-model-retry] failed: digestUnknown")) << logged.lines.join('|').toStdString();
   EXPECT_EQ(send(registry, "translation.modelUninstallRequested", {{"modelId", "m"}}), (Json{{"accepted", true}}));
   EXPECT_EQ(log, (std::vector<QString>{"install m", "install m", "uninstall m"}));
   for (const Json& bad : {Json{{"modelId", "  "}}, Json{{"modelId", 3}}, Json::object()})

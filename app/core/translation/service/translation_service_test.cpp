@@ -56,6 +56,18 @@ std::vector<std::string> keysOf(const Json& map) {
   return keys;
 }
 
+// The host's calls, with every model load on one thread: ggml's waiting threads spin, which a busy
+// machine punishes, so the plan's share of the processors would make the real weights crawl.
+HostTranslationCall loadingOnOneThread(HostTranslationCall call) {
+  return [call = std::move(call)](QString method, Json arguments) {
+    if (method == QLatin1String("loadTranslationModel") && arguments["executionPlan"].is_object()) {
+      arguments["executionPlan"]["cpu_threads"] = 1;
+      arguments["executionPlan"]["cpu_threads_batch"] = 1;
+    }
+    return call(std::move(method), std::move(arguments));
+  };
+}
+
 // An engine whose output the test chooses; a gate holds its runs open.
 class ScriptedPipeline : public TranslationPipeline {
  public:
@@ -105,7 +117,7 @@ class TranslationServiceTest : public ::testing::Test {
     d.downloads = &downloads;
     d.ledger = &ledger;
     const TranslationPipelineBuilder real =
-        defaultTranslationPipelineBuilder({}, hostRuntimePipelineBuilder(hostTranslationCall(channel), coordinator));
+        defaultTranslationPipelineBuilder({}, hostRuntimePipelineBuilder(loadingOnOneThread(hostTranslationCall(channel)), coordinator));
     d.build = [this, real](QString modelId, QString folder, InferencePriority priority) {
       return build(real, std::move(modelId), std::move(folder), priority);
     };

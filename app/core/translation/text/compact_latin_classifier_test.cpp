@@ -40,6 +40,15 @@ TEST(CompactLatinClassifierTest, NamesALanguageOnlyWithAClearLead) {
   EXPECT_EQ(CompactLatinLanguageClassifier::classifyText("the files are really ready").code, QString("en"));
 }
 
+// The case fold is Qt's full lower-case mapping once the special letters are folded, for every
+// script: capitals of Latin, Greek, Cyrillic, Armenian and Deseret, caseless Han and Hangul.
+TEST(CompactLatinClassifierTest, CaseFoldIsTheFullLowerCaseMappingAfterTheSpecialLetters) {
+  const QString text = QString::fromUtf8("ÀÉÎÕÜ ŁŒŸ ΑΣΩ ДЖЯ ԱՔ Ǆǅ ẞ Ⓐ 𐐀𐐁 中文字 한국어 かな ABC xyz");
+  EXPECT_EQ(foldLatinCase(text), text.toLower());
+  EXPECT_EQ(foldLatinCase(QString::fromUtf8("\u0130\u0131\u212A\u212B\uFF21\uFF5A")), QString::fromUtf8("iik\u00E5az"));
+  EXPECT_EQ(foldLatinCase(QString(QChar(0xD800)) + "A"), QString(QChar(0xFFFD)) + "a") << "a lone surrogate";
+}
+
 TEST(CompactLatinClassifierTest, ScoringRules) {
   for (const auto& [code, score] : scoresOf("total normal hotel pizza")) EXPECT_EQ(score, 0.0) << code.toStdString();
   // ß stays in the token while the profile word holds "ss".

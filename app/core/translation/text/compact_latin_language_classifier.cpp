@@ -61,19 +61,22 @@ PreparedLatinText prepareLatinText(const QString& text) {
   const QString folded = foldLatinCase(text);
   const auto* points = reinterpret_cast<const char16_t*>(folded.utf16());
   const qsizetype count = folded.size();
-  prepared.letters.reserve(count);
+  // Written through a buffer of the largest size and cut to the letters found.
+  prepared.letters.resize(count);
+  char16_t* letters = reinterpret_cast<char16_t*>(prepared.letters.data());
+  qsizetype letterCount = 0;
   // A token is the run of letters since tokenStart; cut out of the letters when it ends, rather
   // than grown one character at a time.
   qsizetype tokenStart = 0;
   const auto endToken = [&] {
-    if (prepared.letters.size() > tokenStart)
-      prepared.tokens << prepared.letters.mid(tokenStart, prepared.letters.size() - tokenStart);
-    tokenStart = prepared.letters.size();
+    if (letterCount > tokenStart)
+      prepared.tokens << QString(reinterpret_cast<const QChar*>(letters + tokenStart), letterCount - tokenStart);
+    tokenStart = letterCount;
   };
   for (qsizetype i = 0; i < count; ++i) {
     const char32_t c = points[i];
     if (isLatinLetter(c)) {
-      prepared.letters += QChar(char16_t(c));
+      letters[letterCount++] = char16_t(c);
       continue;
     }
     endToken();
@@ -82,6 +85,7 @@ PreparedLatinText prepareLatinText(const QString& text) {
       ++prepared.elisionCount;
   }
   endToken();
+  prepared.letters.truncate(letterCount);
   return prepared;
 }
 
@@ -107,11 +111,14 @@ LatinScores scorePreparedText(const PreparedLatinText& prepared) {
     std::vector<double> secondary;
   };
   const QSet<QString>& shared = compactLatinSharedSurfaceForms();
-  QHash<QString, TokenEvidence> evidence;
-  std::vector<const TokenEvidence*> inOrder;
+  QHash<QString, std::size_t> distinctIndex;
+  std::vector<TokenEvidence> distinct;
+  std::vector<std::size_t> inOrder;
   inOrder.reserve(prepared.tokens.size());
   for (const QString& token : prepared.tokens) {
-    if (!evidence.contains(token)) {
+    auto found = distinctIndex.constFind(token);
+    if (found == distinctIndex.constEnd()) {
+      found = distinctIndex.insert(token, distinct.size());
       const QString surface = foldLatinSurfaceDiacritics(token);
       TokenEvidence e;
       if (!shared.contains(surface)) {
@@ -128,33 +135,39 @@ LatinScores scorePreparedText(const PreparedLatinText& prepared) {
           e.secondary.push_back(secondary);
         }
       }
-      evidence.insert(token, std::move(e));
+      distinct.push_back(std::move(e));
     }
+    inOrder.push_back(*found);
   }
-  // The hash no longer changes, so its nodes stay put.
-  for (const QString& token : prepared.tokens) inOrder.push_back(&*evidence.constFind(token));
 
-  LatinScores scores;
+  // Each profile's sums run in token order, so that they match a token-by-token walk exactly; the
+  // tokens are the outer loop, so a token's evidence is read once for all profiles.
+  std::vector<double> score(profileCount, 0.0);
+  bool anyUnshared = false;
+  for (const std::size_t token : inOrder) {
+    const TokenEvidence& e = distinct[token];
+    if (e.primary.empty()) continue;
+    anyUnshared = true;
+    for (std::size_t p = 0; p < profileCount; ++p) score[p] += e.primary[p];
+  }
+  std::vector<bool> withSecondary(profileCount, false);
   for (std::size_t p = 0; p < profileCount; ++p) {
     const CompactLatinProfile& profile = profiles[p];
-    double score = 0.0;
-    bool anyUnshared = false;
-    // Summed in token order so that the result matches a token-by-token walk exactly.
-    for (const TokenEvidence* e : inOrder) {
-      if (e->primary.empty()) continue;
-      anyUnshared = true;
-      score += e->primary[p];
-    }
-    for (const QString& c : profile.strongCharacters) score += letterCount(c.front().unicode());
-    for (const QString& c : profile.weakCharacters) score += 0.25 * letterCount(c.front().unicode());
-    if (profile.code == QLatin1String("fr")) score += 0.7 * std::min(prepared.elisionCount, 3);
-    if (score > 0 && anyUnshared) {
-      for (const TokenEvidence* e : inOrder) {
-        if (!e->primary.empty()) score += e->secondary[p];
-      }
-    }
-    scores.emplace_back(profile.code, score);
+    for (const QString& c : profile.strongCharacters) score[p] += letterCount(c.front().unicode());
+    for (const QString& c : profile.weakCharacters) score[p] += 0.25 * letterCount(c.front().unicode());
+    if (profile.code == QLatin1String("fr")) score[p] += 0.7 * std::min(prepared.elisionCount, 3);
+    withSecondary[p] = score[p] > 0 && anyUnshared;
   }
+  for (const std::size_t token : inOrder) {
+    const TokenEvidence& e = distinct[token];
+    if (e.primary.empty()) continue;
+    for (std::size_t p = 0; p < profileCount; ++p) {
+      if (withSecondary[p]) score[p] += e.secondary[p];
+    }
+  }
+  LatinScores scores;
+  scores.reserve(profileCount);
+  for (std::size_t p = 0; p < profileCount; ++p) scores.emplace_back(profiles[p].code, score[p]);
   return scores;
 }
 

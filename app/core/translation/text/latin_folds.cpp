@@ -71,27 +71,44 @@ QString fold(const QString& text, const FoldTable& table) {
   return out;
 }
 
+// CJK, kana and Hangul syllables have no case: most of a Chinese or Japanese text skips the lookup.
+bool isCaseless(char16_t c) { return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3); }
+
 }  // namespace
 
 QString foldLatinCase(const QString& text) {
   // Every special case maps one basic-plane unit to one, so the fold is done in place on a copy;
   // a lone surrogate becomes U+FFFD, as the code point walk of the text gives it.
+  // Lower case one unit at a time: apart from U+0130, folded here, every full lower-case mapping is
+  // the simple one-to-one mapping, and none crosses between the basic plane and the others.
   QString out = text;
   char16_t* units = reinterpret_cast<char16_t*>(out.data());
   const qsizetype n = out.size();
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = units[i];
-    if (c < 0x130) continue;
-    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) ++i;
-    else if (QChar::isSurrogate(c)) units[i] = 0xFFFD;
-    else if (c == 0x130 || c == 0x131) units[i] = u'i';
-    else if (c == 0x212A) units[i] = u'k';
-    else if (c == 0x212B) units[i] = 0xE5;
-    else if (c >= 0xFF21 && c <= 0xFF3A) units[i] = char16_t(c - 0xFF21 + u'a');
-    else if (c >= 0xFF41 && c <= 0xFF5A) units[i] = char16_t(c - 0xFF41 + u'a');
+    if (c < 0x80) {
+      if (c >= u'A' && c <= u'Z') units[i] = char16_t(c + (u'a' - u'A'));
+    } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+      const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(c, units[i + 1]));
+      units[i] = QChar::highSurrogate(lower);
+      units[++i] = QChar::lowSurrogate(lower);
+    } else if (QChar::isSurrogate(c)) {
+      units[i] = 0xFFFD;
+    } else if (c == 0x130 || c == 0x131) {
+      units[i] = u'i';
+    } else if (c == 0x212A) {
+      units[i] = u'k';
+    } else if (c == 0x212B) {
+      units[i] = 0xE5;
+    } else if (c >= 0xFF21 && c <= 0xFF3A) {
+      units[i] = char16_t(c - 0xFF21 + u'a');
+    } else if (c >= 0xFF41 && c <= 0xFF5A) {
+      units[i] = char16_t(c - 0xFF41 + u'a');
+    } else if (!isCaseless(c)) {
+      units[i] = QChar::toLower(c);
+    }
   }
-  // The folded code points are already lower case, so the full mapping leaves them alone.
-  return out.toLower();
+  return out;
 }
 
 QString foldLatinSurfaceDiacritics(const QString& text) {

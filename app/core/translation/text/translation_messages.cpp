@@ -23,7 +23,7 @@ QCoro::Task<void> sendTranslationStatusChanged(const MessageBroadcast& broadcast
                           {"downloadState", c.downloadState}, {"installed", c.installed}, {"progress", c.progress},
                           {"remainingSeconds", c.remainingSeconds}, {"errorCode", c.errorCode},
                           {"errorMessage", c.errorMessage}, {"models", c.models}};
-  return broadcast(kTranslationStatusChanged, std::move(payload), DesktopWindowKind::translation);
+  return broadcast(kTranslationStatusChanged, std::move(payload), DesktopWindowKind::translation, "status");
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/core/translation/timing/translation_ledger_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string_view>
 #include <unordered_set>
@@ -131,14 +132,23 @@ bool isAdmittedScalar(const common::Json& value) {
 
 }  // namespace
 
+namespace {
+
+// A non-empty text, else `fallback`.
+std::string_view nonEmptyOr(std::optional<std::string_view> text, std::string_view fallback) {
+  return text && !text->empty() ? *text : fallback;
+}
+
+}  // namespace
+
 std::string translationLedgerEntryKey(const common::Json& event) {
+  // Views into the event, not copies.
+  const std::string_view requestId = common::stringViewOf(event, "requestId").value_or(std::string_view());
+  const std::string_view attemptId = nonEmptyOr(common::stringViewOf(event, "attemptId"), "workflow");
+  const std::string_view name = nonEmptyOr(common::stringViewOf(event, "event"), "state");
   std::string key;
-  const auto requestId = event.find("requestId");
-  if (requestId != event.end() && requestId->is_string()) key = requestId->get<std::string>();
-  key.push_back('\0');
-  key += common::nonEmptyText(event, "attemptId") ? event["attemptId"].get<std::string>() : std::string("workflow");
-  key.push_back('\0');
-  key += common::nonEmptyText(event, "event") ? event["event"].get<std::string>() : std::string("state");
+  key.reserve(requestId.size() + attemptId.size() + name.size() + 2);
+  key.append(requestId).append(1, '\0').append(attemptId).append(1, '\0').append(name);
   return key;
 }
 
@@ -160,7 +170,14 @@ common::Json sanitizeTranslationLedgerEvent(common::Json event) {
 }
 
 bool isUsableLedgerRequestId(const common::Json& value) {
-  return value.is_string() && !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty();
+  if (!value.is_string()) return false;
+  const std::string& text = value.get_ref<const std::string&>();
+  // An ASCII character that is not white space decides at once; other texts go through Qt's
+  // reading of Unicode white space.
+  const bool asciiContent = std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && !std::isspace(static_cast<unsigned char>(c));
+  });
+  return asciiContent || !QString::fromStdString(text).trimmed().isEmpty();
 }
 
 }  // namespace app

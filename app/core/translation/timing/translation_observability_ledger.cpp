@@ -6,6 +6,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/translation/timing/translation_ledger_file.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -33,10 +34,10 @@ QFuture<TranslationLedgerFileContent> startRead(const TranslationLedgerFile& fil
   });
 }
 
-QByteArray lineOf(const common::Json& entry) {
-  QByteArray line = QByteArray::fromStdString(common::writeJson(entry));
-  line.append('\n');
-  return line;
+void appendLine(QByteArray& lines, const common::Json& entry) {
+  const std::string line = common::writeJson(entry);
+  lines.append(line.data(), static_cast<qsizetype>(line.size()));
+  lines.append('\n');
 }
 
 constexpr const char* kRenderedTimings[] = {
@@ -58,10 +59,10 @@ TranslationObservabilityLedger::TranslationObservabilityLedger(QString directory
 TranslationObservabilityLedger::~TranslationObservabilityLedger() { *alive_ = false; }
 
 QCoro::Task<void> TranslationObservabilityLedger::record(common::Json event) {
-  if (!event.is_object() || !isUsableLedgerRequestId(event.value("requestId", common::Json()))) co_return;
+  if (!event.is_object() || !isUsableLedgerRequestId(common::memberOrNull(event, "requestId"))) co_return;
   const std::string key = translationLedgerEntryKey(event);
   const std::shared_ptr<bool> alive = alive_;
-  co_await ensureLoaded();
+  if (!loaded_.isSet()) co_await ensureLoaded();
   if (!*alive) co_return;
 
   const auto found = index_.find(key);
@@ -76,7 +77,7 @@ QCoro::Task<void> TranslationObservabilityLedger::record(common::Json event) {
   }
   entry["requestId"] = std::move(requestId);
   const std::shared_ptr<Batch> batch = pending_;
-  batch->lines += lineOf(entry);
+  appendLine(batch->lines, entry);
   batch->keys.push_back(key);
   store(key, std::move(entry));
 
@@ -180,12 +181,13 @@ common::Expected<void> TranslationObservabilityLedger::appendNow(const QByteArra
   if (!appender_) {
     if (auto made = file_.ensureDirectory(); !made) return made;
     auto file = std::make_unique<QFile>(file_.path());
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: each append is one write of its lines, with no copy into a buffer first.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
       return common::Error{QStringLiteral("fileWriteFailed"),
                            QStringLiteral("could not open %1: %2").arg(file_.path(), file->errorString()), nullptr};
     appender_ = std::move(file);
   }
-  if (appender_->write(lines) == lines.size() && appender_->flush()) return {};
+  if (appender_->write(lines) == lines.size()) return {};
   const QString reason = appender_->errorString();
   appender_.reset();
   return common::Error{QStringLiteral("fileWriteFailed"), QStringLiteral("could not append to %1: %2").arg(file_.path(), reason),
@@ -204,7 +206,7 @@ void TranslationObservabilityLedger::store(const std::string& key, common::Json 
 
 QByteArray TranslationObservabilityLedger::allLines() const {
   QByteArray content;
-  for (const common::Json& entry : entries_) content += lineOf(entry);
+  for (const common::Json& entry : entries_) appendLine(content, entry);
   return content;
 }
 

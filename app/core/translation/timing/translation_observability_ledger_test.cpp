@@ -87,11 +87,14 @@ TEST_F(LedgerTest, AdmitsOnlyKnownKeysAndPlainValues) {
 TEST_F(LedgerTest, IgnoresEventsWithoutAUsableRequestId) {
   TranslationObservabilityLedger ledger(directory());
   record(ledger, {{"requestId", "  "}, {"success", true}});
+  record(ledger, {{"requestId", "\u3000\t\u00a0"}, {"success", true}});  // Unicode blanks
   record(ledger, {{"requestId", 5}, {"success", true}});
   record(ledger, {{"success", true}});
   waitForTask(ledger.recordTranslationEvent(QStringLiteral(" \t"), QStringLiteral("dock_clicked"), Json::object()));
   EXPECT_TRUE(ledger.entries().empty());
   EXPECT_FALSE(QFile::exists(path()));
+  record(ledger, {{"requestId", "\u3000请求"}, {"success", true}});
+  EXPECT_EQ(ledger.entries().size(), 1u) << "a text beyond ASCII is content";
 }
 
 TEST_F(LedgerTest, SkipsBadLinesAndAppendsWithoutRewritingEarlierOnes) {

@@ -3,6 +3,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 #include "app/core/translation/timing/translation_observability_ledger.h"
 #include "common/wait_for_task.h"
 
@@ -22,11 +25,17 @@ QCoro::Task<void> recordEvents(app::TranslationObservabilityLedger& ledger, int 
   }
 }
 
+// The ledger's folder and its teardown are not timed: only the records are.
 void BM_Record10000Events(benchmark::State& state) {
   for (auto _ : state) {
+    state.PauseTiming();
     QTemporaryDir dir;
-    app::TranslationObservabilityLedger ledger(dir.filePath(QStringLiteral("diagnostics")));
-    common::waitForTask(recordEvents(ledger, 10'000));
+    auto ledger = std::make_unique<app::TranslationObservabilityLedger>(dir.filePath(QStringLiteral("diagnostics")));
+    state.ResumeTiming();
+    common::waitForTask(recordEvents(*ledger, 10'000));
+    state.PauseTiming();
+    ledger.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_Record10000Events)->Unit(benchmark::kMillisecond);
@@ -34,13 +43,19 @@ BENCHMARK(BM_Record10000Events)->Unit(benchmark::kMillisecond);
 // The same events recorded without waiting in between, as the service records them.
 void BM_Record10000EventsUnawaited(benchmark::State& state) {
   for (auto _ : state) {
+    state.PauseTiming();
     QTemporaryDir dir;
-    app::TranslationObservabilityLedger ledger(dir.filePath(QStringLiteral("diagnostics")));
+    auto ledger = std::make_unique<app::TranslationObservabilityLedger>(dir.filePath(QStringLiteral("diagnostics")));
     std::vector<QCoro::Task<void>> pending;
     pending.reserve(10'000);
+    state.ResumeTiming();
     for (int i = 0; i < 10'000; ++i)
-      pending.push_back(ledger.record({{"requestId", "bench-" + std::to_string(i)}, {"success", true}}));
+      pending.push_back(ledger->record({{"requestId", "bench-" + std::to_string(i)}, {"success", true}}));
     for (auto& task : pending) common::waitForTask(std::move(task));
+    state.PauseTiming();
+    pending.clear();
+    ledger.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_Record10000EventsUnawaited)->Unit(benchmark::kMillisecond);
