@@ -104,7 +104,7 @@ TEST(ColorValueCardLook, TheCardAndItsTextsFollowTheLook) {
     // The HEX row's darkest or lightest pixel is its text, in contrast with the card.
     QWidget* hex = child(card, "color-copy-l-HEX");
     const QImage text = card->grab(hex->geometry()).toImage();
-    double far = 0;
+    float far = 0;
     for (int x = 0; x < text.width(); ++x)
       for (int y = 0; y < text.height(); ++y) far = std::max(far, std::abs(text.pixelColor(x, y).lightnessF() - fill.lightnessF()));
     EXPECT_GT(far, 0.5) << dark;
