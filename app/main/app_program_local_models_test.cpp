@@ -77,7 +77,7 @@ class LocalModelsProgramTest : public CaptureProgramTest {
     second.waitForFinished(10000);
     std::optional<QRect> window;
     if (!waitUntil([&] { return (window = mainWindow(process->processId())).has_value(); }, 5000)) return std::nullopt;
-    QThread::msleep(600);
+    settledDesktop(*window);
     return window;
   }
   // Opens "本地模型" from the settings menu, scrolled to its end. A window brought back may still show
@@ -91,7 +91,7 @@ class LocalModelsProgramTest : public CaptureProgramTest {
       const auto tile = menuTile(*window, light, 3);
       if (!tile) return std::nullopt;
       click(*tile);
-      QThread::msleep(800);
+      settledDesktop(*window, shot);  // the models page slid in
     }
     scrollToEnd(*window);
     return window;
@@ -148,16 +148,14 @@ class LocalModelsProgramTest : public CaptureProgramTest {
     std::optional<QRect> button;
     if (!waitUntil([&] { return (button = modelButton(window)).has_value(); }, 5000)) return false;
     click(button->center());
-    std::optional<QPoint> confirm;
     QImage shot;
-    waitUntil([&] {
+    // The dialog fades and slides in: its button counts once it stays put.
+    const std::optional<QPoint> confirm = settled([&] {
       shot = grabDesktop();
-      confirm = redCentre(shot, QRect(window.left(), window.top(), window.width(), button->top() - window.top() - 8));
-      return confirm.has_value();
+      return redCentre(shot, QRect(window.left(), window.top(), window.width(), button->top() - window.top() - 8));
     }, 8000);
     saveShot(shot, window, "local-models-program-confirm.png");
     if (!confirm) return false;
-    QThread::msleep(300);
     click(*confirm);
     return true;
   }
@@ -214,8 +212,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   click(button->center());
   ASSERT_TRUE(logged("notInstalled -> downloading")) << program.log().toStdString();
   ASSERT_TRUE(waitUntil([&] { return partBytes() >= total * 38 / 100; }, 10000)) << partBytes();
-  QThread::msleep(600);
-  QImage shot = grabDesktop();
+  QImage shot = settledDesktop(*window);  // the row shows the stalled progress
   saveShot(shot, *window, "local-models-program-downloading.png");
   const int downloading = progressWidth(shot, *window, *button);
   EXPECT_GT(downloading, 60) << "no progress bar under the row";
@@ -230,8 +227,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   QThread::msleep(500);
   click(button->center());
   ASSERT_TRUE(logged("downloading -> finalizing")) << program.log().toStdString();
-  QThread::msleep(600);
-  shot = grabDesktop();
+  shot = settledDesktop(*window, shot);
   saveShot(shot, *window, "local-models-program-finalizing.png");
   EXPECT_GT(progressWidth(shot, *window, *button), downloading * 2) << "the bar does not show the finalizing download";
   ASSERT_TRUE(logged("finalizing -> failed at 0% (timeout)", 90000)) << program.log().toStdString();
@@ -240,9 +236,10 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   ASSERT_TRUE(logged("failed -> downloading")) << program.log().toStdString();
   ASSERT_TRUE(logged("finalizing -> installed at 100%", 30000)) << program.log().toStdString();
   EXPECT_TRUE(QFile::exists(models.filePath(QString(kModelId).replace('/', '_') + "/current.json")));
-  EXPECT_TRUE(program.preference("models.installStateCache.v1").value_or("").contains(kModelId));
-  QThread::msleep(600);
-  shot = grabDesktop();
+  // The install state is cached after the install is logged.
+  EXPECT_TRUE(waitUntil([&] { return program.preference("models.installStateCache.v1").value_or("").contains(kModelId); },
+                        5000));
+  shot = settledDesktop(*window, shot);
   saveShot(shot, *window, "local-models-program-installed.png");
   button = modelButton(*window);
   ASSERT_TRUE(button);
@@ -254,7 +251,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   hello.setGeometry(kPicture.left(), kPicture.top(), 640, 200);
   hello.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&hello));
-  QTest::qWait(300);
+  settledDesktop(hello.geometry());
   ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
   const QPoint to = hello.geometry().bottomRight() - QPoint(4, 4);
   dragSelection(hello.geometry().topLeft() + QPoint(4, 4), to);
@@ -270,8 +267,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   ASSERT_TRUE(confirmUninstall(*again));
   ASSERT_TRUE(logged("uninstalling -> failed at 0% (modelInUse)")) << program.log().toStdString();
   EXPECT_TRUE(QFile::exists(versionDir() + "/" + kLargest));
-  QThread::msleep(600);
-  saveShot(grabDesktop(), *again, "local-models-program-in-use.png");
+  saveShot(settledDesktop(*again), *again, "local-models-program-in-use.png");
 
   // The translation ends; its pipeline stays loaded, idle. "重试卸载" now removes the model.
   QFile::remove(holdFile());
@@ -287,8 +283,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   EXPECT_FALSE(QFile::exists(models.filePath(QString(kModelId).replace('/', '_') + "/current.json")));
   EXPECT_TRUE(waitUntil([&] { return !program.preference("models.installStateCache.v1").value_or("").contains(kModelId); },
                         5000));
-  QThread::msleep(600);
-  shot = grabDesktop();
+  shot = settledDesktop(*idle);
   saveShot(shot, *idle, "local-models-program-removed.png");
   button = modelButton(*idle);
   ASSERT_TRUE(button);

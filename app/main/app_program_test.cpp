@@ -108,10 +108,9 @@ TEST_F(AppProgramTest, MinimiseKeepsItRunningHiddenUntilTheTrayShowsIt) {
   second.start(program.path("app/tolvane_app"), {});
   second.waitForFinished(10000);
   ASSERT_TRUE(waitUntil([&] { return mainWindow(process->processId()).has_value(); }, 5000));
-  QThread::msleep(600);
+  const QImage shown = settledDesktop(*mainWindow(process->processId()));
   click(closeButton(*mainWindow(process->processId())));
-  QThread::msleep(700);
-  const QRect again = boxOf(grabDesktop(), window, appThemeControls(dark.theme).danger);
+  const QRect again = boxOf(settledDesktop(window, shown), window, appThemeControls(dark.theme).danger);
   ASSERT_GT(again.width(), 100);
   click(again.center());
   ASSERT_TRUE(process->waitForFinished(10000));
@@ -165,11 +164,10 @@ TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
   // Keys go to the window the window manager has focused; on a loaded machine the click's focus
   // can come late.
   ASSERT_TRUE(waitUntil([&] { return hasKeyboardFocus(process->processId()); }, 5000)) << "the window never got the keyboard";
-  QThread::msleep(300);
-  saveShot(grabDesktop(), window, "shortcuts-recording-light.png");
+  const QImage recording = settledDesktop(window);
+  saveShot(recording, window, "shortcuts-recording-light.png");
   xdotool({"keydown", "ctrl+shift+a"});
-  QThread::msleep(500);
-  saveShot(grabDesktop(), window, "shortcuts-held-light.png");
+  saveShot(settledDesktop(window, recording), window, "shortcuts-held-light.png");  // the held keys show
   xdotool({"keyup", "ctrl+shift+a"});
   EXPECT_TRUE(waitUntil([&] {
     return program.preference("settings.shortcuts").value_or(QString()).contains("CTRL+SHIFT+A") &&
@@ -265,8 +263,7 @@ TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableO
     std::optional<QString> dialog;
     ASSERT_TRUE(waitUntil([&] { return (dialog = otherWindowId(process->processId(), window)).has_value(); }, 5000))
         << "the folder dialog did not open";
-    QThread::msleep(500);
-    saveShot(grabDesktop(), geometry(*dialog), "folder-dialog.png");
+    saveShot(settledDesktop(geometry(*dialog)), geometry(*dialog), "folder-dialog.png");
     // Keys typed before the dialog holds the keyboard are lost, and a lone Return would then accept
     // the folder the dialog opened in.
     xdotool({"windowactivate", "--sync", *dialog});
@@ -312,8 +309,7 @@ TEST_F(CaptureProgramTest, HotkeyDragAndEnterCopyExactlyTheRegionsPixelsAndArchi
   QProcess* process = startWithPicture();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
-  QThread::msleep(300);
-  saveShot(grabDesktop(), QRect(0, 0, 3200, 1200), "capture-overlay-idle.png");
+  saveShot(settledDesktop(QRect(0, 0, 3200, 1200)), QRect(0, 0, 3200, 1200), "capture-overlay-idle.png");
   // 220 x 150 from (40, 30) inside the picture.
   const QPoint from = kPicture.topLeft() + QPoint(40, 30);
   dragSelection(from, from + QPoint(220, 150));
@@ -371,15 +367,17 @@ TEST_F(CaptureProgramTest, APinnedRegionCopiesItsOwnPixelsFromTheCardsMenu) {
   // 160 x 120 from (60, 50) inside the picture.
   const QPoint from = kPicture.topLeft() + QPoint(60, 50);
   dragSelection(from, from + QPoint(160, 120));
+  const QRect around(kPicture.topLeft() - QPoint(40, 40), QSize(420, 360));
+  const QImage selected = settledDesktop(around);
   xdotool({"key", "ctrl+p"});
-  QThread::msleep(300);
+  settledDesktop(around, selected);  // the card is drawn
   // The handle's dot sits 3 inside the card's bottom-right corner.
   dragSelection(from + QPoint(157, 117), from + QPoint(237, 177));
-  saveShot(grabDesktop(), QRect(kPicture.topLeft() - QPoint(40, 40), QSize(420, 360)), "capture-pinned-card-program.png");
+  const QImage grown = settledDesktop(around);
+  saveShot(grown, around, "capture-pinned-card-program.png");
   const QPoint inCard = from + QPoint(40, 40);
   click(inCard, 3);
-  QThread::msleep(300);
-  saveShot(grabDesktop(), QRect(kPicture.topLeft() - QPoint(40, 40), QSize(420, 360)), "capture-pinned-menu-program.png");
+  saveShot(settledDesktop(around, grown), around, "capture-pinned-menu-program.png");  // the menu is up
   // The menu opens at the pointer: "编辑", "复制", "取消", 34 high each under an 8-pixel margin.
   click(inCard + QPoint(40, 8 + 34 + 17));
   QImage copied;
@@ -438,8 +436,7 @@ TEST_F(CaptureProgramTest, CtrlSWritesOnePictureAndAReadOnlyFolderNone) {
     dragSelection(from, to);
     xdotool({"key", "ctrl+s"});
     ASSERT_TRUE(waitUntil([&] { return program.log().contains("[capture] save failed: "); }, 3000)) << program.log().toStdString();
-    QThread::msleep(200);
-    saveShot(grabDesktop(), QRect(0, 0, 3200, 1200), "capture-save-refused.png");
+    saveShot(settledDesktop(QRect(0, 0, 3200, 1200)), QRect(0, 0, 3200, 1200), "capture-save-refused.png");
     EXPECT_TRUE(overlayShown(process->processId())) << "a refused save keeps the overlay";
     EXPECT_TRUE(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).isEmpty());
     xdotool({"key", "Escape"});
@@ -486,7 +483,11 @@ class HistoryTabProgramTest : public CaptureProgramTest {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&flat));
     for (int i = 0; i < 3; ++i) {
       flat.setColor(kColors[i]);
-      QTest::qWait(300);
+      const QPoint inside = kPicture.center();
+      ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return (grabDesktop().pixel(inside) & 0xFFFFFF) == kColors[i];
+      }, 5000)) << "the picture did not turn to colour " << i;
       ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
       dragSelection(kPicture.topLeft() + QPoint(20, 20), kPicture.topLeft() + QPoint(260, 200));
       xdotool({"key", "Return"});
@@ -616,8 +617,8 @@ TEST_F(HistoryTabProgramTest, ThreeCapturesListSearchOpenAndDelete) {
   ASSERT_TRUE(openHistoryFromTray());
   const std::optional<QRect> window = settledGroupWindow(pid);
   ASSERT_TRUE(window) << "no history window\n" << program.log().toStdString();
-  QThread::msleep(800);
-  const QImage shot = settledShot(*window);
+  QImage shot;
+  waitUntil([&] { return cardOrder(shot = settledShot(*window), *window).size() == 3; }, 5000);  // the cards load
   saveShot(shot, *window, "history-tab-light.png");
   EXPECT_EQ(cardOrder(shot, *window), (std::vector<int>{2, 1, 0})) << "three cards, newest first";
 
@@ -630,16 +631,16 @@ TEST_F(HistoryTabProgramTest, ThreeCapturesListSearchOpenAndDelete) {
   }
   // Keyword mode from the mode select (its second entry), then the search.
   click(window->topLeft() + kModeSelect);
-  QThread::msleep(300);
-  saveShot(grabDesktop(), window->adjusted(0, 0, 0, 0), "history-tab-mode-menu.png");
+  const QImage menu = settledDesktop(*window, shot);
+  saveShot(menu, *window, "history-tab-mode-menu.png");
   click(window->topLeft() + kModeSelect + QPoint(0, 34 + 8 + 4 + 34));
-  QThread::msleep(300);
+  settledDesktop(*window, menu);  // the menu closed
   click(window->topLeft() + kSearchField);
   xdotool({"type", "invoice"});
   xdotool({"key", "Return"});
-  QThread::msleep(800);
   std::map<int, QPoint> centres;
-  QImage found = settledShot(*window);
+  QImage found;
+  waitUntil([&] { return cardOrder(found = settledShot(*window), *window).size() == 2; }, 5000);  // the search ran
   saveShot(found, *window, "history-tab-keyword.png");
   ASSERT_EQ(cardOrder(found, *window, &centres), (std::vector<int>{2, 0})) << "the keyword keeps the two invoices";
 
@@ -649,30 +650,30 @@ TEST_F(HistoryTabProgramTest, ThreeCapturesListSearchOpenAndDelete) {
   click(centres[2]);
   ASSERT_TRUE(waitUntil([&] { return program.log().contains("transfer for annotationEditor: " + original); }, 5000))
       << "original " << original.toStdString() << "\n" << program.log().toStdString();
-  QThread::msleep(600);
-  saveShot(grabDesktop(), *window, "history-tab-opened.png");
+  const QImage opened = settledDesktop(*window, found);
+  saveShot(opened, *window, "history-tab-opened.png");
 
   // Back in the history tab: "编辑", the red card, "删除" and the confirmation remove its files.
   const QStringList files = {assetPath(ids[0], "original"), assetPath(ids[0], "rendered"), assetPath(ids[0], "thumbnail")};
   for (const QString& file : files) ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
   click(window->topLeft() + kHistoryTab);
-  QThread::msleep(600);
+  const QImage historyTab = settledDesktop(*window, opened);
   click(QPoint(window->right() - 32, window->top() + kSearchField.y()));
-  QThread::msleep(400);
+  settledDesktop(*window, historyTab);
   // The page is built afresh with its first query: all three again.
   centres.clear();
-  ASSERT_EQ(cardOrder(settledShot(*window), *window, &centres), (std::vector<int>{2, 1, 0}));
+  QImage all;
+  waitUntil([&] { return cardOrder(all = settledShot(*window), *window).size() == 3; }, 5000);
+  ASSERT_EQ(cardOrder(all, *window, &centres), (std::vector<int>{2, 1, 0}));
   click(centres[0]);
-  QThread::msleep(400);
   const QRgb danger = appThemeControls(look(AppThemeMode::light).theme).danger;
-  QImage editing = settledShot(*window);
+  QImage editing = settledDesktop(*window, all);
   saveShot(editing, *window, "history-tab-editing.png");
   const QRect bar(window->left(), window->top() + 50, window->width(), 50);
   const QRect deleteButton = boxOf(editing, bar, danger);
   ASSERT_GT(deleteButton.width(), 30) << "no delete button";
   click(deleteButton.center());
-  QThread::msleep(700);
-  const QImage dialog = grabDesktop();
+  const QImage dialog = settledDesktop(*window, editing);
   saveShot(dialog, *window, "history-tab-delete-dialog.png");
   QRect confirm = boxOf(dialog, window->adjusted(0, 100, 0, 0), danger);
   ASSERT_GT(confirm.width(), 50) << "no confirmation";
@@ -681,8 +682,9 @@ TEST_F(HistoryTabProgramTest, ThreeCapturesListSearchOpenAndDelete) {
       << "the deleted record's files stay";
   EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM history_records WHERE id = '%1' AND lifecycle_state = 'active'").arg(ids[0])), "0");
   for (const QString& id : {ids[1], ids[2]}) EXPECT_TRUE(QFile::exists(assetPath(id, "original"))) << "only the chosen record goes";
-  QThread::msleep(600);
-  EXPECT_EQ(cardOrder(settledShot(*window), *window), (std::vector<int>{2, 1}));
+  QImage left;
+  waitUntil([&] { return cardOrder(left = settledShot(*window), *window).size() == 2; }, 5000);  // the card went
+  EXPECT_EQ(cardOrder(left, *window), (std::vector<int>{2, 1}));
 }
 
 // The history tab at the group window's full width and compact, in both looks.
@@ -701,14 +703,14 @@ TEST_F(HistoryTabProgramTest, WideAndCompactInBothLooks) {
     ASSERT_TRUE(group);
     // The size the last run left is kept: set the wide one first.
     xdotool({"windowsize", group->first, "1180", "760"});
-    QThread::msleep(800);
+    waitUntil([&] { return groupWindow(pid) && groupWindow(pid)->second.width() == 1180; }, 5000);
     const QRect wide = *settledGroupWindow(pid);
     EXPECT_EQ(wide.width(), 1180);
     const QImage wideShot = settledShot(wide);
     saveShot(wideShot, wide, QStringLiteral("history-tab-1180-%1.png").arg(mode));
     EXPECT_EQ(cardOrder(wideShot, wide), (std::vector<int>{2, 1, 0}));
     xdotool({"windowsize", group->first, "600", "600"});
-    QThread::msleep(800);
+    waitUntil([&] { return groupWindow(pid) && groupWindow(pid)->second.width() == 600; }, 5000);
     const QRect compact = *settledGroupWindow(pid);
     EXPECT_EQ(compact.width(), 600);
     const QImage compactShot = settledShot(compact);
@@ -716,7 +718,7 @@ TEST_F(HistoryTabProgramTest, WideAndCompactInBothLooks) {
     EXPECT_EQ(cardOrder(compactShot, compact), (std::vector<int>{2, 1, 0}));
     process->kill();
     process->waitForFinished(5000);
-    QThread::msleep(500);
+    waitUntil([&] { return !trayIcon(); }, 5000);  // its windows have left the display
   }
 }
 

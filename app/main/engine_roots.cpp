@@ -16,6 +16,8 @@
 
 #include "app/app/router/app_router.h"
 #include "app/app/router/pending_page.h"
+#include "app/main/local_models_unavailable.h"
+#include "app/main/secret_service_gate.h"
 #include "app/app/tolvane_app.h"
 #include "app/core/account/session/feedback_messages.h"
 #include "app/core/capture/dock_workspace_controller.h"
@@ -136,7 +138,12 @@ struct MainEngineRoot::Graph {
               app->feedbackHost().showNotice(notice, {.tone = AppFeedbackTone::warning});
             },
             [this] { return lifecycle.getCaptureDisplayTopology(); }) {
-    if (auto* storage = engine.registrar().get<platform::SecureStorage>()) {
+    auto* storage = engine.registrar().get<platform::SecureStorage>();
+    secretsGate = std::make_unique<SecretServiceGate>(storage, [this]() -> AppRouter* {
+      return app ? &app->router() : nullptr;
+    });
+    secretsGate->check();
+    if (storage) {
       aiSettings = std::make_unique<AiSettingsRoot>(prefs, *storage);
       // The account needs the Secret Service's plug-in; without it the account pages stay pending.
       account = std::make_unique<AccountServices>(*storage, prefs);
@@ -160,6 +167,7 @@ struct MainEngineRoot::Graph {
   SystemBrightness brightness;
   std::unique_ptr<AiSettingsRoot> aiSettings;  // none without a secure store: the pages wait
   std::unique_ptr<AccountServices> account;
+  std::unique_ptr<SecretServiceGate> secretsGate;
   QPointer<TolvaneApp> app;
   // The diagnostic run's desktop control and desktop grab.
   std::unique_ptr<AiAgentComputerService> workflowDesktop;
@@ -306,14 +314,25 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   pages.general = [factory] { return factory.generalPage(); };
   pages.shortcuts = [factory] { return factory.shortcutsPage(); };
   pages.appearance = [factory] { return factory.appearancePage(); };
-  pages.engines = [factory]() -> QWidget* {
+  pages.engines = [factory, mutableServices, g]() -> QWidget* {
     if (QWidget* page = factory.enginesPage()) return page;
-    return new PendingPage(QStringLiteral("本地模型"));
+    return new PendingPage(QStringLiteral("本地模型"),
+                           localModelsUnavailable(*mutableServices, factory.pickModelsRoot, [g]() -> AppRouter* {
+                             return g->app ? &g->app->router() : nullptr;
+                           }));
   };
   if (g->aiSettings) {
     pages.ai = [g] { return g->aiSettings->aiPage(); };
     pages.capabilities = [g] { return g->aiSettings->capabilitiesPage(); };
   }
+  // These keep their data in the Secret Service: while it does not answer they say so.
+  SecretServiceGate* gate = g->secretsGate.get();
+  pages.ai = gate->page(QStringLiteral("/settings/ai"), QStringLiteral("云端模型"), QStringLiteral("云端模型的 API 密钥"),
+                        std::move(pages.ai));
+  pages.account = gate->page(QStringLiteral("/account"), QStringLiteral("账户"), QStringLiteral("登录信息"),
+                             std::move(pages.account));
+  pages.devices = gate->page(QStringLiteral("/account/devices"), QStringLiteral("登录设备"), QStringLiteral("登录信息"),
+                             std::move(pages.devices));
   return pages;
 }
 

@@ -16,6 +16,9 @@
 #include "app/core/history/semantic/semantic_history_services.h"
 #include "app/core/inference/native_inference_bridge.h"
 #include "app/core/models/roots/model_root_migration_manager.h"
+#include "app/core/models/roots/models_root.h"
+#include "app/core/foundation/storage/app_errors.h"
+#include "app/core/foundation/storage/directory_access_validator.h"
 #include "app/core/ocr/local/background_ocr_worker.h"
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_lifecycle_telemetry.h"
@@ -239,10 +242,13 @@ void MainWindowServicesInBuild::startModelSettings(ToolWindowCoordinator& tools)
 }
 
 QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
-  if (modelsRoot.isEmpty()) {
-    common::debugLog("ocr", QStringLiteral("no models root; local OCR is unavailable"));
+  if (!canHoldModels(modelsRoot)) {
+    unusableModelsRoot_ = modelsRoot;
+    common::debugLog("ocr", QStringLiteral("the models root \"%1\" cannot hold models; local models are unavailable")
+                                .arg(modelsRoot));
     co_return;
   }
+  unusableModelsRoot_.reset();
   try {
     modelRegistry_ = std::make_unique<ModelRegistry>(modelsRoot, registryCaches_, verifier_);
     modelDownloads_ = std::make_unique<ModelDownloadManager>(installTables_, verifier_);
@@ -271,6 +277,17 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
     common::debugLog("ocr", QStringLiteral("the OCR service did not start: ") + QString::fromUtf8(e.what()));
   }
   co_return;
+}
+
+QCoro::Task<void> MainWindowServicesInBuild::useModelsRoot(QString folder) {
+  if (modelRegistry_) throw StateError(QStringLiteral("the local models already run over another folder"));
+  const QString root = DirectoryAccessValidator().validateExisting(folder);
+  Prefs prefs = Prefs::forRegistrar(registrar_);
+  PrefsModelRootConfigStore config(prefs.store());
+  co_await config.writeActivePathChecked(root);
+  co_await startOcr(root);
+  if (!ocr_) throw StateError(QStringLiteral("the local models did not start over %1").arg(root));
+  co_await startBackgroundOcr();
 }
 
 void MainWindowServicesInBuild::startTranslationService(const QString& modelsRoot) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "app/app/stand_in_services.h"
 #include "app/core/inference/inference_resource_coordinator.h"
@@ -78,6 +79,12 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   OcrInferenceService* ocr() const { return ocr_.get(); }
   // The local model rows, downloads and models-root change; none without a models root or tool windows.
   ModelSettingsController* modelSettings() const { return modelSettings_.get(); }
+  // The models root the local models could not start over because it cannot hold models; none
+  // while they run or before the start-up reaches them.
+  const std::optional<QString>& unusableModelsRoot() const { return unusableModelsRoot_; }
+  // Makes an existing, writable `folder` the models root and starts the local models over it;
+  // only while they have not started. Throws with the reason when it cannot.
+  QCoro::Task<void> useModelsRoot(QString folder);
   // The chat store's messages (with the history) and an agent's cancel of capture and OCR.
   QCoro::Task<void> installServiceHooks() override;
 
@@ -99,6 +106,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   InferenceResourceCoordinator inferenceCoordinator_;
   std::unique_ptr<NativeInferenceBridge> inferenceBridge_;
   std::unique_ptr<ModelRegistry> modelRegistry_;
+  std::optional<QString> unusableModelsRoot_;
   std::unique_ptr<ModelDownloadManager> modelDownloads_;
   std::shared_ptr<InputFileRule> inputRule_;  // shared by the history and the OCR service
   std::unique_ptr<SemanticHistoryServices> semantic_;  // outlives the history that uses it

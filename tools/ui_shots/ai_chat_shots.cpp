@@ -6,6 +6,8 @@
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
 #include "app/features/chat/ai_chat_fixture_conversation.h"
 #include "app/features/chat/ai_chat_window_page.h"
+#include "app/features/chat/ai_composer_select_menus.h"
+#include "app/features/chat/chat_menu_overlay.h"
 #include "app/features/chat/ai_message_list.h"
 #include "app/features/chat/ai_composer.h"
 #include "app/features/chat/ai_conversation_pane.h"
@@ -77,6 +79,9 @@ void aiChatComposerShots(bool dark, const QString& folder, const std::function<v
   composer->addButton()->showMenu();
   save(shown, QStringLiteral("ai-chat-add-menu-%1.png").arg(look));
   if (composer->addButton()->menu()) composer->addButton()->menu()->closeWith();
+  composer->thinkingMenu()->showPopup();
+  save(shown, QStringLiteral("ai-chat-thinking-menu-%1.png").arg(look));
+  if (ChatMenuOverlay* popup = composer->thinkingMenu()->popup()) popup->closeWith();
 
   std::vector<ToolInput> images = {controller.state().draftAttachments[0], controller.state().draftAttachments[2]};
   common::runDetached(showImageAttachmentPreview(page, images, 1), "ui-shots", QStringLiteral("preview"));

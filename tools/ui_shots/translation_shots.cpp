@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/foundation_message_names.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/settings/page_test_support.h"
@@ -13,6 +14,7 @@
 #include "app/features/translation/translation_test_gateway.h"
 #include "app/features/translation/translation_window_page.h"
 #include "app/shared/theme/qt_app_theme.h"
+#include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "common/wait_for_task.h"
 
@@ -95,6 +97,23 @@ void translationShots(const std::function<void(QWidget*, const QString&)>& save)
     testing::settle(200);
     save(window->window.get(), "translation-capabilities-" + look(dark) + ".png");
     closeAll(window->window.get());
+
+    // A failed translation's notice, at the window's usual and at its smallest size.
+    main.answer = [](const Json&) -> Json {
+      throw ChannelError(QStringLiteral("TRANSLATION_FAILED"), QStringLiteral("本地翻译模型加载失败：显存不足，请改用 CPU 或更小的模型"));
+    };
+    for (QSize size : {QSize(820, 440), QSize(548, 378)}) {
+      window->window->resize(size);
+      window->feedback->resize(size);
+      testing::settle(100);
+      common::waitForTask(controller.translate());
+      testing::settle(300);
+      save(window->window.get(), QStringLiteral("translation-failed-%1-%2.png").arg(size.width()).arg(look(dark)));
+    }
+    // A provider's refusal: two lines and the details button, in the smallest window.
+    AppFeedback::showInToolWindow(page, QStringLiteral("供应商拒绝了翻译请求，请检查模型和请求参数\n错误码：HTTP 502"),
+                                  AppFeedbackTone::error, std::chrono::seconds(8), QStringLiteral("查看详情"), [] {});
+    save(window->window.get(), "translation-failed-two-lines-" + look(dark) + ".png");
   }
 }
 

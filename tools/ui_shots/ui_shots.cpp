@@ -115,6 +115,12 @@ void placeholderPage(Shots& shots) {
   for (bool dark : {false, true}) {
     auto window = pageWindow(new PendingPage(QStringLiteral("本地模型")), {480, 600}, dark);
     shots.save(window->window.get(), "placeholder-" + look(dark) + ".png");
+    const PageUnavailableReason missing{QStringLiteral("模型文件夹不可用"),
+                                        QStringLiteral("模型文件夹“/media/usb/models”无法保存模型，本地模型无法下载和运行。"
+                                                       "请选择一个用于保存模型的文件夹。"),
+                                        QStringLiteral("选择模型文件夹"), [](QWidget*) {}};
+    auto reason = pageWindow(new PendingPage(QStringLiteral("本地模型"), missing), {480, 600}, dark);
+    shots.save(reason->window.get(), "placeholder-reason-" + look(dark) + ".png");
   }
 }
 

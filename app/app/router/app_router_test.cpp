@@ -10,6 +10,8 @@
 #include "app/app/router/pending_page.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/back_bar.h"
+#include "app/shared/widgets/settings_action_button.h"
+#include "app/shared/widgets/theme_primary_button.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -211,6 +213,52 @@ TEST_F(RouterTest, PlaceholderPagesGoBackToTheMenu) {
   field->setFocus();
   QTest::keyClick(field, Qt::Key_Backspace);
   EXPECT_EQ(router->currentPath(), "/about");
+}
+
+// A page that cannot run names what is missing and what to do; its button fixes it and the
+// route opens its real page in place.
+TEST(PendingPageTest, SaysWhatIsMissingAndItsActionOpensTheRealPage) {
+  bool ready = false;
+  AppRouter* shown = nullptr;
+  AppRoutePages pages;
+  pages.engines = [&]() -> QWidget* {
+    if (ready) {
+      auto* page = new QWidget;
+      page->setObjectName("engines");
+      return page;
+    }
+    return new PendingPage("本地模型", PageUnavailableReason{"模型文件夹不可用", "请选择一个用于保存模型的文件夹。", "选择模型文件夹",
+                                                       [&](QWidget* page) {
+                                                         ready = true;
+                                                         EXPECT_TRUE(reopenInPlace(*shown, page, "/settings/engines"));
+                                                       }});
+  };
+  AppRouter router(appRoutes(pages), [](QWidget* navigator) { return navigator; });
+  shown = &router;
+  router.view()->resize(480, 780);
+  router.view()->show();
+  ASSERT_TRUE(router.go("/about"));
+  auto* notBuilt = qobject_cast<PendingPage*>(router.currentContext());
+  ASSERT_NE(notBuilt, nullptr);
+  EXPECT_EQ(notBuilt->headline(), PendingPage::kNotBuilt) << "a screen not in this build says so";
+  EXPECT_EQ(notBuilt->actionButton(), nullptr);
+
+  ASSERT_TRUE(router.push("/settings/engines"));
+  QApplication::processEvents();
+  auto* page = qobject_cast<PendingPage*>(router.currentContext());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->headline(), "模型文件夹不可用");
+  EXPECT_EQ(page->remedy(), "请选择一个用于保存模型的文件夹。");
+  ASSERT_NE(page->actionButton(), nullptr);
+  EXPECT_TRUE(page->actionButton()->isVisible());
+  QWidget* button = page->actionButton()->primaryButton();
+  ASSERT_NE(button, nullptr) << "the action is the page's primary button";
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return router.currentContext() && router.currentContext()->objectName() == "engines"; }));
+  EXPECT_EQ(router.currentPath(), "/settings/engines");
+  router.pop();
+  EXPECT_EQ(router.currentPath(), "/about") << "the real page took the pending one's place in the history";
+  EXPECT_FALSE(reopenInPlace(router, page, "/settings/engines")) << "a page no longer on top is not replaced";
 }
 
 }  // namespace

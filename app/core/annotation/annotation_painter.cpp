@@ -264,6 +264,22 @@ void AnnotationPainter::paintText(QPainter& p, const Mark& mark) {
                   std::max(rect.width(), 80.0));
 }
 
+namespace {
+
+QFont stickyFont(const QPainter& p, const MarkStyle& style) { return annotationFont(p, style.font, style.fontSize, 600); }
+QPointF stickyTextOrigin(const QRectF& inner) { return inner.topLeft() + QPointF(12, 12); }
+double stickyWrapWidth(const QRectF& inner) { return std::max(inner.width() - 24, 20.0); }
+
+// Where the note's text lies, also while it is being edited; empty without text.
+QRectF stickyTextBlock(const QPainter& p, const Mark& mark, const QRectF& inner) {
+  const QString text = mark.text.value_or(QString());
+  if (text.isEmpty() || text == stickyPlaceholderText()) return {};
+  const QSizeF size = measureWrappedText(p, text, stickyFont(p, mark.style), stickyWrapWidth(inner), 1.25 * mark.style.fontSize);
+  return QRectF(stickyTextOrigin(inner), size);
+}
+
+}  // namespace
+
 void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
   const MarkStyle& style = mark.style;
   const QRectF rect = normalizedRect(mark.rect);
@@ -293,7 +309,7 @@ void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
     p.drawImage(inner, picture);
     p.restore();
   } else {
-    paintStickyDecoration(p, inner, style.stickyTemplate, opacity);
+    paintStickyDecoration(p, inner, style.stickyTemplate, opacity, stickyTextBlock(p, mark, inner));
   }
   if (style.stickyBackgroundMode == StickyBackgroundMode::tint) {
     fillWithColorBlend(p, innerPath, withOpacity(style.stickyTintColor.value_or(style.color), 0.28 * style.fillOpacity));
@@ -308,8 +324,8 @@ void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
       // never runs through the letters.
       std::optional<QColor> plate;
       if (!picture.isNull()) plate = qGray(ink) < 128 ? QColor(255, 255, 255, 184) : QColor(15, 23, 42, 150);
-      drawWrappedText(p, text, annotationFont(p, style.font, size, 600), withOpacity(ink, style.textOpacity),
-                      inner.topLeft() + QPointF(12, 12), std::max(inner.width() - 24, 20.0), 1.25 * size, plate);
+      drawWrappedText(p, text, stickyFont(p, style), withOpacity(ink, style.textOpacity), stickyTextOrigin(inner),
+                      stickyWrapWidth(inner), 1.25 * size, plate);
     }
   }
   p.restore();

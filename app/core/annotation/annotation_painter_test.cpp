@@ -67,6 +67,36 @@ TEST(AnnotationPainter, APictureNoteWithoutItsPictureKeepsItsBodyOnWhite) {
   EXPECT_LT(body.blue(), 200) << "the yellow body over white has little blue";
 }
 
+// The built-in decorations ran through the note's letters: the text's block stays bare. The
+// text is drawn at zero opacity, so every pixel there is the body's own.
+TEST(AnnotationPainter, StickyDecorationsStayOffTheText) {
+  application();
+  for (StickyTemplate decoration : {StickyTemplate::plain, StickyTemplate::panda, StickyTemplate::chengdu, StickyTemplate::journal}) {
+    MarkStyle style = defaultMarkStyle(MarkType::sticky).copyWith({.textOpacity = 0.0});
+    style.stickyTemplate = decoration;
+    style.stickyBackgroundMode = StickyBackgroundMode::solid;
+    Mark note = mark("s", MarkType::sticky, QRectF(0, 0, 260, 170), style);
+    note.text = QStringLiteral("把这一段改成更短的句子，顺便检查标点符号和段落格式，明天一早交给设计组。");
+    AnnotationPainterInputs in;
+    in.marks = {note};
+    const QImage out = paint(canvas(260, 170, 0xFFFFFFFF), in);
+    Mark bare = note;
+    bare.text = QString();
+    in.marks = {bare};
+    const QImage decorated = paint(canvas(260, 170, 0xFFFFFFFF), in);
+    const QRgb body = out.pixel(14, 14);
+    // Three full lines of 16 px text from (12, 12), each more than 208 px long.
+    int marked = 0;
+    for (int y = 14; y < 68; ++y)
+      for (int x = 14; x < 220; ++x) marked += out.pixel(x, y) != body;
+    EXPECT_EQ(marked, 0) << "the decoration of template " << int(decoration) << " runs through the text";
+    int art = 0;
+    for (int y = 0; y < 170; ++y)
+      for (int x = 0; x < 260; ++x) art += decorated.pixel(x, y) != out.pixel(x, y);
+    if (decoration != StickyTemplate::plain) EXPECT_GT(art, 0) << "without text the figure may use the whole note";
+  }
+}
+
 TEST(StickyTemplateArt, EveryTemplateHasAPictureOfItsOwn) {
   application();
   QList<QImage> thumbnails;

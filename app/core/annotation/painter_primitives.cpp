@@ -142,6 +142,12 @@ QSizeF drawWrappedText(QPainter& painter, const QString& text, const QFont& font
   return size;
 }
 
+QSizeF measureWrappedText(const QPainter& painter, const QString& text, const QFont& font, std::optional<double> wrapWidth,
+                          std::optional<double> lineHeight) {
+  QTextLayout layout(text, font, painter.device());
+  return layoutText(layout, wrapWidth, lineHeight);
+}
+
 QSizeF measureText(const QString& text, const QFont& font) {
   QTextLayout layout(text, font);
   return layoutText(layout, std::nullopt, std::nullopt);

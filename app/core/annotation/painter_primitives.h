@@ -34,6 +34,9 @@ QSizeF drawWrappedText(QPainter& painter, const QString& text, const QFont& font
                        QPointF topLeft, std::optional<double> wrapWidth,
                        std::optional<double> lineHeight = std::nullopt, std::optional<QColor> plate = std::nullopt);
 QSizeF measureText(const QString& text, const QFont& font);
+// The size drawWrappedText gives the same text on the painter's device, without drawing it.
+QSizeF measureWrappedText(const QPainter& painter, const QString& text, const QFont& font, std::optional<double> wrapWidth,
+                          std::optional<double> lineHeight = std::nullopt);
 
 // An offscreen layer over `bounds` in the target's coordinates (the target's transform is
 // kept); close() composites it onto the target with source-over.

@@ -43,12 +43,21 @@ constexpr QRgb kWhite = 0xFFFFFFFF;
 
 }  // namespace
 
-void paintStickyDecoration(QPainter& painter, const QRectF& r, StickyTemplate stickyTemplate, double opacity) {
+void paintStickyDecoration(QPainter& painter, const QRectF& r, StickyTemplate stickyTemplate, double opacity,
+                           const QRectF& keepClear) {
   const double u = std::clamp(std::min(r.width(), r.height()), 20.0, 160.0) / 80.0;
   const double k = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
   const double L = r.left(), T = r.top(), R = r.right(), B = r.bottom();
   painter.save();
   painter.setClipRect(r, Qt::IntersectClip);
+  // No figure runs through the letters: the text's block and a small margin stay bare.
+  if (!keepClear.isEmpty()) {
+    QPainterPath bare;
+    bare.addRect(r);
+    QPainterPath text;
+    text.addRoundedRect(keepClear.adjusted(-4, -4, 4, 4), 4, 4);
+    painter.setClipPath(bare.subtracted(text), Qt::IntersectClip);
+  }
   painter.setRenderHint(QPainter::Antialiasing);
   Figures f{painter, k};
   switch (stickyTemplate) {

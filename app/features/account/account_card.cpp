@@ -160,7 +160,8 @@ void AccountCard::rebuild() {
     avatar_->setLook({rgba(colors.bg.muted), rgba(colors.border.hairline), rgba(colors.text.secondary)});
     avatar_->setInitial({});
     text->addWidget(new CardText(QStringLiteral("未登录"), appFont(13.5, 600), rgba(colors.text.primary)));
-    text->addWidget(new CardText(QStringLiteral("登录后可管理设备、同步账户信息"), appFont(11.5), rgba(colors.text.secondary)));
+    // Short enough to end before the scene picture, which sits in the middle of the card.
+    text->addWidget(new CardText(QStringLiteral("登录后管理设备与账户"), appFont(11.5), rgba(colors.text.secondary)));
     text->addStretch(1);
     row->addLayout(text, 1);
     row->addSpacing(6);

@@ -49,15 +49,11 @@ void AccountPage::rebuild() {
   QList<QWidget*> rows;
   if (!state.loggedIn) {
     // A disabled sign-out is no way forward: signed out the page offers what the guest card does.
-    rows << new SettingsRow({.title = QStringLiteral("当前未登录"),
-                             .subtitle = QStringLiteral("登录后可管理设备、同步账户信息"),
-                             .showDivider = true},
-                            nullptr);
+    rows << new SettingsRow({.title = QStringLiteral("当前未登录"), .subtitle = QStringLiteral("登录后可管理设备、同步账户信息")},
+                            new SettingsActionButton({.label = QStringLiteral("登录 / 注册"),
+                                                      .onPressed = [this] { showAuthDialog(this, controller_, legal_); },
+                                                      .variant = SettingsActionVariant::primary}));
     content_->layout()->addWidget(new SettingsSection(rows));
-    content_->layout()->addWidget(new SettingsActionButton({.label = QStringLiteral("登录 / 注册"),
-                                                            .onPressed = [this] { showAuthDialog(this, controller_, legal_); },
-                                                            .variant = SettingsActionVariant::primary,
-                                                            .height = 44}));
     return;
   }
   rows << new SettingsRow({.title = QStringLiteral("用户 ID"), .subtitle = state.publicUserId, .showDivider = true}, nullptr);

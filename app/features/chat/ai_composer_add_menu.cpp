@@ -10,14 +10,12 @@
 #include "app/features/chat/chat_menu_overlay.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
 
 namespace {
-
-constexpr QRgb kText = 0xFFF0F3F9;
-constexpr QRgb kDivider = 0x1FFFFFFF;
 
 // One entry of the add menu: an icon and a label, 34 high; lit while pointed at.
 class AddRow : public QWidget {
@@ -34,7 +32,7 @@ class AddRow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = underMouse() ? QColor::fromRgba(chromeOf(this).accent) : QColor::fromRgba(kText);
+    const QColor color = QColor::fromRgba(underMouse() ? chromeOf(this).accent : ToolWindowPalette::of(themeOf(this)).selectText);
     icon_.paint(painter, QRectF(14, (height() - 16) / 2.0, 16, 16), color);
     painter.setFont(appFont(12));
     painter.setPen(color);
@@ -85,7 +83,7 @@ void AiComposerAddButton::showMenu() {
   row(ChatIcons::uploadFile(), QStringLiteral("上传文件"), QStringLiteral("file"));
   auto* divider = new QWidget(surface);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background:%1").arg(QColor::fromRgba(kDivider).name(QColor::HexArgb)));
+  divider->setStyleSheet(QStringLiteral("background:%1").arg(QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).panelBorder).name(QColor::HexArgb)));
   column->addWidget(divider);
   row(ChatIcons::sparkle(), QStringLiteral("能力与提示词"), QStringLiteral("capabilities"));
   const QRect button(mapTo(window(), QPoint(0, 0)), size());

@@ -27,6 +27,9 @@
 #include "app/features/chat/ai_workspace_frame.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/features/chat/chat_menu_overlay.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
+#include "app/shared/widgets/widget_test_support.h"
 
 // The composer's add menu, drop target, select menus and model menu on the chat page, over the
 // real controller with a catalog held in memory.
@@ -337,6 +340,27 @@ TEST_F(AiComposerMenusTest, TappingCardsPreviewsTheFileTextOrTheDraftImages) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = window.findChild<AiImageAttachmentPreview*>()); }, 2'000));
   EXPECT_EQ(preview->index(), 1);
   EXPECT_EQ(preview->pager()->pages().size(), 2u);
+}
+
+// Menus fixed in dark colours were black boxes in the light chat window: they follow the look,
+// and the dark look keeps their own colours.
+TEST(ChatMenuLook, SurfaceAndEntriesFollowTheLook) {
+  for (bool dark : {false, true}) {
+    testing::TestWindow window({300, 200}, dark);
+    auto* surface = new ChatMenuSurface(1.0, window.get());
+    surface->setGeometry(10, 10, 160, 120);
+    auto* entry = new ChatSelectRow(QStringLiteral("高"), false, true, surface);
+    auto* disabled = new ChatSelectRow(QStringLiteral("低"), false, false, surface);
+    surface->show();
+    QApplication::processEvents();
+    const QColor fill = testing::pixelAt(surface, QPoint(80, 100));
+    const ToolWindowPalette palette = ToolWindowPalette::of(window.env->theme());
+    EXPECT_TRUE(testing::near(fill, QColor::fromRgba(palette.menuFill), 3)) << dark;
+    EXPECT_EQ(fill.lightnessF() < 0.5, dark) << dark;
+    EXPECT_GT(std::abs(entry->textColor().lightnessF() - fill.lightnessF()), 0.5) << dark;
+    EXPECT_GT(std::abs(disabled->textColor().lightnessF() - fill.lightnessF()), 0.25) << dark;
+    if (dark) EXPECT_EQ(palette.menuFill, 0xFF25282Eu);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/features/chat/ai_chat_formatters.h"
 #include "app/features/chat/ai_composer_placement.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -17,7 +18,6 @@ namespace app {
 namespace {
 
 // The composer's pop-ups are dark in every theme.
-constexpr QRgb kPopupText = 0xFFE8EAED;
 constexpr QRgb kOrange = 0xFFF97316;
 constexpr QRgb kAmber = 0xFFF59E0B;
 
@@ -37,7 +37,7 @@ QColor shareColor(AiContextShareColor color, const QWidget* widget) {
 QLabel* textLabel(const QString& text, int size, bool semiBold, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;%3")
-                           .arg(QColor::fromRgba(kPopupText).name())
+                           .arg(QColor::fromRgba(ToolWindowPalette::of(themeOf(parent)).selectText).name())
                            .arg(size)
                            .arg(semiBold ? QStringLiteral("font-weight:600") : QString()));
   return label;
@@ -145,7 +145,7 @@ void AiContextUsageIndicator::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF ring(QPointF((width() - 16) / 2.0, (height() - 16) / 2.0), QSizeF(16, 16));
-  QColor track(Qt::white);
+  QColor track = QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).selectText);
   track.setAlphaF(0.5 * toolWindowEffectiveOpacity(this));
   painter.setPen(QPen(track, 2.5));
   painter.drawEllipse(ring);

@@ -10,14 +10,13 @@
 #include "app/features/chat/chat_menu_overlay.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/detached_task.h"
 
 namespace app {
 
 namespace {
-
-constexpr QRgb kLightText = 0xFFF0F3F9;
 
 // A provider's row: its name and a right chevron, in the accent colour for the selected provider.
 // Pointing at it or tapping it opens its models.
@@ -37,7 +36,7 @@ class ProviderRow : public QWidget {
     const QColor accent = QColor::fromRgba(chromeOf(this).accent);
     const QRect text = rect().adjusted(16, 0, -16 - 16 - 4, 0);
     painter.setFont(appFont(12));
-    painter.setPen(active_ ? accent : QColor::fromRgba(kLightText));
+    painter.setPen(active_ ? accent : QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).selectText));
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, painter.fontMetrics().elidedText(label_, Qt::ElideRight, text.width()));
     AppIcon(AppGlyph::chevronRight)
         .paint(painter, QRectF(width() - 16 - 16, (height() - 16) / 2.0, 16, 16),
@@ -169,7 +168,8 @@ void AiModelMenu::buildProviderPanel() {
     message->setObjectName(QStringLiteral("ai-model-menu-message"));
     message->setContentsMargins(16, 0, 16, 0);
     message->setFixedHeight(composer_placement::kRowHeight);
-    message->setStyleSheet(QStringLiteral("color:#D0D5E2;font-size:12px"));
+    message->setStyleSheet(QStringLiteral("color:%1;font-size:12px")
+                               .arg(QColor::fromRgba(ToolWindowPalette::of(themeOf(panel)).menuTextDisabled).name()));
     rows->addWidget(message);
   }
   for (const AiModelProviderEntry& entry : entries_) {

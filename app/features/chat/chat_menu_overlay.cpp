@@ -7,18 +7,10 @@
 
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
-
-namespace {
-
-constexpr QRgb kSurface = 0xFF25282E;
-constexpr QRgb kBorder = 0x33FFFFFF;
-constexpr QRgb kDisabledText = 0xFFD0D5E2;
-constexpr QRgb kText = 0xFFF0F3F9;
-
-}  // namespace
 
 ChatMenuSurface::ChatMenuSurface(double opacity, QWidget* parent) : QWidget(parent), opacity_(opacity) {
   setAttribute(Qt::WA_Hover);
@@ -27,8 +19,9 @@ ChatMenuSurface::ChatMenuSurface(double opacity, QWidget* parent) : QWidget(pare
 void ChatMenuSurface::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor::fromRgba(kBorder), 1));
-  painter.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(kSurface), opacity_));
+  const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
+  painter.setPen(QPen(QColor::fromRgba(palette.menuBorder), 1));
+  painter.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(palette.menuFill), opacity_));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
@@ -106,8 +99,8 @@ void ChatSelectRow::setSelected(bool selected) {
 }
 
 QColor ChatSelectRow::textColor() const {
-  if (!enabled_) return QColor::fromRgba(kDisabledText);
-  return QColor::fromRgba(selected_ ? chromeOf(this).accent : kText);
+  if (!enabled_) return QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).menuTextDisabled);
+  return QColor::fromRgba(selected_ ? chromeOf(this).accent : ToolWindowPalette::of(themeOf(this)).selectText);
 }
 
 void ChatSelectRow::paintEvent(QPaintEvent*) {

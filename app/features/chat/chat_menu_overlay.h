@@ -8,8 +8,8 @@
 
 namespace app {
 
-// The chat's pop-ups are dark in every theme: #25282E at the tool window's opacity, corners of 8
-// and a 1 px border of white at alpha 0x33 inside the edge.
+// The chat's pop-ups in the tool window's menu colours (dark: #25282E with a border of white at
+// alpha 0x33; light: the look's raised surface), at the tool window's opacity, corners of 8.
 class ChatMenuSurface : public QWidget {
   Q_OBJECT
  public:

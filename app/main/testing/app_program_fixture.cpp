@@ -102,6 +102,19 @@ QImage grabDesktop() {
       .copy();
 }
 
+QImage settledDesktop(const QRect& area, const QImage& before, int timeoutMs) {
+  QImage last;
+  QImage shot;
+  waitUntil([&] {
+    shot = grabDesktop();
+    const QImage now = shot.copy(area);
+    const bool same = !last.isNull() && now == last;
+    last = now;
+    return same && (before.isNull() || now != before.copy(area));
+  }, timeoutMs);
+  return shot;
+}
+
 void saveShot(const QImage& image, const QRect& area, const QString& name) {
   image.copy(area).save(qEnvironmentVariable("TOLVANE_BIN_DIR") + "/../" + name);
 }
@@ -134,15 +147,18 @@ std::optional<QRect> BubbleProgramTest::bubble(qint64 pid) {
 }
 
 std::optional<QRect> BubbleProgramTest::settledBubble(qint64 pid) {
-  if (!waitUntil([&] { return bubble(pid).has_value(); }, 8000)) return std::nullopt;
-  QThread::msleep(500);  // its start-up placement
-  return bubble(pid);
+  // Its start-up placement moves it once it is up: it counts once it stayed put for 300 ms.
+  return settled([&] { return bubble(pid); }, 8000, 7);
 }
 
 std::optional<QRect> BubbleProgramTest::hoverBubble(qint64 pid, const QRect& collapsed) {
   xdotool({"mousemove", QString::number(collapsed.center().x()), QString::number(collapsed.center().y())});
-  QThread::msleep(600);  // the 160 ms hover delay and the panel's animation
-  return bubble(pid);
+  // After the 160 ms hover delay the window widens for the panel, then it stays put.
+  const std::optional<QRect> expanded = settled([&]() -> std::optional<QRect> {
+    const std::optional<QRect> now = bubble(pid);
+    return now && now->width() > collapsed.width() ? now : std::nullopt;
+  }, 5000);
+  return expanded ? expanded : bubble(pid);
 }
 
 }  // namespace app

@@ -37,6 +37,9 @@ bool hasKeyboardFocus(qint64 pid);
 std::optional<QRect> mainWindow(qint64 pid);
 std::optional<QPoint> trayIcon();
 QImage grabDesktop();
+// A grab of the desktop once an area stopped changing between two grabs (slides, fades); with
+// `before`, once it also differs from that (the screen reacted to an input first).
+QImage settledDesktop(const QRect& area, const QImage& before = {}, int timeoutMs = 5000);
 // Saves a part of a grab beside the build folder, for a person to look at.
 void saveShot(const QImage& image, const QRect& area, const QString& name);
 // The bounding box of pixels of one colour inside an area.
@@ -160,17 +163,18 @@ class AppProgramTest : public ::testing::Test {
     second.start(program.path("app/tolvane_app"), {});
     second.waitForFinished(10000);
     EXPECT_EQ(second.exitCode(), 0);
-    if (!waitUntil([&] { return mainWindow(process->processId()).has_value(); }, 5000)) return nullptr;
-    QThread::msleep(600);
+    std::optional<QRect> window;
+    if (!waitUntil([&] { return (window = mainWindow(process->processId())).has_value(); }, 5000)) return nullptr;
+    settledDesktop(*window);  // its first page has faded in
     return process;
   }
   // The close button's centre: the title bar's right-most 40 x 40 square.
   static QPoint closeButton(const QRect& window) { return {window.right() - 20, window.top() + 20}; }
   // Clicks the close button and grabs the desktop once the dialog is up.
   static QImage openCloseDialog(const QRect& window, const QString& shotName) {
+    const QImage before = grabDesktop();
     click(closeButton(window));
-    QThread::msleep(700);
-    const QImage shot = grabDesktop();
+    const QImage shot = settledDesktop(window, before);
     saveShot(shot, window, shotName);
     return shot;
   }
@@ -191,17 +195,7 @@ class AppProgramTest : public ::testing::Test {
   }
 
   // A grab taken once the window's pixels stopped changing (page transitions slide and fade).
-  static QImage settledShot(const QRect& window) {
-    QImage last;
-    QImage shot;
-    waitUntil([&] {
-      shot = grabDesktop();
-      const bool same = !last.isNull() && shot.copy(window) == last.copy(window);
-      last = shot;
-      return same;
-    }, 5000);
-    return shot;
-  }
+  static QImage settledShot(const QRect& window) { return settledDesktop(window); }
   static int countOf(const QImage& shot, const QRect& area, QRgb color) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -275,18 +269,19 @@ class AppProgramTest : public ::testing::Test {
     }
     return std::nullopt;
   }
-  // Polls until a located thing stays put between two grabs (page transitions slide).
+  // Polls until a located thing stays put over `polls` grabs in a row (page transitions slide).
   template <typename Find>
-  static auto settled(Find find, int timeoutMs) -> decltype(find()) {
+  static auto settled(Find find, int timeoutMs, int polls = 2) -> decltype(find()) {
     decltype(find()) last;
     decltype(find()) found;
+    int same = 0;
     waitUntil([&] {
       found = find();
-      const bool same = found && last && *found == *last;
+      same = found && last && *found == *last ? same + 1 : 0;
       last = found;
-      return same;
+      return same + 1 >= polls;
     }, timeoutMs);
-    return found && last && *found == *last ? found : decltype(find())();
+    return same + 1 >= polls ? found : decltype(find())();
   }
 
   StagedProgram program;
@@ -326,11 +321,13 @@ class CaptureProgramTest : public AppProgramTest {
     const qsizetype registered = program.trace().count(" method=registerGlobalHotkey\n");
     QProcess* process = program.start();
     if (!process) return nullptr;
+    // The background OCR's start (or its refusal) comes after the hotkey's capture is installed.
+    const qsizetype started = program.log().count("[ocr] background OCR ");
     if (!waitUntil([&] {
-          return program.trace().count(" method=registerGlobalHotkey\n") > registered && trayIcon();
-        }, 10000))
+          return program.trace().count(" method=registerGlobalHotkey\n") > registered && trayIcon() &&
+                 program.log().count("[ocr] background OCR ") > started;
+        }, 20000))
       return nullptr;
-    QThread::msleep(300);  // the rest of the start-up order, which installs the hotkey's capture
     return process;
   }
   QProcess* startWithPicture() {
@@ -341,7 +338,13 @@ class CaptureProgramTest : public AppProgramTest {
     picture.setGeometry(kPicture);
     picture.show();
     if (!QTest::qWaitForWindowExposed(&picture)) return nullptr;
-    QTest::qWait(300);
+    // On screen once its corner pixels are the picture's.
+    const QPoint corner = kPicture.topLeft() + QPoint(3, 3);
+    if (!waitUntil([&] {
+          QCoreApplication::processEvents();
+          return grabDesktop().pixel(corner) == KnownPicture::pixelAt(3, 3);
+        }, 5000))
+      return nullptr;
     return process;
   }
   // The overlay: a visible window of the process as large as the virtual desktop.

@@ -13,10 +13,12 @@
 #include "app/core/annotation/color_sample.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/animated_icon_button.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/image_number_badge.h"
+#include "app/shared/widgets/view_environment.h"
 
 namespace app {
 
@@ -58,7 +60,8 @@ class CopyRow : public QWidget {
     QPainter p(this);
     const QFont font = appFont(primary_ ? 9 : 8, primary_ ? 700 : 400);
     p.setFont(font);
-    p.setPen(primary_ ? QColor(255, 255, 255) : QColor(255, 255, 255, 153));
+    const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
+    p.setPen(QColor::fromRgba(primary_ ? palette.panelText : palette.panelTextMuted));
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(text_, Qt::ElideRight, width()));
   }
   // A tap copies; a press that turns into a drag of the card does not.
@@ -329,8 +332,9 @@ void ColorValueCard::leaveEvent(QEvent*) {
 void ColorValueCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(255, 255, 255, 31), 1));
-  p.setBrush(toolWindowBackgroundWithOpacity(QColor(0xFF25282E), toolWindowEffectiveOpacity(this)));
+  const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
+  p.setPen(QPen(QColor::fromRgba(palette.panelBorder), 1));
+  p.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(palette.panel), toolWindowEffectiveOpacity(this)));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
 }
 

@@ -28,8 +28,8 @@ struct ColorValueCardParams {
   std::optional<int> displayNumber;
 };
 
-// A compact dark card of one or more colours: a swatch strip that pages through them and the
-// current colour's five text forms, each copying itself on a click.
+// A compact card of one or more colours, in the tool window's panel colours: a swatch strip that
+// pages through them and the current colour's five text forms, each copying itself on a click.
 class ColorValueCard : public QWidget {
   Q_OBJECT
  public:

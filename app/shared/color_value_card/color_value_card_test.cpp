@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
+#include "app/shared/widgets/widget_test_support.h"
+
 namespace app {
 namespace {
 
@@ -83,6 +86,29 @@ TEST_F(ColorValueCardTest, DeleteShowsOnlyWhileHovered) {
   QApplication::sendEvent(card, &enter);
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(deleted, 1);
+}
+
+// A card fixed in dark colours was a black box in the light palette window: it follows the look.
+TEST(ColorValueCardLook, TheCardAndItsTextsFollowTheLook) {
+  for (bool dark : {false, true}) {
+    testing::TestWindow window({300, 300}, dark);
+    auto* card = new ColorValueCard({.id = "l", .colors = {0xFF3366CC}}, window.get());
+    card->setGeometry(10, 10, 154, ColorValueCard::kHeight);
+    card->show();
+    QApplication::processEvents();
+    const ToolWindowPalette palette = ToolWindowPalette::of(window.env->theme());
+    const QColor fill = testing::pixelAt(card, QPoint(4, ColorValueCard::kHeight - 4));
+    EXPECT_TRUE(testing::near(fill, QColor::fromRgba(palette.panel), 3)) << dark;
+    EXPECT_EQ(fill.lightnessF() < 0.5, dark) << "a light card in the light look, a dark one in the dark";
+    if (dark) EXPECT_EQ(palette.panel, 0xFF25282Eu) << "the dark look keeps the card's own colour";
+    // The HEX row's darkest or lightest pixel is its text, in contrast with the card.
+    QWidget* hex = child(card, "color-copy-l-HEX");
+    const QImage text = card->grab(hex->geometry()).toImage();
+    float far = 0;
+    for (int x = 0; x < text.width(); ++x)
+      for (int y = 0; y < text.height(); ++y) far = std::max(far, std::abs(text.pixelColor(x, y).lightnessF() - fill.lightnessF()));
+    EXPECT_GT(far, 0.5) << dark;
+  }
 }
 
 TEST(ColorValueCardBorder, LightSwatchesGetABlackBorder) {

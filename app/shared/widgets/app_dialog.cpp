@@ -76,6 +76,7 @@ class BodyScrollArea : public QScrollArea {
  public:
   explicit BodyScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
     setWidget(content);
+    content->installEventFilter(this);
     content->setAutoFillBackground(false);  // setWidget turns it on; the card shows through
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -92,6 +93,12 @@ class BodyScrollArea : public QScrollArea {
   }
   QSize minimumSizeHint() const override { return {0, 0}; }
   bool hasHeightForWidth() const override { return true; }
+  // A row shown or hidden in the content (an error banner) changes the height it wants: the
+  // dialog is laid out again, so it grows with it instead of cutting off its last rows.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
   int heightForWidth(int width) const override {
     QWidget* w = widget();
     return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();

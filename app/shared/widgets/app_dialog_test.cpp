@@ -171,6 +171,27 @@ TEST(AppDialogTest, FixedHeightNeverExceedsTheWindow) {
   EXPECT_EQ(dialog->height(), 300 - 48);
 }
 
+// The sign-in dialog's error banner cut off its last rows: a scrolling body that grows makes the
+// card taller while the window has room.
+TEST(AppDialogTest, AScrollingBodyThatGrowsMakesTheCardTaller) {
+  TestWindow window({600, 700});
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->addWidget(fixedBody(120));
+  QWidget* banner = fixedBody(60);
+  banner->hide();
+  column->addWidget(banner);
+  auto* dialog = new AppDialog({.title = "登录", .width = 440, .scrollable = true}, body);
+  showAppDialog<bool>(window.get(), dialog);
+  QApplication::processEvents();
+  const int before = dialog->height();
+  banner->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->height() >= before + 60; }, 2000))
+      << before << " -> " << dialog->height();
+  banner->hide();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->height() == before; }, 2000)) << dialog->height();
+}
+
 TEST(AppDialogTest, ANarrowWindowNarrowsTheCardToItsInsets) {
   TestWindow window({400, 600});
   auto* dialog = new AppDialog({.title = "标题", .width = 440, .insetPadding = QMargins(24, 24, 24, 24)},

@@ -30,4 +30,10 @@ QCoro::Task<void> SecureSecretStore::remove(QString key) {
   check(result, "delete", key);
 }
 
+QCoro::Task<std::optional<QString>> SecureSecretStore::unreachableReason() {
+  const platform::SecureStorageResult result = co_await storage_.read(QStringLiteral("tolvane.reachability"));
+  if (result.ok) co_return std::nullopt;
+  co_return result.error;
+}
+
 }  // namespace app

@@ -22,6 +22,9 @@ class SecureSecretStore {
   QCoro::Task<std::optional<QString>> read(QString key);
   QCoro::Task<void> write(QString key, QString value);
   QCoro::Task<void> remove(QString key);
+  // Why the Secret Service does not answer, or none when it does: a read of a key nothing stores,
+  // which needs no unlocked keyring.
+  QCoro::Task<std::optional<QString>> unreachableReason();
 
  private:
   platform::SecureStorage& storage_;

@@ -48,11 +48,15 @@ TEST_F(SecureSecretStoreTest, RoundTripOrClearFailure) {
       EXPECT_FALSE(e.message().contains("sk-secret"));
     }
     EXPECT_THROW(waitForTask(secrets.read(k)), StateError);
+    const std::optional<QString> reason = waitForTask(secrets.unreachableReason());
+    ASSERT_TRUE(reason.has_value()) << "the check says the service does not answer";
+    EXPECT_FALSE(reason->isEmpty());
     // Nothing landed in a file in the clear.
     const QStringList files = QDir(config.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     EXPECT_TRUE(files.isEmpty()) << files.join(",").toStdString();
     return;
   }
+  EXPECT_EQ(waitForTask(secrets.unreachableReason()), std::nullopt);
   EXPECT_FALSE(waitForTask(secrets.read(k)).has_value());
   waitForTask(secrets.write(k, "sk-secret"));
   EXPECT_EQ(waitForTask(secrets.read(k)), "sk-secret");

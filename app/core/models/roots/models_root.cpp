@@ -17,6 +17,17 @@ std::optional<QString> modelRootEnvironmentOverride() {
   return value;
 }
 
+bool canHoldModels(const QString& root) {
+  if (root.trimmed().isEmpty()) return false;
+  QFileInfo at(QDir::cleanPath(QDir(root).absolutePath()));
+  while (!at.exists()) {
+    const QString parent = at.absolutePath();
+    if (parent == at.absoluteFilePath()) return false;
+    at = QFileInfo(parent);
+  }
+  return at.isDir();
+}
+
 QString defaultModelsRoot(const QString& applicationSupportDirectory) {
   const QString base = applicationSupportDirectory.isEmpty() ? QDir::tempPath() : applicationSupportDirectory;
   return QDir(base).filePath(QStringLiteral("Tolvane/models"));

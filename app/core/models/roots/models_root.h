@@ -26,6 +26,10 @@ QString defaultModelsRoot(const QString& applicationSupportDirectory);
 // default. Returned as configured: not made absolute, not checked, not created.
 QString resolveModelsRoot(const platform::PreferenceStore& preferences, const QString& applicationSupportDirectory);
 
+// Whether the root can hold models: a folder, or a path not made yet whose nearest existing part
+// is a folder. An empty path, a file, or a path under a file cannot.
+bool canHoldModels(const QString& root);
+
 // Whether two folder paths name the same folder, without touching the file system: absolute,
 // "." and ".." resolved, repeated and trailing separators dropped. Case-sensitive, as on Linux.
 bool samePath(const QString& a, const QString& b);

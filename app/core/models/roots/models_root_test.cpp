@@ -72,6 +72,24 @@ TEST_F(ModelsRootTest, SamePath) {
   for (const auto& [a, b, same] : cases) EXPECT_EQ(samePath(a, b), same) << a.toStdString() << " vs " << b.toStdString();
 }
 
+TEST_F(ModelsRootTest, ARootCanHoldModelsWhenItIsOrCanBecomeAFolder) {
+  QFile file(dir.filePath("a-file"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const struct {
+    QString root;
+    bool usable;
+  } cases[] = {
+      {dir.path(), true},                            // an existing folder
+      {dir.filePath("not/made/yet"), true},          // made on the first download
+      {dir.filePath("a-file"), false},               // a file
+      {dir.filePath("a-file/models"), false},        // under a file: can never be made
+      {QString(), false},
+      {QStringLiteral("   "), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(canHoldModels(c.root), c.usable) << c.root.toStdString();
+}
+
 TEST_F(ModelsRootTest, PreferenceStoreWritesAreConfirmed) {
   PrefsModelRootConfigStore store(*preferences);
   EXPECT_FALSE(common::waitForTask(store.readActivePath()));

@@ -26,11 +26,14 @@ ToolWindowPalette darkPalette(const ThemeChrome& chrome) {
           .selectArrow = 0x99FFFFFF,
           .menuFill = 0xFF25282E,
           .menuBorder = 0x33FFFFFF,
+          .menuTextDisabled = 0xFFD0D5E2,
           .panel = 0xFF25282E,
           .panelBorder = 0x1FFFFFFF,
           .field = chrome.frameBackground,
           .panelIcon = 0xFFF0F3F9,
-          .panelIconDisabled = 0x3DFFFFFF};
+          .panelIconDisabled = 0x3DFFFFFF,
+          .panelText = 0xFFFFFFFF,
+          .panelTextMuted = 0x99FFFFFF};
 }
 
 // Tints of the text colour over the page: the same steps as the dark tabs, in the other direction.
@@ -58,11 +61,14 @@ ToolWindowPalette lightPalette(const AppColorsScheme& c, const ThemeChrome& chro
   p.selectArrow = c.text.secondary;
   p.menuFill = c.bg.elevated;
   p.menuBorder = c.border.normal;
+  p.menuTextDisabled = c.text.hint;
   p.panel = c.bg.card;
   p.panelBorder = c.border.normal;
   p.field = page;
   p.panelIcon = c.icon.normal;
   p.panelIconDisabled = withAlpha(c.icon.normal, 0.3);
+  p.panelText = c.text.primary;
+  p.panelTextMuted = c.text.secondary;
   return p;
 }
 

@@ -19,8 +19,10 @@ struct ToolWindowPalette {
   QRgb buttonHover;  // header and action-bar buttons
   QRgb actionLabel, actionSeparator;
   QRgb selectFill, selectBorder, selectText, selectArrow, menuFill, menuBorder;
+  QRgb menuTextDisabled;  // menu entries use selectText otherwise
   // The rounded panels of the OCR and translation panes, the text fields on them and their icons.
   QRgb panel, panelBorder, field, panelIcon, panelIconDisabled;
+  QRgb panelText, panelTextMuted;  // texts on a panel, such as a colour card's values
 
   static ToolWindowPalette of(const AppTheme& theme);
 };
