@@ -344,7 +344,8 @@ TEST(ModelsRootTextsTest, SubtitleShowsTheMoveAndItsProgress) {
   state.modelsRootMigrationStatus = ModelRootMigrationStatus::completed;
   EXPECT_EQ(modelsRootSubtitle(state), "当前：/m");
   for (auto status : {ModelRootMigrationStatus::copying, ModelRootMigrationStatus::verifying,
-                      ModelRootMigrationStatus::promoted, ModelRootMigrationStatus::cleanupPending})
+                      ModelRootMigrationStatus::promoted, ModelRootMigrationStatus::cleanupPending,
+                      ModelRootMigrationStatus::environmentOverride})
     EXPECT_TRUE(modelsRootChangeLocked(status));
   EXPECT_FALSE(modelsRootChangeLocked(ModelRootMigrationStatus::failed));
 }

@@ -30,7 +30,9 @@ QString modelsRootSubtitle(const ModelSettingsState& state) {
 
 bool modelsRootChangeLocked(ModelRootMigrationStatus status) {
   using S = ModelRootMigrationStatus;
-  return status == S::copying || status == S::verifying || status == S::promoted || status == S::cleanupPending;
+  // Under the environment's root a change can only be refused, so the button does not offer it.
+  return status == S::copying || status == S::verifying || status == S::promoted || status == S::cleanupPending ||
+         status == S::environmentOverride;
 }
 
 QString modelsRootChangeFailureNotice(const std::exception_ptr& error) {

@@ -12,7 +12,7 @@ namespace app {
 // status sentence with its progress ("… 43%") for every status but idle and completed.
 QString modelsRootSubtitle(const ModelSettingsState& state);
 
-// While a move is under way the root cannot be changed.
+// While a move is under way, or the environment names the root, it cannot be changed here.
 bool modelsRootChangeLocked(ModelRootMigrationStatus status);
 
 // The error notice of a failed change of the models root; the general one is also logged.
