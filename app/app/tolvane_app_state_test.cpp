@@ -24,6 +24,7 @@
 #include "app/shared/theme/app_theme_transition.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/shell/app_shell.h"
+#include "common/log_capture.h"
 #include "common/wait_for_task.h"
 #include "platform/engine/binary_messenger.h"
 #include "platform/engine/method_channel.h"
@@ -37,11 +38,6 @@ namespace {
 
 using common::Json;
 using std::chrono::milliseconds;
-
-QStringList* logLines = nullptr;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
-  if (logLines) logLines->append(message);
-}
 
 // One call answered by a registry, as a window's message would be.
 Json call(MessageRegistry& registry, const char* method, Json payload = Json::object()) {
@@ -153,8 +149,6 @@ class RecordingServices : public MainWindowServices, public ToolWindowCoordinato
 class RootStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    logLines = &log;
-    previousHandler = qInstallMessageHandler(captureLog);
     platform::BinaryMessenger::link(hostSide, appSide);
     host.setMethodCallHandler([this](const platform::MethodCall& call, platform::MethodReply reply) {
       calls.push_back({call.method.toStdString(), call.arguments});
@@ -168,8 +162,6 @@ class RootStateTest : public ::testing::Test {
   }
   void TearDown() override {
     state.reset();
-    qInstallMessageHandler(previousHandler);
-    logLines = nullptr;
   }
 
   TolvaneAppDependencies dependencies(bool sideEffects = true) {
@@ -231,11 +223,10 @@ class RootStateTest : public ::testing::Test {
     QTest::qWait(20);
   }
   bool logged(const QString& text) const {
-    return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.contains(text); });
+    return std::any_of(log.lines.begin(), log.lines.end(), [&](const QString& l) { return l.contains(text); });
   }
 
-  QStringList log;
-  QtMessageHandler previousHandler = nullptr;
+  common::LogCapture log;
   QTemporaryDir dir;
   platform::PreferenceStore store{dir.filePath("preferences.json")};
   Prefs prefs{[this] { return &store; }};

@@ -12,30 +12,22 @@
 
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/log_capture.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
 namespace app {
 namespace {
 
-QStringList* logLines = nullptr;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
-  if (logLines) logLines->append(message);
-}
-
 class BubbleImageSelectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    logLines = &log;
-    previousHandler = qInstallMessageHandler(captureLog);
     files.setAnswererForTesting([this](const platform::FileDialogRequest& request) {
       requests.push_back(request);
       return answer;
     });
   }
   void TearDown() override {
-    qInstallMessageHandler(previousHandler);
-    logLines = nullptr;
   }
 
   QString writeFile(const QString& name, const QByteArray& bytes) {
@@ -71,11 +63,10 @@ class BubbleImageSelectionTest : public ::testing::Test {
     }
   }
   bool logged(const QString& text) const {
-    return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.contains(text); });
+    return std::any_of(log.lines.begin(), log.lines.end(), [&](const QString& l) { return l.contains(text); });
   }
 
-  QStringList log;
-  QtMessageHandler previousHandler = nullptr;
+  common::LogCapture log;
   QTemporaryDir dir;
   platform::FileSelector files{nullptr};
   QStringList answer;
