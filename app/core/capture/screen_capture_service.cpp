@@ -211,8 +211,7 @@ QCoro::Task<QString> ScreenCaptureService::captureFullScreen(TopologyReader read
   common::ExclusiveTempFile file = common::createExclusiveTempFileIn(folder, name);
   if (!file.ok()) throw CaptureError(QStringLiteral("截屏未生成图像，请重试"));
   if (current_) releaseCapture(current_->path);
-  QFuture<QString> written = QtConcurrent::run(&writePool_, &writeDesktopPng, pixels, file.fd, path);
-  current_ = Capture{path, std::move(pixels), written};
+  current_ = Capture{path, std::move(pixels), file.fd, {}};
   co_return path;
 }
 
@@ -250,10 +249,20 @@ QImage ScreenCaptureService::desktopImage(const QString& path) const {
   return capture ? capture->pixels : QImage();
 }
 
+void ScreenCaptureService::startWrite(Capture& capture) {
+  if (capture.unwrittenFd < 0) return;
+  capture.written = QtConcurrent::run(&writePool_, &writeDesktopPng, capture.pixels, std::exchange(capture.unwrittenFd, -1),
+                                      capture.path);
+}
+
+void ScreenCaptureService::writeDesktopFile(const QString& path) {
+  if (captureFor(path)) startWrite(*current_);
+}
+
 QCoro::Task<void> ScreenCaptureService::desktopFileWritten(QString path) {
-  const Capture* capture = captureFor(path);
-  if (!capture) co_return;  // a file of another capture: it is written or gone
-  QFuture<QString> written = capture->written;
+  if (!captureFor(path)) co_return;  // a file of another capture: it is written or gone
+  startWrite(*current_);
+  QFuture<QString> written = current_->written;
   const QString failure = co_await written;
   if (!failure.isEmpty()) throw CaptureError(failure);
 }
@@ -269,6 +278,8 @@ void ScreenCaptureService::keepDesktopFile(const QString& path) {
 void ScreenCaptureService::dropCapture(bool deleteFile) {
   const QString path = current_->path;
   const QSize size = current_->pixels.size();
+  if (!deleteFile) startWrite(*current_);
+  if (current_->unwrittenFd >= 0) ::close(current_->unwrittenFd);
   clearGrabBehind();
   current_.reset();
   // Queued behind the write, so the file is complete (or absent) when it goes.
@@ -352,7 +363,7 @@ QImage ScreenCaptureService::loadImage(const QString& path) {
 }
 
 QByteArray ScreenCaptureService::encodeDesktopPixels(const QImage& pixels) {
-  // Written while the overlay paints its first frames: the cores stay with them.
+  // Written while the user selects: the cores stay with the overlay's frames.
   constexpr int kDesktopPngThreads = 2;
   // The grab already forced alpha to 255; an image of any other origin is made opaque here.
   if (pixels.format() == QImage::Format_RGB32) return encodePngFast(pixels, kDesktopPngThreads);

@@ -51,7 +51,7 @@ class ScreenCaptureService {
   // The memory the last capture kept warm is waiting for its quiet period to go back.
   bool memoryReleasePending() const { return warmMemory_.releasePending(); }
   // Grabs (one retry after a display change) and returns the desktop PNG's path at once; the file
-  // itself is written in the background (desktopFileWritten waits for it).
+  // is reserved and written in the background later (writeDesktopFile, desktopFileWritten).
   QCoro::Task<QString> captureFullScreen(TopologyReader readDisplayTopology);
   // The last grab becomes what `window` shows wherever it is exposed before its first paint, so
   // the surface can be mapped before the overlay has painted and never show empty; until
@@ -64,6 +64,9 @@ class ScreenCaptureService {
 
   // The grabbed pixels behind a desktop PNG still held, else a null image.
   QImage desktopImage(const QString& path) const;
+  // The overlay is on the screen: the desktop PNG, not written before so the first frame has the
+  // cores, is written now. Waiting for the file or keeping it starts the write too.
+  void writeDesktopFile(const QString& path);
   // Waits until the desktop PNG is on disk; throws CaptureError with the write's failure.
   QCoro::Task<void> desktopFileWritten(QString path);
   // The capture has ended: its pixels are dropped and its desktop PNG deleted once written.
@@ -94,10 +97,12 @@ class ScreenCaptureService {
   struct Capture {
     QString path;
     QImage pixels;
+    int unwrittenFd = -1;      // the reserved file, until its write starts
     QFuture<QString> written;  // the write's failure text, empty when the file is on disk
   };
   QCoro::Task<QImage> grabBoundTo(CaptureDisplayTopology topology);
   const Capture* captureFor(const QString& path) const;
+  void startWrite(Capture& capture);
   QCoro::Task<QImage> imageForCrop(const QString& path);
   QString temporaryFolder() const;
   void dropCapture(bool deleteFile);

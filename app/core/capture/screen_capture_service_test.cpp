@@ -116,6 +116,21 @@ TEST_F(ScreenCaptureServiceTest, AServiceEndedWithACaptureStillHeldDeletesItsDes
   EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(ScreenCaptureServiceTest, ADesktopFileIsWrittenOnlyOnceAskedForAndAnUnwrittenOneGoesWithItsCapture) {
+  auto s = service({QRect(0, 0, 640, 480)});
+  const QString unwritten = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  EXPECT_EQ(QFileInfo(unwritten).size(), 0) << "the name is reserved, the pixels are not written yet";
+  s->releaseCapture(unwritten);
+  QThread::msleep(2);  // the next file's name is the time in milliseconds
+  const QString shown = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  s->writeDesktopFile(shown);
+  waitForTask(s->desktopFileWritten(shown));
+  EXPECT_EQ(QImage(shown).size(), QSize(640, 480));
+  s.reset();
+  EXPECT_FALSE(QFile::exists(unwritten));
+  EXPECT_FALSE(QFile::exists(shown));
+}
+
 TEST_F(ScreenCaptureServiceTest, AKeptDesktopFileOutlivesLaterCapturesAndTheService) {
   auto s = service({QRect(0, 0, 640, 480)});
   const QString kept = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));

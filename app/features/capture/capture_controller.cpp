@@ -225,6 +225,7 @@ QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrig
     if (!ended && !(ended = !isCurrent(generation))) {
       window.setOpacity(1);
       d_.screens->clearGrabBehind();
+      d_.screens->writeDesktopFile(path);
       timings_.presented = sinceStart();
       common::debugLog("capture", QStringLiteral("presented: settled %1 ms, grabbed %2 ms, first frame %3 ms, shown %4 ms")
                                       .arg(timings_.settled, 0, 'f', 1)
