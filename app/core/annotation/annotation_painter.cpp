@@ -165,6 +165,13 @@ void AnnotationPainter::paintRastered(QPainter& p, const Mark& mark, const QRect
       PainterLayer::composite(p, device.topLeft(), *raster, device.size());
       return;
     }
+    // A placed mark being moved or resized changes on every frame, like a draft: over an opaque
+    // picture it is drawn straight too, and rastered once it holds still.
+    if (coversOpaquely(mark) && cache->drawsStraight(key)) {
+      cache->noteDrawnStraight(std::move(key));
+      paintMarkShape(p, mark, complete);
+      return;
+    }
   }
   PainterLayer layer(p, bounds, cache ? PainterLayer::Lifetime::kept : PainterLayer::Lifetime::frame,
                      cache ? cache->takeBuffer(mark.id) : QImage());

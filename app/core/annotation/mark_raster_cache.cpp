@@ -30,14 +30,14 @@ void MarkRasterCache::endPaint() {
       ++it;
       continue;
     }
-    bytes_ -= it->raster.sizeInBytes();
+    bytes_ -= it->raster.sizeInBytes() + it->spare.sizeInBytes();
     it = entries_.erase(it);
   }
 }
 
 const QImage* MarkRasterCache::find(const Key& key) {
   auto it = entries_.find(key.mark.id);
-  if (it == entries_.end() || !(it->key == key)) return nullptr;
+  if (it == entries_.end() || it->raster.isNull() || !(it->key == key)) return nullptr;
   it->used = true;
   ++stats_.reused;
   return &it->raster;
@@ -47,7 +47,7 @@ void MarkRasterCache::store(Key key, QImage raster) {
   ++stats_.rendered;
   auto it = entries_.find(key.mark.id);
   if (it != entries_.end()) {
-    bytes_ -= it->raster.sizeInBytes();
+    bytes_ -= it->raster.sizeInBytes() + it->spare.sizeInBytes();
     entries_.erase(it);
   }
   if (bytes_ + raster.sizeInBytes() > budget_) return;
@@ -56,11 +56,31 @@ void MarkRasterCache::store(Key key, QImage raster) {
   entries_.insert(id, Entry{std::move(key), std::move(raster), true});
 }
 
+bool MarkRasterCache::drawsStraight(const Key& key) const {
+  const auto it = entries_.constFind(key.mark.id);
+  return it != entries_.cend() && (!(it->key == key) || (it->raster.isNull() && it->used));
+}
+
+void MarkRasterCache::noteDrawnStraight(Key key) {
+  ++stats_.drawnStraight;
+  auto it = entries_.find(key.mark.id);
+  QImage spare;
+  if (it != entries_.end()) {
+    spare = it->raster.isNull() ? std::move(it->spare) : std::move(it->raster);
+    bytes_ -= it->raster.sizeInBytes() + it->spare.sizeInBytes();
+    entries_.erase(it);
+  }
+  if (bytes_ + spare.sizeInBytes() > budget_) spare = QImage();
+  bytes_ += spare.sizeInBytes();
+  const QString id = key.mark.id;
+  entries_.insert(id, Entry{std::move(key), QImage(), true, std::move(spare)});
+}
+
 QImage MarkRasterCache::takeBuffer(const QString& markId) {
   auto it = entries_.find(markId);
   if (it == entries_.end()) return {};
-  bytes_ -= it->raster.sizeInBytes();
-  QImage buffer = std::move(it->raster);
+  bytes_ -= it->raster.sizeInBytes() + it->spare.sizeInBytes();
+  QImage buffer = it->raster.isNull() ? std::move(it->spare) : std::move(it->raster);
   entries_.erase(it);
   return buffer.isDetached() ? buffer : QImage();
 }

@@ -33,6 +33,7 @@ class MarkRasterCache {
   struct Stats {
     int reused = 0;
     int rendered = 0;
+    int drawnStraight = 0;
   };
 
   // Rasters beyond the budget are drawn but not kept.
@@ -46,6 +47,12 @@ class MarkRasterCache {
   // pixels: a raster may lie in a larger buffer.
   const QImage* find(const Key& key);
   void store(Key key, QImage raster);
+  // The mark changed since the last paint (it is being moved or resized), or this paint drew it
+  // straight already (a mark drawn twice).
+  bool drawsStraight(const Key& key) const;
+  // The mark was drawn straight onto the canvas under this key: no pixels are kept for it, its
+  // buffer stays for the raster drawn once it holds still.
+  void noteDrawnStraight(Key key);
   // The buffer of this mark's raster, taken out of the cache to be painted again (a mark being
   // resized or moved reuses its buffer instead of a fresh one on every frame); null when there is
   // none or it is shared.
@@ -60,8 +67,9 @@ class MarkRasterCache {
  private:
   struct Entry {
     Key key;
-    QImage raster;
+    QImage raster;  // null while the mark is drawn straight
     bool used = false;
+    QImage spare;   // the buffer of a raster no longer valid, for the next one
   };
 
   qsizetype budget_;

@@ -104,15 +104,44 @@ TEST(MarkRasterCache, OnlyWhatChangedIsDrawnAgain) {
   EXPECT_EQ(cached.paint(restyled), plain.paint(restyled));
   EXPECT_EQ(cache.lastPaintStats().rendered, 1);
 
-  // A new picture under the canvas: mosaics and blurs read it again, strokes do not.
+  // A new picture under the canvas: mosaics and blurs read it again, strokes do not. The solid
+  // mask, opaque and changed, is drawn straight in both its passes.
   const QImage other = picture(400, 300, 99);
   EXPECT_EQ(cached.paint(restyled, &other), plain.paint(restyled, &other));
-  EXPECT_EQ(cache.lastPaintStats().rendered, 8);
-  EXPECT_EQ(cache.lastPaintStats().reused, 3);
+  EXPECT_EQ(cache.lastPaintStats().rendered, 7);
+  EXPECT_EQ(cache.lastPaintStats().drawnStraight, 2);
+  EXPECT_EQ(cache.lastPaintStats().reused, 2);
 
   // Removed marks leave the cache.
   cached.paint(restyled.mid(0, 2), &other);
   EXPECT_EQ(cache.entryCount(), 2);
+}
+
+// Over an opaque picture a placed mark being resized is drawn without a layer, as its draft is,
+// and rastered again once it holds still; the pixels are a fresh paint's throughout.
+TEST(MarkRasterCache, AMarkResizedOverAnOpaquePictureIsDrawnStraightUntilItHoldsStill) {
+  ensureApplication();
+  MarkRasterCache cache;
+  const QImage opaque = picture(400, 300, 5).convertToFormat(QImage::Format_RGB32);
+  Canvas plain{.source = opaque};
+  Canvas cached{.source = opaque, .cache = &cache};
+  QList<Mark> marks = {pen("p1", 10, 10, MarkLineStyle::solid),
+                       effect("m1", MarkType::mask, QRectF(10.5, 70.25, 50, 40), {.mosaicPattern = MosaicPattern::pixel}),
+                       effect("b1", MarkType::blur, QRectF(10, 130, 50, 40), {.blurPattern = BlurPattern::hard})};
+  cached.paint(marks);
+  for (const double grow : {6.5, 13.0}) {
+    marks[1] = marks[1].copyWith({.rect = QRectF(10.5, 70.25, 50 + grow, 40 + grow)});
+    marks[2] = marks[2].copyWith({.rect = QRectF(10, 130, 50 + grow, 40 + grow)});
+    ASSERT_EQ(cached.paint(marks), plain.paint(marks)) << grow;
+    EXPECT_EQ(cache.lastPaintStats().drawnStraight, 2);
+    EXPECT_EQ(cache.lastPaintStats().rendered, 0);
+    EXPECT_EQ(cache.lastPaintStats().reused, 1);  // the stroke
+  }
+  EXPECT_EQ(cached.paint(marks), plain.paint(marks));
+  EXPECT_EQ(cache.lastPaintStats().rendered, 2) << "held still, the mosaic and the blur are rastered again";
+  EXPECT_EQ(cache.lastPaintStats().drawnStraight, 0);
+  EXPECT_EQ(cached.paint(marks), plain.paint(marks));
+  EXPECT_EQ(cache.lastPaintStats().reused, 3);
 }
 
 TEST(MarkRasterCache, ANewTransformOrDraftIsNeverServedFromTheCache) {
@@ -123,7 +152,8 @@ TEST(MarkRasterCache, ANewTransformOrDraftIsNeverServedFromTheCache) {
   cached.transform = QTransform::fromTranslate(0.25, 0);
   Canvas plain{.transform = cached.transform};
   EXPECT_EQ(cached.paint(scene()), plain.paint(scene()));
-  EXPECT_EQ(cache.lastPaintStats().rendered, 10);
+  EXPECT_EQ(cache.lastPaintStats().rendered, 9);
+  EXPECT_EQ(cache.lastPaintStats().drawnStraight, 2);  // the solid mask, twice
 
   QImage frame(100, 100, QImage::Format_ARGB32_Premultiplied);
   frame.fill(Qt::white);
