@@ -211,6 +211,12 @@ void giveBack(QImage& buffer) {
 
 void PainterLayer::releaseSpareBuffers() { spareBuffers().clear(); }
 
+qint64 PainterLayer::spareBufferBytes() {
+  qint64 bytes = 0;
+  for (const QImage& spare : spareBuffers()) bytes += spare.sizeInBytes();
+  return bytes;
+}
+
 PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds, Lifetime lifetime, QImage recycled)
     : target_(target) {
   const QRect device = deviceRectFor(target, bounds);

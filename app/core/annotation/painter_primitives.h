@@ -68,8 +68,10 @@ class PainterLayer {
   // Draws layer pixels (the top-left `size` of them; all when empty) back onto the target at
   // their device position with source-over.
   static void composite(QPainter& target, QPoint deviceTopLeft, const QImage& pixels, QSize size = {});
-  // Frees the buffers kept from finished layers for the next ones of the same size.
+  // Frees the buffers kept from finished layers for the next ones of the same size, and their
+  // size: both of the calling thread's layers.
   static void releaseSpareBuffers();
+  static qint64 spareBufferBytes();
 
  private:
   QPainter& target_;

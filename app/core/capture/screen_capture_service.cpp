@@ -285,10 +285,17 @@ void ScreenCaptureService::dropCapture(bool deleteFile) {
   // Queued behind the write, so the file is complete (or absent) when it goes.
   if (deleteFile) writePool_.start([path] { QFile::remove(path); });
   // The grab's segment and image buffer stay for the next capture.
-  warmMemory_.captureEnded(2 * qint64(size.width()) * size.height() * 4);
+  const qint64 alongside = alongsideBytes_ ? alongsideBytes_() : 0;
+  warmMemory_.captureEnded(2 * qint64(size.width()) * size.height() * 4 + alongside);
+}
+
+void ScreenCaptureService::keepWarmAlongside(std::function<qint64()> keptBytes, std::function<void()> release) {
+  alongsideBytes_ = std::move(keptBytes);
+  releaseAlongside_ = std::move(release);
 }
 
 void ScreenCaptureService::releaseWarmMemory() {
+  if (releaseAlongside_) releaseAlongside_();
   // Behind the last write, so the desktop's buffers are free; they go back to the system instead
   // of staying in the allocator.
   writePool_.start([] { releaseFreedMemory(); });

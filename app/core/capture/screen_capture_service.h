@@ -50,6 +50,9 @@ class ScreenCaptureService {
   void warmUp();
   // The memory the last capture kept warm is waiting for its quiet period to go back.
   bool memoryReleasePending() const { return warmMemory_.releasePending(); }
+  // Memory the capture's own parts keep for the next one (the overlay's drag buffers), called on
+  // this thread: counted in the budget when a capture ends and given back with the grab's.
+  void keepWarmAlongside(std::function<qint64()> keptBytes, std::function<void()> release);
   // Grabs (one retry after a display change) and returns the desktop PNG's path at once; the file
   // is reserved and written in the background later (writeDesktopFile, desktopFileWritten).
   QCoro::Task<QString> captureFullScreen(TopologyReader readDisplayTopology);
@@ -117,6 +120,8 @@ class ScreenCaptureService {
   std::optional<Capture> current_;
   quint32 grabShownBehind_ = 0;  // the window whose background is the last grab
   WarmCaptureMemory warmMemory_;
+  std::function<qint64()> alongsideBytes_;
+  std::function<void()> releaseAlongside_;
 };
 
 }  // namespace app

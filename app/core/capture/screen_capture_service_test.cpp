@@ -182,6 +182,29 @@ TEST_F(ScreenCaptureServiceTest, WarmMemoryGoesBackAfterAQuietPeriodOrAtOnceOver
   EXPECT_TRUE(QTest::qWaitFor([&] { return large->released == 1; }, 5000)) << "over the budget: back at once";
 }
 
+// The overlay's drag buffers are kept along with the grab's memory: they count in its budget and
+// go back with it.
+TEST_F(ScreenCaptureServiceTest, MemoryKeptAlongsideCountsInTheBudgetAndGoesBackWithTheGrabs) {
+  const qint64 desktopBytes = 640 * 480 * 4;
+  FakeSource* fake = nullptr;
+  auto s = service({QRect(0, 0, 640, 480)}, &fake, {.bytes = 2 * desktopBytes + 10, .quiet = std::chrono::milliseconds(150)});
+  qint64 alongside = 10;
+  int released = 0;
+  s->keepWarmAlongside([&] { return alongside; }, [&] { ++released; });
+  QString path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  s->releaseCapture(path);
+  EXPECT_TRUE(s->memoryReleasePending()) << "within the budget";
+  EXPECT_EQ(released, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return released == 1 && fake->released == 1; }, 5000));
+
+  alongside = 11;
+  QThread::msleep(2);  // the next file's name is the time in milliseconds
+  path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  s->releaseCapture(path);
+  EXPECT_FALSE(s->memoryReleasePending());
+  EXPECT_EQ(released, 2) << "over the budget: back at once";
+}
+
 TEST_F(ScreenCaptureServiceTest, TopologyMismatchIsRetriedOnceWithAFreshTopologyThenFails) {
   auto s = service({QRect(0, 0, 1920, 1080)});
   EXPECT_EQ(failureOf(*s, reader({topologyJson(0, 3840, 1080)})),

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/annotation/mark_codec.h"
+#include "app/core/annotation/painter_primitives.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/freed_memory.h"
 #include "app/core/capture/image_file_job.h"
@@ -65,6 +66,8 @@ CaptureController::CaptureController(CaptureControllerDependencies dependencies,
   const qint64 limit = d_.sessionCropLimitBytes;
   if (!folder.isEmpty())
     QThreadPool::globalInstance()->start([folder, now, limit] { cleanupSessionCrops(folder, now, limit); });
+  // A drag's layer buffers stay for the next capture's drag, and go with the grab's memory.
+  if (d_.screens) d_.screens->keepWarmAlongside(&PainterLayer::spareBufferBytes, &PainterLayer::releaseSpareBuffers);
 }
 
 CaptureController::~CaptureController() { endCaptureFiles(); }

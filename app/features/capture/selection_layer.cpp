@@ -55,9 +55,6 @@ SelectionLayer::SelectionLayer(QWidget* parent) : QWidget(parent), gesture_(Anno
   });
 }
 
-// The layers of a desktop-sized canvas leave desktop-sized buffers behind.
-SelectionLayer::~SelectionLayer() { PainterLayer::releaseSpareBuffers(); }
-
 const Mark* SelectionLayer::markById(const QString& id) const {
   for (const Mark& m : in_.marks)
     if (m.id == id) return &m;

@@ -56,7 +56,6 @@ class SelectionLayer : public QWidget {
   Q_OBJECT
  public:
   explicit SelectionLayer(QWidget* parent = nullptr);
-  ~SelectionLayer() override;
 
   void setInputs(SelectionLayerInputs inputs);
   const SelectionLayerInputs& inputs() const { return in_; }
