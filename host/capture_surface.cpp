@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,6 +19,7 @@
 #include "platform/engine/monitor_dpi.h"
 #include "platform/plugins/window_manager/window_manager.h"
 #include "platform/system/input_grab.h"
+#include "platform/system/resident_pages.h"
 #include "platform/system/window_list.h"
 
 namespace host {
@@ -97,7 +99,23 @@ void HostWindow::prepareCaptureWindow(const platform::MethodReply& reply) {
   hide();
   // Let the unmap reach the server before the app grabs the desktop.
   QGuiApplication::sync();
+  warmSurfaceStore();
   reply.success();
+}
+
+void HostWindow::warmSurfaceStore() {
+  // A quiet period gave the surface's desktop-sized store back: it is made again now and its pages
+  // faulted in on a pool thread while the desktop is grabbed, not during the first frame.
+  QBackingStore* store = backingStore();
+  const QSize desktop = virtualDesktop().size();
+  if (store == nullptr || desktop.isEmpty() || store->size() == desktop) return;
+  store->resize(desktop);
+  auto* image = dynamic_cast<QImage*>(store->paintDevice());
+  if (image == nullptr || image->isNull()) return;
+  // Faulting pages in changes no contents: a store replaced meanwhile comes to no harm.
+  auto* bits = const_cast<uchar*>(image->constBits());  // constBits: a shared image is not copied
+  const auto bytes = std::size_t(image->sizeInBytes());
+  QThreadPool::globalInstance()->start([bits, bytes] { platform::system::makePagesResident(bits, bytes, false); });
 }
 
 void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {

@@ -102,6 +102,7 @@ class HostWindow : public QWidget {
   QString describeCaptureBounds() const;
   void restoreCaptureWindowFrame(bool keepVisible);
   void keepHiddenSurfaceStore();
+  void warmSurfaceStore();
   void releaseHiddenSurfaceStore();
   void presentCaptureFrame(platform::MethodReply reply, int attemptsLeft);
   void requestPresentFrame();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/system/resident_pages.h"
 #include "platform/system/x_connection.h"
 
 namespace platform::system {
@@ -39,24 +40,6 @@ void copyOpaque(const uchar* source, QImage& image) {
   const auto* from = reinterpret_cast<const quint32*>(source);
   auto* to = reinterpret_cast<quint32*>(image.bits());
   for (qsizetype i = 0; i < pixels; ++i) to[i] = from[i] | 0xff000000u;
-}
-
-// Makes the pages of [data, data + size) resident and writable in one call instead of one fault
-// per page; anonymous memory is offered huge pages first, so a desktop image takes a few faults,
-// not thousands. A hint: where the kernel cannot, the pages fault in when written, as before.
-bool populate(void* data, size_t size, bool anonymous) {
-  const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
-  const uintptr_t end = (uintptr_t(data) + size) & ~(page - 1);
-  if (end <= begin) return false;
-#ifdef MADV_HUGEPAGE
-  if (anonymous) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  return ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
-#else
-  return false;
-#endif
 }
 
 // A System V segment attached here and on the server, detached and removed on destruction.
@@ -90,7 +73,7 @@ class SharedSegment {
   void releasePages() {
     if (memory_) ::madvise(memory_, size_, MADV_REMOVE);
   }
-  bool populatePages() { return memory_ && populate(memory_, size_, false); }
+  bool populatePages() { return memory_ && makePagesResident(memory_, size_, false); }
   size_t size() const { return size_; }
   const uchar* data() const { return memory_; }
   uchar* data() { return memory_; }
@@ -300,7 +283,7 @@ common::Expected<void> DesktopGrabber::warm() {
   state_->lastGrabInSegment = false;
   // Populating takes a third of the time of the copies below; the server's side of the segment
   // then faults in during the grab, without zeroing, for the pages already exist.
-  const bool populated = populate(out.bits(), size_t(out.sizeInBytes()), true) && (!segment || segment->populatePages());
+  const bool populated = makePagesResident(out.bits(), size_t(out.sizeInBytes()), true) && (!segment || segment->populatePages());
   if (!populated) {
     // The same copies as a grab, without keeping the server's copy: every page they touch is
     // then resident when the grab comes.

@@ -3,7 +3,7 @@
 // selection and waits for each step to show, presses Enter and waits until the host owns the
 // clipboard and until its "image/png" has been read whole. Prints min / median / max of each.
 // The host must run with its hotkey on Ctrl+0 over a busy desktop (see capture_road.sh).
-// Usage: capture_road_probe [captures] [drag steps]
+// Usage: capture_road_probe [captures] [drag steps] [seconds between captures]
 #include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -207,6 +207,8 @@ std::string loadAverage() {
 int main(int argc, char** argv) {
   const int captures = argc > 1 ? std::atoi(argv[1]) : 6;
   const int steps = argc > 2 ? std::atoi(argv[2]) : 20;
+  // Seconds between captures: past the host's quiet period, each capture is the first after one.
+  const int pause = argc > 3 ? std::atoi(argv[3]) : 0;
   Display d;
   const int cx = d.width() / 2, cy = d.height() / 2;
   // The selection grows from near the top-left corner to most of the desktop in equal steps; each
@@ -254,6 +256,7 @@ int main(int argc, char** argv) {
     if (valid) png.add(msSince(start)), pngBytes = bytes.size();
     else std::fprintf(stderr, "capture %d: the clipboard gave no PNG\n", i + 1), d.tap(kEscape);
     std::this_thread::sleep_for(1200ms);  // the notice and the files of the capture
+    if (i + 1 < captures) std::this_thread::sleep_for(std::chrono::seconds(pause));
   }
   for (const Series* s : {&first, &drag, &owned, &png}) s->print();
   std::printf("clipboard PNG %.2f MB, load after %s\n", pngBytes / 1e6, loadAverage().c_str());
