@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -13,6 +14,7 @@
 #include "onnx_interpreter/kernels/reduce_ops.h"
 #include "onnx_interpreter/kernels/shape_ops.h"
 #include "onnx_interpreter/kernels/unary_ops.h"
+#include "onnx_interpreter/kernels/vector_exp.h"
 #include "onnx_interpreter/kernels/winograd_plan.h"
 
 using namespace onnxi;
@@ -190,7 +192,8 @@ TEST(BlockKernels, RmsNormGluAddReluGelu)
     expectNear(opAddRelu(F({-1, 2}), F({0.5, -3})), {0, 0});
     EXPECT_TRUE(opAddRelu(I({-1}), I({3})).isFloat());
     expectNear(opGelu(F({1})), {0.8413});
-    // The erf form over more than one block gives, bit for bit, the formula with libErf; -0, tiny, large and NaN.
+    // The erf form over more than one block gives the formula with libErf to one unit in the last place (its
+    // exponential is the vector one); -0, tiny, large and NaN exactly.
     const Tensor many = randomF({706}, 6);
     const float edges[] = {-0.0f, 1e-40f, -1e-40f, 40.0f, -40.0f, NAN};
     std::copy(std::begin(edges), std::end(edges), many.floatData.end() - 6);
@@ -198,9 +201,33 @@ TEST(BlockKernels, RmsNormGluAddReluGelu)
     for (int64_t i = 0; i < many.length(); ++i) {
         const double v = many.floatData[i];
         const float want = static_cast<float>(0.5 * v * (1 + libErf(v / 1.4142135623730951)));
-        EXPECT_TRUE(std::isnan(want) ? std::isnan(gelu.floatData[i]) : gelu.floatData[i] == want) << v;
+        const float got = gelu.floatData[i];
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << v;
+        else if (i >= many.length() - 6)
+            EXPECT_TRUE(std::memcmp(&got, &want, sizeof got) == 0) << v;
+        else
+            EXPECT_TRUE(got == want || got == std::nextafter(want, 1e30f) || got == std::nextafter(want, -1e30f))
+                << v << ": " << got << " against " << want;
     }
     expectNear(opGelu(F({1, 30, -30}), true), {0.8412, 30, 0});
+}
+
+// Within 1e-14 of the library's exponential over its whole range, and at its edges: 0 gives 1 (either sign), the
+// subnormal range and minus infinity give 0, NaN stays NaN.
+TEST(BlockKernels, VectorExponentialFollowsTheLibrary)
+{
+    for (double x = -708.3; x <= 0; x += 0.0137) {
+        const double want = std::exp(x);
+        EXPECT_LE(std::fabs(expOfNonPositive(x) - want), 1e-14 * want) << x;
+    }
+    for (double x : {-1e-300, -0.34657359027997264, -0.34657359027997270, -1.0, -708.39})
+        EXPECT_LE(std::fabs(expOfNonPositive(x) - std::exp(x)), 1e-14 * std::exp(x)) << x;
+    EXPECT_EQ(expOfNonPositive(0.0), 1.0);
+    EXPECT_EQ(expOfNonPositive(-0.0), 1.0);
+    EXPECT_EQ(expOfNonPositive(-709.0), 0.0);
+    EXPECT_EQ(expOfNonPositive(-INFINITY), 0.0);
+    EXPECT_TRUE(std::isnan(expOfNonPositive(NAN)));
 }
 
 TEST(AttentionKernels, FusedSdpaMasksAndMultiHead)
