@@ -88,16 +88,19 @@ namespace {
 
 constexpr int64_t kGeluBlock = 256;
 
-// The erf form over one block, in vectors: the formula with libErf, whose exponential is taken by
-// expOfNonPositive (within 1e-14 of it), so a value may differ from the formula with libErf by one unit in the last
-// place of a float.
+// The erf form over one block, in single-precision vectors: libErf's approximation, whose own error (1.5e-7 in
+// erf) is far above that of single precision. Below zero, 1 + erf(x) is taken as the tail itself rather than
+// 1 - (1 - tail), which would cancel.
 inline __attribute__((always_inline)) void geluBlock(const float* v, float* out, int64_t len)
 {
     for (int64_t i = 0; i < len; ++i) {
-        const double scaled = v[i] / 1.4142135623730951;
-        const double a = std::fabs(scaled);
-        const double erf = (scaled < 0 ? -1.0 : 1.0) * (1 - erfTail(a) * expOfNonPositive(-a * a));
-        out[i] = static_cast<float>(0.5 * v[i] * (1 + erf));
+        const float a = std::fabs(v[i]) * 0.70710678118654752f;
+        const float t = 1 / (1 + 0.3275911f * a);
+        const float polynomial =
+            t * (0.254829592f + t * (-0.284496736f + t * (1.421413741f + t * (-1.453152027f + t * 1.061405429f))));
+        const float tail = polynomial * expOfNonPositive(-a * a);
+        const float half = 0.5f * v[i];
+        out[i] = v[i] < 0 ? half * tail : half * (2 - tail);
     }
 }
 
