@@ -70,14 +70,15 @@ inline __attribute__((always_inline)) V splat(float x)
     return v;
 }
 
-// R rows of A times one strip of two vectors; the first `count` columns are stored.
+// R rows of A times one strip of two vectors whose rows are `stride` floats apart; the first `count` columns are
+// stored.
 template <class V, int R, bool Fused>
-inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const float* strip, float* c, int64_t n,
-                                                 int64_t count)
+inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const float* strip, int64_t stride,
+                                                 float* c, int64_t n, int64_t count)
 {
     constexpr int W = sizeof(V) / sizeof(float);
     V acc[R][2] = {};
-    for (int64_t t = 0; t < k; ++t, strip += 2 * W) {
+    for (int64_t t = 0; t < k; ++t, strip += stride) {
         V b0, b1;
         std::memcpy(&b0, strip, sizeof(V));
         std::memcpy(&b1, strip + W, sizeof(V));
@@ -95,33 +96,49 @@ inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const
         }
 }
 
+// Where a panel's strips are read: packed, or for whole strips of a panel with few rows (each part of B is then
+// used once or twice, not worth a copy) from B in place, only the last part strip packed.
+struct PanelStrips {
+    const float* b;
+    int64_t n;
+    const float* packed;
+    int64_t inPlaceColumns;  // the columns read from B itself
+};
+
 // R rows over every strip of a panel w columns wide.
 template <class V, int R, bool Fused>
-inline __attribute__((always_inline)) void rowBlock(const float* a, int64_t k, const float* packed, float* c,
+inline __attribute__((always_inline)) void rowBlock(const float* a, int64_t k, const PanelStrips& strips, float* c,
                                                      int64_t n, int64_t w)
 {
     constexpr int S = 2 * sizeof(V) / sizeof(float);
-    for (int64_t j = 0; j < w; j += S)
-        tile<V, R, Fused>(a, k, packed + j * k, c + j, n, std::min<int64_t>(S, w - j));
+    int64_t j = 0;
+    for (; j < strips.inPlaceColumns; j += S)
+        tile<V, R, Fused>(a, k, strips.b + j, strips.n, c + j, n, S);
+    for (; j < w; j += S)
+        tile<V, R, Fused>(a, k, strips.packed + (j - strips.inPlaceColumns) * k, S, c + j, n,
+                          std::min<int64_t>(S, w - j));
 }
 
-// C's columns [0, w) (c and b start at the panel's first column) from B packed into `packed`.
+// C's columns [0, w) (c and b start at the panel's first column), B's strips packed into `packed` where needed.
 template <class V, int R, bool Fused>
 inline __attribute__((always_inline)) void panelRows(const float* a, const float* b, float* c, int64_t m,
                                                       int64_t k, int64_t n, int64_t w, float* packed)
 {
-    packStrips<2 * sizeof(V) / sizeof(float)>(b, k, n, w, packed);
+    constexpr int S = 2 * sizeof(V) / sizeof(float);
+    const int64_t inPlace = m <= 2 * R ? w / S * S : 0;
+    packStrips<S>(b + inPlace, k, n, w - inPlace, packed);
+    const PanelStrips strips{b, n, packed, inPlace};
     int64_t i = 0;
     for (; i + R <= m; i += R)
-        rowBlock<V, R, Fused>(a + i * k, k, packed, c + i * n, n, w);
+        rowBlock<V, R, Fused>(a + i * k, k, strips, c + i * n, n, w);
     if (R > 4 && i + 4 <= m) {
-        rowBlock<V, 4, Fused>(a + i * k, k, packed, c + i * n, n, w);
+        rowBlock<V, 4, Fused>(a + i * k, k, strips, c + i * n, n, w);
         i += 4;
     }
     for (; i + 2 <= m; i += 2)
-        rowBlock<V, 2, Fused>(a + i * k, k, packed, c + i * n, n, w);
+        rowBlock<V, 2, Fused>(a + i * k, k, strips, c + i * n, n, w);
     if (i < m)
-        rowBlock<V, 1, Fused>(a + i * k, k, packed, c + i * n, n, w);
+        rowBlock<V, 1, Fused>(a + i * k, k, strips, c + i * n, n, w);
 }
 
 __attribute__((target("avx512f"))) void panelAvx512(const float* a, const float* b, float* c, int64_t m, int64_t k,
