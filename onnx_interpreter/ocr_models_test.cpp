@@ -107,11 +107,12 @@ struct Comparison {
     double maxDiff = 0;
     int64_t worst = 0;
     Tensor ours;
+    std::vector<float> ort;
 };
 
-Comparison compareWithOrt(const std::string& file, const Tensor& x)
+Comparison compareWithOrt(const fs::path& path, const Tensor& x)
 {
-    const fs::path path = modelDir() / file;
+    const std::string file = path.filename().string();
     auto model = OnnxModel::fromBytes(readFile(path));
     const std::string inName = model->executor().inputSpecs().at(0).name;
     const Tensor ours = model->run({{inName, x}}, model->outputNames())[0].second;
@@ -119,6 +120,7 @@ Comparison compareWithOrt(const std::string& file, const Tensor& x)
     EXPECT_EQ(ours.shape, ortShape) << file;
     Comparison c;
     c.ours = ours;
+    c.ort = ort;
     if (ours.shape != ortShape)
         return c;
     for (int64_t i = 0; i < ours.length(); ++i) {
@@ -147,7 +149,7 @@ protected:
 TEST_F(OcrModels, DetectorProbabilityMapMatchesOnnxRuntime)
 {
     const QImage page = renderText(320, 224, "Tolvane 截图 OCR 2026\nThe quick brown fox", 28);
-    const Comparison c = compareWithOrt("ch_PP-OCRv4_det_infer.onnx", toInput(page, kImageNetMean, kImageNetStd));
+    const Comparison c = compareWithOrt(modelDir() / "ch_PP-OCRv4_det_infer.onnx", toInput(page, kImageNetMean, kImageNetStd));
     EXPECT_EQ(c.ours.shape, (Shape{1, 1, 224, 320}));
     // The comparison means something only when the map actually marks the text.
     const auto textPixels = std::count_if(c.ours.floatData.begin(), c.ours.floatData.end(), [](float p) { return p > 0.5f; });
@@ -196,7 +198,7 @@ TEST_F(OcrModels, DisposedDetectorKeepsNoFreedTensors)
 TEST_F(OcrModels, RecogniserCharacterProbabilitiesMatchOnnxRuntime)
 {
     const QImage line = renderText(320, 48, "识别文字 Hello 123", 32);
-    const Comparison c = compareWithOrt("ch_PP-OCRv4_rec_infer.onnx", toInput(line, kHalf, kHalf));
+    const Comparison c = compareWithOrt(modelDir() / "ch_PP-OCRv4_rec_infer.onnx", toInput(line, kHalf, kHalf));
     ASSERT_EQ(c.ours.shape.size(), 3u);
     const int64_t steps = c.ours.shape[1], classes = c.ours.shape[2];
     EXPECT_EQ(classes, 6625);
@@ -213,9 +215,35 @@ TEST_F(OcrModels, RecogniserCharacterProbabilitiesMatchOnnxRuntime)
 TEST_F(OcrModels, DirectionClassifierMatchesOnnxRuntime)
 {
     const QImage line = renderText(192, 48, "方向 Direction", 28);
-    const Comparison c = compareWithOrt("ch_ppocr_mobile_v2.0_cls_infer.onnx", toInput(line, kHalf, kHalf));
+    const Comparison c = compareWithOrt(modelDir() / "ch_ppocr_mobile_v2.0_cls_infer.onnx", toInput(line, kHalf, kHalf));
     EXPECT_LE(c.maxDiff, kTolerance) << "worst element " << c.worst;
     std::cout << "classifier: max |ours - ONNX Runtime| = " << c.maxDiff << "\n";
+}
+
+// The app's small recogniser, whose blocks take Gelu and the fused matrix products: the same
+// probabilities within the tolerance and the same best class at every step, so the same text.
+TEST(SmallOcrModels, RecogniserReadsTheSameClassesAsOnnxRuntime)
+{
+    const char* deps = std::getenv("TOLVANE_DEPS_DIR");
+    const fs::path path = fs::path(deps ? deps : "") / "rapidocr-3.10.0/rec.onnx";
+    if (!fs::exists(path))
+        GTEST_SKIP() << "the small OCR model is not under " << path;
+    for (const char* text : {"识别文字 Hello 123", "image.save(os.path.join(path))"}) {
+        const Comparison c = compareWithOrt(path, toInput(renderText(320, 48, text, 26), kHalf, kHalf));
+        ASSERT_EQ(c.ours.shape.size(), 3u);
+        const int64_t steps = c.ours.shape[1], classes = c.ours.shape[2];
+        int64_t nonBlank = 0;
+        for (int64_t t = 0; t < steps; ++t) {
+            const float* ours = c.ours.floatData.data() + t * classes;
+            const float* ort = c.ort.data() + t * classes;
+            const auto best = std::max_element(ours, ours + classes) - ours;
+            EXPECT_EQ(best, std::max_element(ort, ort + classes) - ort) << text << " step " << t;
+            nonBlank += best != 0;
+        }
+        EXPECT_GE(nonBlank, 8) << text;
+        EXPECT_LE(c.maxDiff, kTolerance) << text << ": worst element " << c.worst;
+        std::cout << "small recogniser: max |ours - ONNX Runtime| = " << c.maxDiff << "\n";
+    }
 }
 
 }  // namespace

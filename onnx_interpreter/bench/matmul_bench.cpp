@@ -37,7 +37,8 @@ void setFlops(benchmark::State& state, double flops)
     state.counters["GFLOPS"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// m, k and n: the default product, and the text recogniser's widest pointwise convolutions (weights times pixels).
+// m, k and n: the default product, the text recogniser's widest pointwise convolutions (weights times pixels), and
+// the app's small recogniser's commonest products and its last layer (tokens times the dictionary).
 void BM_MatmulKernel(benchmark::State& state)
 {
     const int64_t m = state.range(0), k = state.range(1), n = state.range(2);
@@ -49,7 +50,8 @@ void BM_MatmulKernel(benchmark::State& state)
     }
     setFlops(state, 2.0 * m * k * n);
 }
-BENCHMARK(BM_MatmulKernel)->Args({M, K, N})->Args({240, 240, 960})->Args({480, 480, 240})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatmulKernel)->Args({M, K, N})->Args({240, 240, 960})->Args({480, 480, 240})
+    ->Args({384, 192, 480})->Args({192, 384, 480})->Args({320, 120, 18710})->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<OnnxModel> matmulModel()
 {

@@ -6,6 +6,8 @@
 #include "onnx_interpreter/kernels/binary_ops.h"
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/unary_ops.h"
+#include "onnx_interpreter/kernels/vector_builds.h"
+#include "onnx_interpreter/kernels/vector_exp.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
@@ -82,6 +84,42 @@ Tensor opAddRelu(const Tensor& a, const Tensor& b)
     return y;
 }
 
+namespace {
+
+constexpr int64_t kGeluBlock = 256;
+
+// The erf form over one block, in single-precision vectors: libErf's approximation, whose own error (1.5e-7 in
+// erf) is far above that of single precision. Below zero, 1 + erf(x) is taken as the tail itself rather than
+// 1 - (1 - tail), which would cancel.
+inline __attribute__((always_inline)) void geluBlock(const float* v, float* out, int64_t len)
+{
+    for (int64_t i = 0; i < len; ++i) {
+        const float a = std::fabs(v[i]) * 0.70710678118654752f;
+        const float t = 1 / (1 + 0.3275911f * a);
+        const float polynomial =
+            t * (0.254829592f + t * (-0.284496736f + t * (1.421413741f + t * (-1.453152027f + t * 1.061405429f))));
+        const float tail = polynomial * expOfNonPositive(-a * a);
+        const float half = 0.5f * v[i];
+        out[i] = v[i] < 0 ? half * tail : half * (2 - tail);
+    }
+}
+
+__attribute__((target("avx512f"))) void geluBlockAvx512(const float* v, float* out, int64_t len)
+{
+    geluBlock(v, out, len);
+}
+
+__attribute__((target("avx2,fma"))) void geluBlockAvx2(const float* v, float* out, int64_t len)
+{
+    geluBlock(v, out, len);
+}
+
+void geluBlockBaseline(const float* v, float* out, int64_t len) { geluBlock(v, out, len); }
+
+using GeluBlockFn = void (*)(const float*, float*, int64_t);
+
+}  // namespace
+
 Tensor opGelu(const Tensor& x, bool tanhApprox)
 {
     if (tanhApprox)
@@ -91,30 +129,13 @@ Tensor opGelu(const Tensor& x, bool tanhApprox)
         });
     if (!x.isFloat())
         return elementwiseUnary(x, [](double v) { return 0.5 * v * (1 + libErf(v / 1.4142135623730951)); });
-    // The same operations as libErf, in passes over a block: the parts before and after the exponential
-    // vectorise, and only the exponential is called element by element.
-    constexpr int64_t kBlock = 256;
+    static const GeluBlockFn block = widestBuild<GeluBlockFn>(geluBlockAvx512, geluBlockAvx2, geluBlockBaseline);
     const int64_t n = x.length();
     FloatBuffer out = FloatBuffer::uninitialized(n);
     const float* in = x.floatData.data();
-    parallelFor((n + kBlock - 1) / kBlock, kMinParallelElements / 8 / kBlock, [&](int64_t from, int64_t to) {
-        double tail[kBlock], power[kBlock];
-        for (int64_t begin = from * kBlock; begin < std::min(n, to * kBlock); begin += kBlock) {
-            const int64_t len = std::min(kBlock, n - begin);
-            const float* v = in + begin;
-            for (int64_t i = 0; i < len; ++i) {
-                const double a = std::fabs(v[i] / 1.4142135623730951);
-                tail[i] = erfTail(a);
-                power[i] = -a * a;
-            }
-            for (int64_t i = 0; i < len; ++i)
-                power[i] = std::exp(power[i]);
-            for (int64_t i = 0; i < len; ++i) {
-                const double scaled = v[i] / 1.4142135623730951;
-                const double erf = (scaled < 0 ? -1.0 : 1.0) * (1 - tail[i] * power[i]);
-                out[begin + i] = static_cast<float>(0.5 * v[i] * (1 + erf));
-            }
-        }
+    parallelFor((n + kGeluBlock - 1) / kGeluBlock, kMinParallelElements / 8 / kGeluBlock, [&](int64_t from, int64_t to) {
+        for (int64_t begin = from * kGeluBlock; begin < std::min(n, to * kGeluBlock); begin += kGeluBlock)
+            block(in + begin, out.data() + begin, std::min(kGeluBlock, n - begin));
     });
     return Tensor::fromFloat(out, x.shape);
 }

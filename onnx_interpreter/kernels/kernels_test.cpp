@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -13,6 +14,7 @@
 #include "onnx_interpreter/kernels/reduce_ops.h"
 #include "onnx_interpreter/kernels/shape_ops.h"
 #include "onnx_interpreter/kernels/unary_ops.h"
+#include "onnx_interpreter/kernels/vector_exp.h"
 #include "onnx_interpreter/kernels/winograd_plan.h"
 
 using namespace onnxi;
@@ -190,17 +192,41 @@ TEST(BlockKernels, RmsNormGluAddReluGelu)
     expectNear(opAddRelu(F({-1, 2}), F({0.5, -3})), {0, 0});
     EXPECT_TRUE(opAddRelu(I({-1}), I({3})).isFloat());
     expectNear(opGelu(F({1})), {0.8413});
-    // The erf form over more than one block gives, bit for bit, the formula with libErf; -0, tiny, large and NaN.
+    // The erf form over more than one block gives the formula with libErf in double within 2e-6 of its value
+    // (libErf's own error, 1.5e-7 in erf, is larger below -2: e.g. 6e-5 of Gelu(-3)); -0, tiny, large and NaN.
     const Tensor many = randomF({706}, 6);
     const float edges[] = {-0.0f, 1e-40f, -1e-40f, 40.0f, -40.0f, NAN};
     std::copy(std::begin(edges), std::end(edges), many.floatData.end() - 6);
     const Tensor gelu = opGelu(many);
     for (int64_t i = 0; i < many.length(); ++i) {
         const double v = many.floatData[i];
-        const float want = static_cast<float>(0.5 * v * (1 + libErf(v / 1.4142135623730951)));
-        EXPECT_TRUE(std::isnan(want) ? std::isnan(gelu.floatData[i]) : gelu.floatData[i] == want) << v;
+        const double want = 0.5 * v * (1 + libErf(v / 1.4142135623730951));
+        const float got = gelu.floatData[i];
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << v;
+        else if (std::signbit(got) != std::signbit(want) || std::fabs(got - want) > 2e-6 * std::fabs(want) + 1e-45)
+            ADD_FAILURE() << v << ": " << got << " against " << want;
     }
     expectNear(opGelu(F({1, 30, -30}), true), {0.8412, 30, 0});
+}
+
+// Within 2e-7 of the library's exponential (in double) over its whole range, and at its edges: 0 gives 1 (either
+// sign), the subnormal range and minus infinity give 0, NaN stays NaN.
+TEST(BlockKernels, VectorExponentialFollowsTheLibrary)
+{
+    double worst = 0;
+    for (float x = -87.3f; x <= 0; x += 0.00731f) {
+        const double want = std::exp(double(x));
+        worst = std::max(worst, std::fabs(expOfNonPositive(x) - want) / want);
+    }
+    for (float x : {-1e-30f, -0.34657359f, -0.34657362f, -1.0f, -87.33f})
+        worst = std::max(worst, std::fabs(expOfNonPositive(x) - std::exp(double(x))) / std::exp(double(x)));
+    EXPECT_LE(worst, 2e-7);
+    EXPECT_EQ(expOfNonPositive(0.0f), 1.0f);
+    EXPECT_EQ(expOfNonPositive(-0.0f), 1.0f);
+    EXPECT_EQ(expOfNonPositive(-88.0f), 0.0f);
+    EXPECT_EQ(expOfNonPositive(-INFINITY), 0.0f);
+    EXPECT_TRUE(std::isnan(expOfNonPositive(NAN)));
 }
 
 TEST(AttentionKernels, FusedSdpaMasksAndMultiHead)

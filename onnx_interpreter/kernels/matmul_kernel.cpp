@@ -7,7 +7,8 @@
 #include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
-// Built with -ffp-contract=off: a fused multiply-add would change the documented rounding.
+// Built with -ffp-contract=off: only the panels of the AVX2 and AVX-512 builds fuse, each product added with one
+// rounding; the baseline build and the other kernels round the product and the sum apart.
 
 namespace onnxi {
 namespace {
@@ -23,84 +24,149 @@ inline v4 load4(const float* p)
     return v;
 }
 
-// R rows of A times NV vectors of the packed panel starting at column j; `lanes` columns of the last vector
-// are stored (all of them when it is full).
-template <class V, int R, int NV>
-inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const float* packed, int64_t rowLen,
-                                                 int64_t j, float* c, int64_t n, int64_t lanes)
+// acc + x * y lane by lane: one rounding where the build fuses (written per lane, which the compiler turns into
+// the processor's fused instruction), two otherwise.
+template <bool Fused, class V>
+inline __attribute__((always_inline)) V multiplyAdd(V acc, V x, V y)
+{
+    if constexpr (Fused) {
+        V r;
+#pragma GCC unroll 16
+        for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(float)); ++l)
+            r[l] = __builtin_fmaf(x[l], y[l], acc[l]);
+        return r;
+    } else {
+        return acc + x * y;
+    }
+}
+
+// Columns [0, w) of B (rows n apart) copied into strips of S columns, each strip k rows of S floats one after the
+// other and zero beyond w, so that a tile reads its part of B as one sequential stream. B is read row by row.
+template <int S>
+inline __attribute__((always_inline)) void packStrips(const float* b, int64_t k, int64_t n, int64_t w,
+                                                       float* packed)
+{
+    const int64_t whole = w / S * S;
+    for (int64_t t = 0; t < k; ++t) {
+        const float* row = b + t * n;
+        float* out = packed + t * S;
+        for (int64_t s = 0; s < whole; s += S)
+            std::memcpy(out + s * k, row + s, S * sizeof(float));
+        if (whole < w) {
+            std::memcpy(out + whole * k, row + whole, static_cast<size_t>(w - whole) * sizeof(float));
+            std::fill(out + whole * k + (w - whole), out + whole * k + S, 0.0f);
+        }
+    }
+}
+
+// x in every lane.
+template <class V>
+inline __attribute__((always_inline)) V splat(float x)
+{
+    V v;
+#pragma GCC unroll 16
+    for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(float)); ++l)
+        v[l] = x;
+    return v;
+}
+
+// R rows of A times one strip of two vectors whose rows are `stride` floats apart; the first `count` columns are
+// stored.
+template <class V, int R, bool Fused>
+inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const float* strip, int64_t stride,
+                                                 float* c, int64_t n, int64_t count)
 {
     constexpr int W = sizeof(V) / sizeof(float);
-    V acc[R][NV] = {};
-    const float* p = packed + j;
-    for (int64_t t = 0; t < k; ++t, p += rowLen) {
-        V bv[NV];
-        for (int q = 0; q < NV; ++q)
-            std::memcpy(&bv[q], p + q * W, sizeof(V));
+    V acc[R][2] = {};
+    for (int64_t t = 0; t < k; ++t, strip += stride) {
+        V b0, b1;
+        std::memcpy(&b0, strip, sizeof(V));
+        std::memcpy(&b1, strip + W, sizeof(V));
+#pragma GCC unroll 12
         for (int r = 0; r < R; ++r) {
-            const float ar = a[r * k + t];
-            for (int q = 0; q < NV; ++q)
-                acc[r][q] += ar * bv[q];
+            const V ar = splat<V>(a[r * k + t]);
+            acc[r][0] = multiplyAdd<Fused>(acc[r][0], ar, b0);
+            acc[r][1] = multiplyAdd<Fused>(acc[r][1], ar, b1);
         }
     }
     for (int r = 0; r < R; ++r)
-        for (int q = 0; q < NV; ++q) {
-            const int64_t count = q + 1 < NV ? W : lanes;
-            std::memcpy(c + r * n + j + q * W, &acc[r][q], static_cast<size_t>(count) * sizeof(float));
+        for (int q = 0; q < 2; ++q) {
+            const int64_t stored = std::clamp<int64_t>(count - q * W, 0, W);
+            std::memcpy(c + r * n + q * W, &acc[r][q], static_cast<size_t>(stored) * sizeof(float));
         }
 }
 
-// R rows over the whole panel of w columns (rowLen packed floats per row, zero beyond w).
-template <class V, int R>
-inline __attribute__((always_inline)) void rowBlock(const float* a, int64_t k, const float* packed, int64_t rowLen,
-                                                     float* c, int64_t n, int64_t w)
+// Where a panel's strips are read: packed, or for whole strips of a panel with few rows (each part of B is then
+// used once or twice, not worth a copy) from B in place, only the last part strip packed.
+struct PanelStrips {
+    const float* b;
+    int64_t n;
+    const float* packed;
+    int64_t inPlaceColumns;  // the columns read from B itself
+};
+
+// R rows over every strip of a panel w columns wide.
+template <class V, int R, bool Fused>
+inline __attribute__((always_inline)) void rowBlock(const float* a, int64_t k, const PanelStrips& strips, float* c,
+                                                     int64_t n, int64_t w)
 {
-    constexpr int W = sizeof(V) / sizeof(float);
+    constexpr int S = 2 * sizeof(V) / sizeof(float);
     int64_t j = 0;
-    for (; j + 2 * W <= w; j += 2 * W)
-        tile<V, R, 2>(a, k, packed, rowLen, j, c, n, W);
-    for (; j + W <= w; j += W)
-        tile<V, R, 1>(a, k, packed, rowLen, j, c, n, W);
-    for (; j < w; j += 4)
-        tile<v4, R, 1>(a, k, packed, rowLen, j, c, n, std::min<int64_t>(4, w - j));
+    for (; j < strips.inPlaceColumns; j += S)
+        tile<V, R, Fused>(a, k, strips.b + j, strips.n, c + j, n, S);
+    for (; j < w; j += S)
+        tile<V, R, Fused>(a, k, strips.packed + (j - strips.inPlaceColumns) * k, S, c + j, n,
+                          std::min<int64_t>(S, w - j));
 }
 
-template <class V, int R>
-inline __attribute__((always_inline)) void panelRows(const float* a, const float* packed, float* c, int64_t m,
-                                                      int64_t k, int64_t n, int64_t w, int64_t rowLen)
+// C's columns [0, w) (c and b start at the panel's first column), B's strips packed into `packed` where needed.
+template <class V, int R, bool Fused>
+inline __attribute__((always_inline)) void panelRows(const float* a, const float* b, float* c, int64_t m,
+                                                      int64_t k, int64_t n, int64_t w, float* packed)
 {
+    constexpr int S = 2 * sizeof(V) / sizeof(float);
+    const int64_t inPlace = m <= 2 * R ? w / S * S : 0;
+    packStrips<S>(b + inPlace, k, n, w - inPlace, packed);
+    const PanelStrips strips{b, n, packed, inPlace};
     int64_t i = 0;
     for (; i + R <= m; i += R)
-        rowBlock<V, R>(a + i * k, k, packed, rowLen, c + i * n, n, w);
+        rowBlock<V, R, Fused>(a + i * k, k, strips, c + i * n, n, w);
     if (R > 4 && i + 4 <= m) {
-        rowBlock<V, 4>(a + i * k, k, packed, rowLen, c + i * n, n, w);
+        rowBlock<V, 4, Fused>(a + i * k, k, strips, c + i * n, n, w);
         i += 4;
     }
     for (; i + 2 <= m; i += 2)
-        rowBlock<V, 2>(a + i * k, k, packed, rowLen, c + i * n, n, w);
+        rowBlock<V, 2, Fused>(a + i * k, k, strips, c + i * n, n, w);
     if (i < m)
-        rowBlock<V, 1>(a + i * k, k, packed, rowLen, c + i * n, n, w);
+        rowBlock<V, 1, Fused>(a + i * k, k, strips, c + i * n, n, w);
 }
 
-__attribute__((target("avx512f"))) void panelAvx512(const float* a, const float* packed, float* c, int64_t m,
-                                                     int64_t k, int64_t n, int64_t w, int64_t rowLen)
+__attribute__((target("avx512f"))) void panelAvx512(const float* a, const float* b, float* c, int64_t m, int64_t k,
+                                                     int64_t n, int64_t w, float* packed)
 {
-    panelRows<v16, 8>(a, packed, c, m, k, n, w, rowLen);
+    panelRows<v16, 8, true>(a, b, c, m, k, n, w, packed);
 }
 
-__attribute__((target("avx2"))) void panelAvx2(const float* a, const float* packed, float* c, int64_t m, int64_t k,
-                                                int64_t n, int64_t w, int64_t rowLen)
+__attribute__((target("avx2,fma"))) void panelAvx2(const float* a, const float* b, float* c, int64_t m, int64_t k,
+                                                    int64_t n, int64_t w, float* packed)
 {
-    panelRows<v8, 6>(a, packed, c, m, k, n, w, rowLen);
+    panelRows<v8, 6, true>(a, b, c, m, k, n, w, packed);
 }
 
-void panelBaseline(const float* a, const float* packed, float* c, int64_t m, int64_t k, int64_t n, int64_t w,
-                   int64_t rowLen)
+void panelBaseline(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n, int64_t w,
+                   float* packed)
 {
-    panelRows<v8, 4>(a, packed, c, m, k, n, w, rowLen);
+    panelRows<v8, 4, false>(a, b, c, m, k, n, w, packed);
 }
 
 // The widest vectors the processor has, with as many row accumulators as its registers hold.
-using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, int64_t);
+using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, float*);
+
+PanelFn chosenPanel()
+{
+    static const PanelFn panel = widestBuild<PanelFn>(panelAvx512, panelAvx2, panelBaseline);
+    return panel;
+}
 
 // One packing buffer per thread, kept between products: a fresh one would fault its pages in every time.
 float* packingBuffer(size_t floats)
@@ -112,8 +178,8 @@ float* packingBuffer(size_t floats)
 }
 
 // Up to eight vectors of rows of C[m] = A * b from A's transpose: each step adds one product to each lane, so
-// every sum keeps its order over t.
-template <class V>
+// every sum keeps its order over t, and is rounded as the panels of the same build round it.
+template <class V, bool Fused>
 inline __attribute__((always_inline)) void transposedBody(const float* at, const float* b, float* c, int64_t m,
                                                           int64_t k)
 {
@@ -124,10 +190,11 @@ inline __attribute__((always_inline)) void transposedBody(const float* at, const
         V acc[8] = {};
         for (int64_t t = 0; t < k; ++t) {
             const float* row = at + t * m + r0;
+            const V bt = splat<V>(b[t]);
             for (int64_t q = 0; q < vectors; ++q) {
                 V column;
                 std::memcpy(&column, row + q * W, sizeof column);
-                acc[q] += column * b[t];
+                acc[q] = multiplyAdd<Fused>(acc[q], column, bt);
             }
         }
         std::memcpy(c + r0, acc, static_cast<size_t>(vectors * W) * sizeof(float));
@@ -139,7 +206,7 @@ inline __attribute__((always_inline)) void transposedBody(const float* at, const
     for (; r0 < m; ++r0) {
         float acc = 0;
         for (int64_t t = 0; t < k; ++t)
-            acc += at[t * m + r0] * b[t];
+            acc = Fused ? __builtin_fmaf(at[t * m + r0], b[t], acc) : acc + at[t * m + r0] * b[t];
         c[r0] = acc;
     }
 }
@@ -147,17 +214,18 @@ inline __attribute__((always_inline)) void transposedBody(const float* at, const
 __attribute__((target("avx512f"))) void transposedAvx512(const float* at, const float* b, float* c, int64_t m,
                                                           int64_t k)
 {
-    transposedBody<v16>(at, b, c, m, k);
+    transposedBody<v16, true>(at, b, c, m, k);
 }
 
-__attribute__((target("avx2"))) void transposedAvx2(const float* at, const float* b, float* c, int64_t m, int64_t k)
+__attribute__((target("avx2,fma"))) void transposedAvx2(const float* at, const float* b, float* c, int64_t m,
+                                                         int64_t k)
 {
-    transposedBody<v8>(at, b, c, m, k);
+    transposedBody<v8, true>(at, b, c, m, k);
 }
 
 void transposedBaseline(const float* at, const float* b, float* c, int64_t m, int64_t k)
 {
-    transposedBody<v4>(at, b, c, m, k);
+    transposedBody<v4, false>(at, b, c, m, k);
 }
 
 using TransposedFn = void (*)(const float*, const float*, float*, int64_t, int64_t);
@@ -173,21 +241,16 @@ constexpr int64_t kRowUnit = 32;
 void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n, int64_t from,
                     int64_t to, const ProductEpilogue* epilogue, int64_t firstRow = 0)
 {
-    static const PanelFn panel = widestBuild<PanelFn>(panelAvx512, panelAvx2, panelBaseline);
+    const PanelFn panel = chosenPanel();
     // Panels of about equal width, so that no narrow last panel runs at the speed of its narrow tiles.
     const int64_t widest = std::min(matmulPanelWidth(k), to - from);
     const int64_t panels = (to - from + widest - 1) / widest;
     const int64_t p = std::min(widest, ((to - from + panels - 1) / panels + 3) / 4 * 4);
-    float* packed = packingBuffer(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
+    // Room for the widest build's strips of 32 columns.
+    float* packed = packingBuffer(static_cast<size_t>(k * ((p + 31) / 32 * 32)));
     for (int64_t j0 = from; j0 < to; j0 += p) {
         const int64_t w = std::min(p, to - j0);
-        const int64_t rowLen = (w + 3) / 4 * 4;
-        for (int64_t t = 0; t < k; ++t) {
-            float* row = packed + t * rowLen;
-            std::memcpy(row, b + t * n + j0, static_cast<size_t>(w) * sizeof(float));
-            std::fill(row + w, row + rowLen, 0.0f);
-        }
-        panel(a, packed, c + j0, m, k, n, w, rowLen);
+        panel(a, b + j0, c + j0, m, k, n, w, packed);
         if (epilogue)
             for (int64_t r = 0; r < m; ++r)
                 (*epilogue)(firstRow + r, c + r * n + j0, w);
@@ -195,6 +258,8 @@ void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t
 }
 
 }  // namespace
+
+bool matmulFusesMultiplyAdd() { return chosenPanel() != panelBaseline; }
 
 int64_t matmulPanelWidth(int64_t k)
 {

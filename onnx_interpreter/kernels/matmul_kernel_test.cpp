@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <tuple>
@@ -28,15 +29,36 @@ std::vector<float> randomValues(size_t n, unsigned seed)
     return v;
 }
 
-// The documented order: single-precision products added one by one, starting from +0.
-float sequential(const std::vector<float>& a, const std::vector<float>& b, int64_t r, int64_t c, int64_t k, int64_t n)
+// The documented order: single-precision products added one by one, starting from +0, each step rounded once
+// where the product fuses its multiply-adds and twice otherwise.
+float sequential(const std::vector<float>& a, const std::vector<float>& b, int64_t r, int64_t c, int64_t k, int64_t n,
+                 bool fused = false)
 {
     volatile float sum = 0;
     for (int64_t t = 0; t < k; ++t) {
-        volatile float p = a[r * k + t] * b[t * n + c];
-        sum = sum + p;
+        if (fused) {
+            sum = std::fma(a[r * k + t], b[t * n + c], static_cast<float>(sum));
+        } else {
+            volatile float p = a[r * k + t] * b[t * n + c];
+            sum = sum + p;
+        }
     }
     return sum;
+}
+
+// Either rounding stays within the standard bound for k single-precision steps, k u / (1 - k u) times the sum of
+// the products' magnitudes, of the exact sum: the two differ by no more than rounding.
+void expectWithinRoundingOfExact(float got, const std::vector<float>& a, const std::vector<float>& b, int64_t r,
+                                 int64_t c, int64_t k, int64_t n)
+{
+    double exact = 0, magnitude = 0;
+    for (int64_t t = 0; t < k; ++t) {
+        const double p = double(a[r * k + t]) * double(b[t * n + c]);
+        exact += p;
+        magnitude += std::fabs(p);
+    }
+    const double ku = double(k) * 0x1p-24;
+    EXPECT_LE(std::fabs(got - exact), ku / (1 - ku) * magnitude) << r << "," << c << " of k=" << k;
 }
 
 bool bitEqual(float x, float y) { return std::memcmp(&x, &y, 4) == 0; }
@@ -65,9 +87,12 @@ TEST(MatmulKernel, EqualsSequentialSumsBitForBit)
         EXPECT_EQ(c.front(), 99.0f);
         EXPECT_EQ(c.back(), 99.0f);
         for (int64_t r = 0; r < m; ++r)
-            for (int64_t col = 0; col < n; ++col)
-                ASSERT_TRUE(bitEqual(c[static_cast<size_t>(1 + r * n + col)], sequential(a, b, r, col, k, n)))
+            for (int64_t col = 0; col < n; ++col) {
+                const float got = c[static_cast<size_t>(1 + r * n + col)];
+                ASSERT_TRUE(bitEqual(got, sequential(a, b, r, col, k, n, matmulFusesMultiplyAdd())))
                     << m << "x" << k << "x" << n << " at " << r << "," << col;
+                expectWithinRoundingOfExact(got, a, b, r, col, k, n);
+            }
     }
 }
 
@@ -94,7 +119,8 @@ TEST(MatmulKernel, ColumnsOrRowsSharedWithAPoolGiveTheSameValues)
         for (const auto& f : finished)
             EXPECT_EQ(f, n);
         for (int64_t col : {int64_t{0}, n / 2, n - 1})
-            EXPECT_TRUE(bitEqual(shared[static_cast<size_t>((m - 1) * n + col)], sequential(a, b, m - 1, col, k, n)));
+            EXPECT_TRUE(bitEqual(shared[static_cast<size_t>((m - 1) * n + col)],
+                                 sequential(a, b, m - 1, col, k, n, matmulFusesMultiplyAdd())));
     }
 }
 
@@ -129,7 +155,7 @@ TEST(MatmulKernel, MatrixVectorFromTheTransposeEqualsSequentialSums)
         matrixVectorTransposed(at.data(), b.data(), c.data(), m, k);
         EXPECT_EQ(c.back(), 99.0f);
         for (int64_t r = 0; r < m; ++r)
-            ASSERT_TRUE(bitEqual(c[static_cast<size_t>(r)], sequential(a, b, r, 0, k, 1)))
+            ASSERT_TRUE(bitEqual(c[static_cast<size_t>(r)], sequential(a, b, r, 0, k, 1, matmulFusesMultiplyAdd())))
                 << m << "x" << k << " row " << r;
     }
 }

@@ -27,6 +27,28 @@ void poolPlane2d(const float* plane, const IntVector& in, const IntVector& kerne
     const double window = static_cast<double>(kh * kw);
     for (int64_t oy = 0; oy < rp.out[0]; ++oy)
         for (int64_t ox = 0; ox < rp.out[1]; ++ox) {
+            const int64_t y0 = oy * strides[0] - rp.pads[0], x0 = ox * strides[1] - rp.pads[1];
+            if (y0 >= 0 && y0 + (kh - 1) * dilations[0] < H && x0 >= 0 && x0 + (kw - 1) * dilations[1] < W) {
+                // A window wholly inside the plane: the same values in the same order, without the checks.
+                const float* origin = plane + y0 * W + x0;
+                float& result = out[oy * rp.out[1] + ox];
+                if (max) {
+                    float best = -std::numeric_limits<float>::infinity();
+                    for (int64_t i = 0; i < kh; ++i)
+                        for (int64_t j = 0; j < kw; ++j) {
+                            const float v = origin[i * dilations[0] * W + j * dilations[1]];
+                            best = v > best ? v : best;
+                        }
+                    result = best;
+                } else {
+                    double sum = 0;
+                    for (int64_t i = 0; i < kh; ++i)
+                        for (int64_t j = 0; j < kw; ++j)
+                            sum += origin[i * dilations[0] * W + j * dilations[1]];
+                    result = static_cast<float>(sum / window);
+                }
+                continue;
+            }
             double best = -std::numeric_limits<double>::infinity(), sum = 0;
             int64_t count = 0;
             for (int64_t i = 0; i < kh; ++i) {

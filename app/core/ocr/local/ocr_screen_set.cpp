@@ -1,10 +1,13 @@
 #include "app/core/ocr/local/ocr_screen_set.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 namespace app::testing {
@@ -433,19 +436,25 @@ qsizetype editDistance(const QString& a, const QString& b) {
   return previous.back();
 }
 
-// Lines stripped (indentation would decide the order) and sorted.
-QString sortedLines(QStringList lines) {
-  for (auto& line : lines) line = line.trimmed();
-  lines.sort();
-  return lines.join(QLatin1Char('\n'));
+// The characters of `read` against those of `expected` as bags, white space aside: the larger of the
+// missing and the extra ones. Unlike sorted lines, a line that loses its first word (a code line its
+// number) is not moved and charged whole, nor is a row read as two lines.
+qsizetype bagDistance(const QString& read, const QString& expected) {
+  QHash<QChar, qsizetype> balance;
+  for (const QChar c : expected)
+    if (!c.isSpace()) ++balance[c];
+  for (const QChar c : read)
+    if (!c.isSpace()) --balance[c];
+  qsizetype missing = 0, extra = 0;
+  for (const qsizetype count : std::as_const(balance)) (count > 0 ? missing : extra) += std::abs(count);
+  return std::max(missing, extra);
 }
 
 }  // namespace
 
 OcrCharacterErrors ocrCharacterErrors(const QString& read, const QStringList& truth) {
   const QString expected = truth.join(QLatin1Char('\n'));
-  return {editDistance(read, expected), editDistance(sortedLines(read.split(QLatin1Char('\n'))), sortedLines(truth)),
-          expected.size()};
+  return {editDistance(read, expected), bagDistance(read, expected), expected.size()};
 }
 
 }  // namespace app::testing

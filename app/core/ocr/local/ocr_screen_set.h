@@ -18,8 +18,8 @@ struct OcrScreen {
 
 std::vector<OcrScreen> ocrScreenSet();
 
-// Character error of `read` against the truth, over the truth's length: in reading order, and with
-// both sides' lines stripped and sorted (order-free).
+// Character error of `read` against the truth, over the truth's length: in reading order, and
+// order-free (both sides' characters as bags, white space aside).
 struct OcrCharacterErrors {
   qsizetype inOrder = 0;
   qsizetype orderFree = 0;

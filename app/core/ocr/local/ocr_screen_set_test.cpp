@@ -55,9 +55,21 @@ class OcrScreenSetTest : public ::testing::Test {
   static inline testing::SmallOcrPipeline* small = nullptr;
 };
 
-// Limits just above what the sets give now, so that a change that puts rows or panes out of order fails.
-TEST_F(OcrScreenSetTest, TablesSettingsPanesChatsListsAndCodeAreReadInOrder) {
-  expectReadInOrder(testing::ocrScreenSet(), {0.01, 0.01, 0.03});
+// The set in two halves, each a test of its own (see CMakeLists.txt). Limits just above what the
+// halves give now, so that a change that puts rows or panes out of order fails.
+std::vector<testing::OcrScreen> halfOfTheSet(bool first) {
+  auto set = testing::ocrScreenSet();
+  const auto middle = set.begin() + static_cast<std::ptrdiff_t>(set.size() / 2);
+  first ? set.erase(middle, set.end()) : set.erase(set.begin(), middle);
+  return set;
+}
+
+TEST_F(OcrScreenSetTest, TablesSettingsAndPanesAreReadInOrder) {
+  expectReadInOrder(halfOfTheSet(true), {0.01, 0.005, 0.03});
+}
+
+TEST_F(OcrScreenSetTest, ChatsCodeListsAndCardsAreReadInOrder) {
+  expectReadInOrder(halfOfTheSet(false), {0.01, 0.005, 0.03});
 }
 
 // The full screens of the benchmark's quality set (tools/ocr_screens) keep their order too, the
@@ -76,7 +88,7 @@ TEST_F(OcrScreenSetTest, TheQualitySetsFullScreensKeepTheirOrder) {
     screens.push_back(std::move(screen));
   }
   ASSERT_EQ(screens.size(), 4u);
-  expectReadInOrder(screens, {0.01, 0.03, 0.02});
+  expectReadInOrder(screens, {0.01, 0.005, 0.02});
 }
 
 TEST(OcrCharacterErrors, EditsAreCountedInOrderAndOrderFree) {
@@ -87,6 +99,12 @@ TEST(OcrCharacterErrors, EditsAreCountedInOrderAndOrderFree) {
   EXPECT_GT(swapped.inOrder, 0);
   EXPECT_EQ(swapped.orderFree, 0);
   EXPECT_EQ(testing::ocrCharacterErrors("ab\nce", {"ab", "cd"}).orderFree, 1);
+  // A code line that loses its number costs the number, not the whole line; a row read as two
+  // lines costs nothing order-free.
+  const auto numberLost = testing::ocrCharacterErrors("1 import os\nif x:\n3 return", {"1 import os", "2 if x:", "3 return"});
+  EXPECT_EQ(numberLost.inOrder, 2);
+  EXPECT_EQ(numberLost.orderFree, 1);
+  EXPECT_EQ(testing::ocrCharacterErrors("Name\nSize", {"Name Size"}).orderFree, 0);
 }
 
 }  // namespace
