@@ -149,10 +149,7 @@ class AssistantMessage : public AiMessageView {
     // Before it moves in: a reply that completes may draw in fewer runs, and every widget that
     // moves takes its style again.
     content_->setContent(message.content, sending);
-    content_->setParent(block);
-    content_->show();
-    content_->setObjectName(QStringLiteral("ai-assistant-message-content"));
-    column->addWidget(content_);
+    const int contentAt = column->count();
     if (!message.historyColors.empty())
       column->addWidget(new AiHistoryColorCards(message.historyColors, actions.historyPresenter, block));
     if (hasImage(message)) column->addWidget(new AiMessageAttachmentStrip(message.attachments, *actions.files, actions.onPreview, block));
@@ -202,6 +199,11 @@ class AssistantMessage : public AiMessageView {
     layout->setContentsMargins(0, 0, 0, 0);
     actions_ = new AiMessageActions(block, std::move(params), this);
     layout->addWidget(actions_);
+    // Moved in last, once into its final place: each move restyles all of its runs.
+    content_->setParent(block);
+    content_->setObjectName(QStringLiteral("ai-assistant-message-content"));
+    column->insertWidget(contentAt, content_);
+    content_->show();
   }
 
   // The content stays a child of this view, which is deleted later, until the new view takes it.
