@@ -363,14 +363,15 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   EXPECT_GT(view->height(), 200) << "the whole grown reply is shown";
   EXPECT_EQ(content->content(), conversation.messages.back().content);
 
-  // Complete, the reply gets a new row with its edit actions, which takes over the drawn text.
+  // Complete, the reply keeps its row and its drawn text (moved, every run would take its style
+  // again); the row shows its edit actions.
   const int renders = content->segmentRenders();
   conversation.messages.back().status = ChatMessageStatus::complete;
   controller->replaceConversation(conversation);
   settle();
   AiMessageView* completed = list->viewAt(500);
   ASSERT_TRUE(completed);
-  EXPECT_NE(completed, view);
+  EXPECT_EQ(completed, view);
   EXPECT_EQ(completed->findChild<AiResponseContent*>("ai-assistant-message-content"), content);
   EXPECT_LE(content->segmentRenders(), renders + 1);
   EXPECT_TRUE(content->isVisible());

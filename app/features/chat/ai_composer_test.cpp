@@ -270,6 +270,11 @@ TEST_F(AiComposerHostileProviderTest, EachHostileReplyFailsWithItsReasonAndKeeps
     EXPECT_TRUE(said.startsWith(c.failure)) << said.toStdString();
     EXPECT_TRUE(reply().content.startsWith(c.received)) << reply().content.left(200).toStdString();
     if (c.received.startsWith(QStringLiteral("flood"))) EXPECT_GT(reply().content.size(), 100000);
+    // The reply's row turned failed in place and offers its error log.
+    const QList<QToolButton*> buttons = page->findChildren<QToolButton*>();
+    EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [](const QToolButton* button) {
+      return button->text() == QStringLiteral("查看错误详情") && button->isVisible();
+    }));
   }
   RecordProperty("peakRssKB", statusKilobytes("VmHWM"));
 }

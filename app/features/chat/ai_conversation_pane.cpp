@@ -94,8 +94,9 @@ std::vector<AiMessageItem> AiConversationPane::messageItems(const AiChatState& s
     item.message = messages[i];
     item.elapsedSeconds = state.elapsedSeconds;
     item.reasoningExpanded = expandedReasoning.contains(messages[i].id);
-    item.showCapabilityAction =
-        i > 0 && (memo ? (*memo)(messages[i - 1]) : isAiCapabilityQuestion(messages[i - 1].content));
+    // Only a user asks: a long reply is never searched for the question.
+    item.showCapabilityAction = i > 0 && messages[i - 1].role == QLatin1String("user") &&
+                                (memo ? (*memo)(messages[i - 1]) : isAiCapabilityQuestion(messages[i - 1].content));
     items.push_back(std::move(item));
   }
   return items;

@@ -27,8 +27,11 @@ TEST(AiConversationPaneTest, TheCapabilityActionFollowsAQuestionAboutWhatTheAssi
       {.id = "a2", .role = "assistant", .content = QStringLiteral("见下")},
       {.id = "u3", .role = "user", .content = QStringLiteral("今天天气")},
       {.id = "a3", .role = "assistant", .content = QStringLiteral("晴")},
+      {.id = "a4", .role = "assistant", .content = QStringLiteral("你能帮我做什么")},
+      {.id = "u4", .role = "user", .content = QStringLiteral("好")},
   };
-  const std::vector<bool> expected{false, true, false, true, false, false};  // never under the first message
+  // Never under the first message, nor under a reply that repeats the question.
+  const std::vector<bool> expected{false, true, false, true, false, false, false, false};
   AiCapabilityQuestionMemo memo;
   EXPECT_EQ(capabilityActions(stateWith(messages), nullptr), expected);
   EXPECT_EQ(capabilityActions(stateWith(messages), &memo), expected);
@@ -36,7 +39,8 @@ TEST(AiConversationPaneTest, TheCapabilityActionFollowsAQuestionAboutWhatTheAssi
   // A message whose text changed under the same id is asked again.
   messages[4].content = QStringLiteral("你能帮我做什么");
   messages[0].content = QStringLiteral("你好");
-  EXPECT_EQ(capabilityActions(stateWith(messages), &memo), (std::vector<bool>{false, false, false, true, false, true}));
+  EXPECT_EQ(capabilityActions(stateWith(messages), &memo),
+            (std::vector<bool>{false, false, false, true, false, true, false, false}));
 }
 
 }  // namespace

@@ -144,23 +144,28 @@ AiMessageActions::AiMessageActions(QWidget* child, AiMessageActionsParams params
   }
   copy_ = chatIconButton(AppGlyph::copy, params_.copyTooltip, strip_);
   connect(copy_, &QToolButton::clicked, this, &AiMessageActions::copy);
-  QToolButton* edit = nullptr;
   if (params_.onEdit) {
-    edit = chatIconButton(ChatIcons::edit(), params_.editTooltip, strip_);
-    connect(edit, &QToolButton::clicked, this, [this] { params_.onEdit(); });
+    edit_ = chatIconButton(ChatIcons::edit(), params_.editTooltip, strip_);
+    connect(edit_, &QToolButton::clicked, this, [this] { params_.onEdit(); });
   }
-  QToolButton* popup = nullptr;
   if (params_.onPopupEdit) {
-    popup = chatIconButton(ChatIcons::popupEdit(), QStringLiteral("弹窗编辑回答"), strip_);
-    connect(popup, &QToolButton::clicked, this, [this] { params_.onPopupEdit(); });
+    popup_ = chatIconButton(ChatIcons::popupEdit(), QStringLiteral("弹窗编辑回答"), strip_);
+    connect(popup_, &QToolButton::clicked, this, [this] { params_.onPopupEdit(); });
   }
-  const std::vector<QWidget*> order = params_.timeFirst ? std::vector<QWidget*>{time, edit, copy_, popup}
-                                                        : std::vector<QWidget*>{copy_, edit, popup, time};
+  const std::vector<QWidget*> order = params_.timeFirst ? std::vector<QWidget*>{time, edit_, copy_, popup_}
+                                                        : std::vector<QWidget*>{copy_, edit_, popup_, time};
   for (QWidget* item : order)
     if (item) row->addWidget(item);
   if (!params_.alignEnd) row->addStretch(1);
-  fixedItems_ = time || edit;
+  hasTime_ = time != nullptr;
   column->addWidget(strip_);
+  setEditable(true);
+}
+
+void AiMessageActions::setEditable(bool editable) {
+  for (QToolButton* button : {edit_, popup_})
+    if (button) button->setVisible(editable);
+  fixedItems_ = hasTime_ || (edit_ && editable);
   setCopyText(params_.copyText);
 }
 

@@ -41,6 +41,8 @@ class AiMessageActions : public QWidget {
   // The text the copy button copies; the button shows while the trimmed text is not empty (a
   // streamed reply changes it in place).
   void setCopyText(const QString& text);
+  // Whether the edit buttons show (a reply that is still arriving is not edited).
+  void setEditable(bool editable);
   // The buttons in row order, by their tooltips (the time reads as its text).
   QStringList itemNames() const;
 
@@ -51,6 +53,9 @@ class AiMessageActions : public QWidget {
   AiMessageActionsParams params_;
   QWidget* strip_ = nullptr;
   QToolButton* copy_ = nullptr;
+  QToolButton* edit_ = nullptr;
+  QToolButton* popup_ = nullptr;
+  bool hasTime_ = false;
   bool fixedItems_ = false;  // time or edit: the row takes the pointer whatever the copy button does
 };
 

@@ -145,14 +145,11 @@ class AssistantMessage : public AiMessageView {
       column->addWidget(reasoning);
     }
     content_ = drawn ? drawn : new AiResponseContent(block);
-    content_->setBodyColor(message.status == ChatMessageStatus::failed ? colors.brand.dangerText : colors.text.primary);
+    content_->setBodyColor(bodyColor(message.status));
     // Before it moves in: a reply that completes may draw in fewer runs, and every widget that
     // moves takes its style again.
     content_->setContent(message.content, sending);
-    content_->setParent(block);
-    content_->show();
-    content_->setObjectName(QStringLiteral("ai-assistant-message-content"));
-    column->addWidget(content_);
+    const int contentAt = column->count();
     if (!message.historyColors.empty())
       column->addWidget(new AiHistoryColorCards(message.historyColors, actions.historyPresenter, block));
     if (hasImage(message)) column->addWidget(new AiMessageAttachmentStrip(message.attachments, *actions.files, actions.onPreview, block));
@@ -163,45 +160,39 @@ class AssistantMessage : public AiMessageView {
       connect(capability, &QToolButton::clicked, this, [open = actions.onOpenCapabilities] { if (open) open(); });
       column->addWidget(capability, 0, Qt::AlignLeft);
     }
+    column_ = column;
     if (sending) {
-      auto* progress = new QHBoxLayout;
+      progressRow_ = new QWidget(block);
+      auto* progress = new QHBoxLayout(progressRow_);
+      progress->setContentsMargins(0, 0, 0, 0);
       progress->setSpacing(6);
-      progress->addWidget(new AppLoadingDots(QColor::fromRgba(colors.brand.primary), 4, 3, 16, block));
-      progress_ = selectableText(replyProgressText(message, item.elapsedSeconds), colors.text.secondary, block, 12);
+      progress->addWidget(new AppLoadingDots(QColor::fromRgba(colors.brand.primary), 4, 3, 16, progressRow_));
+      progress_ = selectableText(replyProgressText(message, item.elapsedSeconds), colors.text.secondary, progressRow_, 12);
       progress->addWidget(progress_);
       progress->addStretch(1);
-      column->addLayout(progress);
+      column->addWidget(progressRow_);
     }
-    if (message.status == ChatMessageStatus::failed || message.status == ChatMessageStatus::cancelled) {
-      auto* buttons = new QHBoxLayout;
-      QToolButton* resend = chatTextButton(QStringLiteral("重新发送"), block, AppGlyph::refresh);
-      connect(resend, &QToolButton::clicked, this, [resend = actions.onResend, id = message.id] { if (resend) resend(id); });
-      buttons->addWidget(resend);
-      if (message.status == ChatMessageStatus::failed) {
-        QToolButton* details = chatTextButton(QStringLiteral("查看错误详情"), block);
-        connect(details, &QToolButton::clicked, this, [this, error = message.error] {
-          const AiReplyErrorDetails shown = replyErrorDetails(error);
-          AppRequestFailureOptions options;
-          options.statusCode = shown.statusCode;
-          showAppRequestFailureDialog(this, shown.summary, shown.details, options);
-        });
-        buttons->addWidget(details);
-      }
-      buttons->addStretch(1);
-      column->addLayout(buttons);
-    }
+    onResend_ = actions.onResend;
+    addEndButtons(message);
     AiMessageActionsParams params;
     params.createdAt = message.createdAt;
     params.copyText = message.content;
     params.copyTooltip = QStringLiteral("复制回答");
-    if (!sending && actions.onEdit) params.onEdit = [edit = actions.onEdit, message] { edit(message); };
-    if (!sending && actions.onPopupEdit) params.onPopupEdit = [edit = actions.onPopupEdit, message] { edit(message); };
+    // Read when tapped: a reply that arrived in this view edits its final text.
+    if (actions.onEdit) params.onEdit = [this, edit = actions.onEdit] { edit(item_.message); };
+    if (actions.onPopupEdit) params.onPopupEdit = [this, edit = actions.onPopupEdit] { edit(item_.message); };
     params.editTooltip = QStringLiteral("编辑回答");
     params.bottomMargin = 20;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     actions_ = new AiMessageActions(block, std::move(params), this);
+    actions_->setEditable(!sending);
     layout->addWidget(actions_);
+    // Moved in last, once into its final place: each move restyles all of its runs.
+    content_->setParent(block);
+    content_->setObjectName(QStringLiteral("ai-assistant-message-content"));
+    column->insertWidget(contentAt, content_);
+    content_->show();
   }
 
   // The content stays a child of this view, which is deleted later, until the new view takes it.
@@ -211,16 +202,26 @@ class AssistantMessage : public AiMessageView {
     return content;
   }
 
-  // A reply that keeps its status and parts only changes its texts.
+  // A reply that keeps its parts only changes its texts, and one that stops arriving its status
+  // rows: its drawn text stays where it is (moved, each of its runs would take its style again).
   bool refresh(const AiMessageItem& item) override {
     const ChatMessage& now = item.message;
     const ChatMessage& before = item_.message;
     const bool hadReasoning = before.reasoning && !before.reasoning->isEmpty();
     const bool hasReasoning = now.reasoning && !now.reasoning->isEmpty();
-    if (now.status != before.status || hadReasoning != hasReasoning || item.reasoningExpanded != item_.reasoningExpanded ||
-        item.showCapabilityAction != item_.showCapabilityAction || now.attachments.size() != before.attachments.size() ||
-        now.historyColors.size() != before.historyColors.size() || now.createdAt != before.createdAt)
+    const bool ended = before.status == ChatMessageStatus::sending && now.status != ChatMessageStatus::sending;
+    if ((now.status != before.status && !ended) || hadReasoning != hasReasoning ||
+        item.reasoningExpanded != item_.reasoningExpanded || item.showCapabilityAction != item_.showCapabilityAction ||
+        now.attachments.size() != before.attachments.size() || now.historyColors.size() != before.historyColors.size() ||
+        now.createdAt != before.createdAt)
       return false;
+    if (ended) {
+      delete std::exchange(progressRow_, nullptr);
+      progress_ = nullptr;
+      content_->setBodyColor(bodyColor(now.status));
+      addEndButtons(now);
+      actions_->setEditable(true);
+    }
     content_->setContent(now.content, now.status == ChatMessageStatus::sending);
     actions_->setCopyText(now.content);
     if (toggle_) toggle_->setText(thinkingLabel(now.thinkingCount));
@@ -235,8 +236,41 @@ class AssistantMessage : public AiMessageView {
   }
 
  private:
+  QRgb bodyColor(ChatMessageStatus status) const {
+    const AppColorsScheme& colors = colorsOf(this);
+    return status == ChatMessageStatus::failed ? colors.brand.dangerText : colors.text.primary;
+  }
+
+  // A failed or stopped reply can be sent again; a failed one shows its error log.
+  void addEndButtons(const ChatMessage& message) {
+    if (message.status != ChatMessageStatus::failed && message.status != ChatMessageStatus::cancelled) return;
+    QWidget* block = column_->parentWidget();
+    auto* row = new QWidget(block);
+    auto* buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    QToolButton* resend = chatTextButton(QStringLiteral("重新发送"), row, AppGlyph::refresh);
+    connect(resend, &QToolButton::clicked, this, [resend = onResend_, id = message.id] { if (resend) resend(id); });
+    buttons->addWidget(resend);
+    if (message.status == ChatMessageStatus::failed) {
+      QToolButton* details = chatTextButton(QStringLiteral("查看错误详情"), row);
+      connect(details, &QToolButton::clicked, this, [this, error = message.error] {
+        const AiReplyErrorDetails shown = replyErrorDetails(error);
+        AppRequestFailureOptions options;
+        options.statusCode = shown.statusCode;
+        showAppRequestFailureDialog(this, shown.summary, shown.details, options);
+      });
+      buttons->addWidget(details);
+    }
+    buttons->addStretch(1);
+    column_->addWidget(row);
+    row->show();
+  }
+
   AiMessageItem item_;
   AiResponseContent* content_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  QWidget* progressRow_ = nullptr;
+  std::function<void(const QString&)> onResend_;
   AiMessageActions* actions_ = nullptr;
   QToolButton* toggle_ = nullptr;
   QLabel* reasoningText_ = nullptr;

@@ -154,6 +154,7 @@ void AiResponseContent::prepare() {
   prepared_ = streaming_ ? tablePreparer_.prepare(content_) : separateReplyTables(content_);
   // Tables are measured once the message is complete; a streamed reply keeps the last values.
   if (!streaming_) measure_ = measureReplyTables(prepared_);
+  wholeRuns_.reset();
   copiedBlock_ = -1;
 }
 
@@ -192,21 +193,17 @@ void AiResponseContent::render() {
   // is cut between its lines. A streamed text keeps its cuts between blocks when it is complete
   // (they draw as replySegments' cuts do), so only runs that change are drawn again.
   if (streaming_) streamed_ = true;
-  QList<ReplyRun> runs;
-  if (streamed_) {
-    runs = runCutter_.cut(prepared_, streaming_);
-  } else {
-    for (const QString& text : replySegments(prepared_)) runs.push_back({text});
-  }
+  if (!streamed_ && !wholeRuns_) wholeRuns_ = replyRuns(prepared_);
+  const QList<ReplyRun> runs = streamed_ ? runCutter_.cut(prepared_, streaming_) : *wholeRuns_;
   codeBlocks_.clear();
   int firstChanged = int(segments_.size());
-  // A streamed text draws its runs for about a frame's worth of time per turn of the event loop
-  // and goes on in the next turn: a flood of text never holds the window's loop.
+  // The runs are drawn for about a frame's worth of time per turn of the event loop, going on in
+  // the next turn: neither a flood of text nor a huge reply holds the window's loop.
   QElapsedTimer clock;
   clock.start();
   bool caughtUp = true;
   for (int i = 0; i < runs.size(); ++i) {
-    if (i >= int(segments_.size()) && streamed_ && clock.nsecsElapsed() > kDrawBudgetNs) {
+    if (i >= int(segments_.size()) && clock.nsecsElapsed() > kDrawBudgetNs) {
       caughtUp = false;
       break;
     }
@@ -226,7 +223,7 @@ void AiResponseContent::render() {
     look.streaming = segment.style.streaming;
     const bool changed =
         segment.run != runs[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_);
-    if (changed && streamed_ && clock.nsecsElapsed() > kDrawBudgetNs) {
+    if (changed && clock.nsecsElapsed() > kDrawBudgetNs) {
       caughtUp = false;
       break;
     }

@@ -25,8 +25,9 @@ namespace app {
 // a growing reply parses only the runs after its settled ones and draws only its last run again;
 // a code block growing at its end is drawn in runs of its lines that look like one block. Once the
 // reply is complete, such a block is highlighted a few runs per event-loop turn, each going on
-// from where the run before ends, so that no frame lays the whole block out again. A streamed text
-// draws its runs for a few milliseconds per turn: under a flood the view trails the text.
+// from where the run before ends, so that no frame lays the whole block out again. Runs are drawn
+// for a few milliseconds per turn: under a flood the view trails the text, and a huge reply (a
+// long paragraph in pieces too) appears over several turns.
 // Links open in the browser only for http and https addresses with a host; images are never
 // fetched.
 class AiResponseContent : public QWidget {
@@ -65,7 +66,7 @@ class AiResponseContent : public QWidget {
   QString renderedHtml() const;
   // Whether runs of a block drawn in pieces still wait for their highlighting.
   bool highlightPending() const;
-  // Whether runs of a streamed text still wait to be drawn in a later turn of the event loop.
+  // Whether runs still wait to be drawn in a later turn of the event loop.
   bool drawingPending() const { return drawingRest_.isActive(); }
 
   bool hasHeightForWidth() const override { return true; }
@@ -128,10 +129,11 @@ class AiResponseContent : public QWidget {
   mutable QHash<int, std::vector<RunSpan>> spans_;
   ReplyRunCutter runCutter_;
   bool streamed_ = false;  // the text arrived streaming: its runs are cut as it grew
+  std::optional<QList<ReplyRun>> wholeRuns_;  // the runs of a text that did not, once cut
   QStringList codeBlocks_;
   int copiedBlock_ = -1;
   QTimer pieceHighlighting_;
-  QTimer drawingRest_;  // a streamed text's runs not drawn in the last turn's budget
+  QTimer drawingRest_;  // runs not drawn in the last turn's budget
   bool highlightYields_ = false;  // its next timeout lets one more turn of the event loop pass first
   int preparations_ = 0;
   int segmentRenders_ = 0;

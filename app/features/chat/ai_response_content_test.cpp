@@ -96,10 +96,11 @@ void streamInto(AiResponseContent& view, const QString& text) {
   streamText(view, text);
 }
 
-// The same reply drawn complete at once.
+// The same reply set complete at once, and its runs all drawn.
 void drawAtOnce(AiResponseContent& view, const QString& text) {
   view.resize(500, 100);
   view.setContent(text, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 10'000));
 }
 
 TEST(AiResponseContentTest, AStreamedReplyIsAsHighAsTheSameTextDrawnAtOnce) {
@@ -359,6 +360,19 @@ TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasur
   EXPECT_EQ(view.segmentRenders(), renders + 2);
   EXPECT_TRUE(view.renderedHtml().contains(QStringLiteral("<span style=\"color:%1\">int</span>").arg(QColor::fromRgba(colorsOf(&view).brand.accentSecondary).name())));
   EXPECT_EQ(view.renderedHtml().count(striped), rowsOnStripes + 4) << "the 2nd, 4th, 6th and 8th body rows";
+}
+
+// A huge reply that did not stream, one paragraph: drawn in pieces over several turns of the
+// event loop, not in one.
+TEST(AiResponseContentTest, AHugeCompleteParagraphIsDrawnInPiecesOverSeveralTurns) {
+  const QString text = QStringLiteral("flood words ").repeated(40000) + QStringLiteral("the end");
+  AiResponseContent view;
+  view.resize(600, 100);
+  view.setContent(text, false);
+  EXPECT_TRUE(view.drawingPending());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 20'000));
+  EXPECT_GT(view.findChildren<QTextBrowser*>().size(), 100);
+  EXPECT_TRUE(view.renderedHtml().contains(QStringLiteral("the end")));
 }
 
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {

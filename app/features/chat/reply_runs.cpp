@@ -164,6 +164,24 @@ std::vector<qsizetype> paragraphCuts(const QString& run, qsizetype minimumSize) 
 
 }  // namespace
 
+QList<ReplyRun> replyRuns(const QString& preparedMarkdown, int minimumSize) {
+  const qsizetype paragraphPiece = 4 * qsizetype(minimumSize);
+  QList<ReplyRun> runs;
+  for (const QString& segment : replySegments(preparedMarkdown, minimumSize)) {
+    // Only a run that holds a long block is taken apart into its blocks.
+    const QStringList blocks = segment.size() < 2 * paragraphPiece ? QStringList{segment} : replySegments(segment, 1);
+    for (const QString& block : blocks) {
+      qsizetype from = 0;
+      for (const qsizetype cut : paragraphCuts(block, paragraphPiece)) {
+        runs.push_back({.text = block.mid(from, cut - from), .paragraphGoesOn = true});
+        from = cut;
+      }
+      runs.push_back({block.mid(from)});
+    }
+  }
+  return runs;
+}
+
 std::optional<QList<ReplyRun>> ReplyRunCutter::goOnInOpenBlock(const QString& preparedMarkdown) {
   const QString code = preparedMarkdown.mid(settledText_.size());
   const qsizetype closing = closingLine(openFence_, code);

@@ -31,6 +31,11 @@ struct ReplyRun {
   bool operator==(const ReplyRun&) const = default;
 };
 
+// The runs of a complete reply: replySegments' runs, a paragraph of at least eight times
+// `minimumSize` characters cut between its words into pieces of at least four times it, as a
+// growing one is cut.
+QList<ReplyRun> replyRuns(const QString& preparedMarkdown, int minimumSize = 600);
+
 // The runs of a growing reply, cut between its top-level blocks, reading again only the text
 // after the runs that later text can no longer change. A cut is settled once the line after it is
 // complete: block starts on finished lines stay where they are, and the text after a top-level

@@ -191,5 +191,29 @@ TEST(ReplyRunsTest, ALongGrowingParagraphIsCutBetweenItsWords) {
   EXPECT_TRUE(renderReplyHtml(done[0], {}).html.contains(QStringLiteral("<b>bold words</b>")));
 }
 
+// A complete reply: a long paragraph after a heading is cut as a growing one is, and the blocks
+// around it stay whole.
+TEST(ReplyRunsTest, ALongParagraphOfACompleteReplyIsCutBetweenItsWords) {
+  const QString words = QStringLiteral("flood **bold words** and `a code span` 中文词语\n");
+  QString paragraph;
+  while (paragraph.size() < 20000) paragraph += words;
+  const QString text = QStringLiteral("# Before\n\n") + paragraph + QStringLiteral("\n## After\n\nshort\n");
+  const QList<ReplyRun> runs = replyRuns(text, 100);
+  QString joined;
+  for (const ReplyRun& run : runs) joined += run.text;
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(runs.front().text, QStringLiteral("# Before\n\n"));
+  EXPECT_FALSE(runs.back().paragraphGoesOn);
+  EXPECT_TRUE(runs.back().text.endsWith(QStringLiteral("short\n")));
+  EXPECT_GT(std::count_if(runs.begin(), runs.end(), [](const ReplyRun& run) { return run.paragraphGoesOn; }), 20);
+  for (qsizetype i = 0; i + 1 < runs.size(); ++i) {
+    if (!runs[i].paragraphGoesOn) continue;
+    EXPECT_GE(runs[i].text.size(), 400);
+    EXPECT_TRUE(runs[i + 1].text[0].isLetter());
+    EXPECT_EQ(runs[i].text.count(u'`') % 2, 0);
+  }
+  EXPECT_EQ(replyRuns(QStringLiteral("# a\n\nshort words"), 100), (QList<ReplyRun>{{QStringLiteral("# a\n\nshort words")}}));
+}
+
 }  // namespace
 }  // namespace app

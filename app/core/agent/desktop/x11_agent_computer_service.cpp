@@ -205,9 +205,16 @@ QCoro::Task<AiAgentClickOutcome> X11AgentComputerService::click(QString button, 
   if (number == 0) refuse("invalidButton", QStringLiteral("button 仅支持 left、right 或 middle"));
   if (auto refused = targetRefusal()) throw *refused;
   if (auto refused = outsideTargetRefusal(QPoint(x, y))) throw *refused;
-  if (!input_->movePointer(QPoint(x, y))) refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到目标坐标"));
+  bool moved = false;
+  const common::Expected<void> sent = input_->whileFocusIn(*target_, [&]() -> common::Expected<void> {
+    if (common::Expected<void> move = input_->movePointer(QPoint(x, y)); !move) return move;
+    moved = true;
+    return input_->click(number);
+  });
+  if (!sent && sent.error().code == QLatin1String("focusElsewhere")) refuse("targetWindowInactive", kFocusLeft);
+  if (!moved) refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到目标坐标"));
   const AiAgentClickOutcome outcome{x, y, name};
-  if (!input_->click(number).hasValue()) refuse("inputSendFailed", QStringLiteral("X 服务器未接受完整鼠标输入"), outcome);
+  if (!sent) refuse("inputSendFailed", QStringLiteral("X 服务器未接受完整鼠标输入"), outcome);
   co_return outcome;
 }
 
@@ -220,19 +227,27 @@ QCoro::Task<AiAgentDragOutcome> X11AgentComputerService::drag(int startX, int st
   // The frame is a rectangle: a straight path between two points in it stays in it.
   for (const QPoint end : {QPoint(startX, startY), QPoint(endX, endY)})
     if (auto refused = outsideTargetRefusal(end)) throw *refused;
-  if (!input_->movePointer(QPoint(startX, startY))) {
-    refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到拖拽起点"));
-  }
-  if (!input_->buttonPress(1)) refuse("inputSendFailed", QStringLiteral("X 服务器未接受鼠标按下输入"));
+  bool moved = false;
+  const common::Expected<void> pressed = input_->whileFocusIn(*target_, [&]() -> common::Expected<void> {
+    if (common::Expected<void> move = input_->movePointer(QPoint(startX, startY)); !move) return move;
+    moved = true;
+    return input_->buttonPress(1);
+  });
+  if (!pressed && pressed.error().code == QLatin1String("focusElsewhere")) refuse("targetWindowInactive", kFocusLeft);
+  if (!moved) refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到拖拽起点"));
+  if (!pressed) refuse("inputSendFailed", QStringLiteral("X 服务器未接受鼠标按下输入"));
   const int steps = durationMs > 0 ? 8 : 1;
   const auto pause = std::chrono::milliseconds(durationMs > 0 ? std::lround(durationMs / 8.0) : 0);
   for (int step = 1; step <= steps; ++step) {
     if (pause.count() > 0) co_await QCoro::sleepFor(pause);
     const QPoint point(static_cast<int>(std::lround(startX + (endX - startX) * static_cast<double>(step) / steps)),
                        static_cast<int>(std::lround(startY + (endY - startY) * static_cast<double>(step) / steps)));
-    if (!input_->movePointer(point)) {
+    // Each step only while the focus is still in the target, checked with the server held.
+    const common::Expected<void> sent = input_->whileFocusIn(*target_, [&] { return input_->movePointer(point); });
+    if (!sent) {
       // Never leave the button held down.
       (void)input_->buttonRelease(1);
+      if (sent.error().code == QLatin1String("focusElsewhere")) refuse("targetWindowInactive", kFocusLeft);
       refuse("cursorMoveFailed", QStringLiteral("拖拽过程中无法移动鼠标"));
     }
   }

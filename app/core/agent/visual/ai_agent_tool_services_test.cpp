@@ -9,8 +9,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "app/core/agent/agent_message_names.h"
 #include "app/core/agent/tools/ai_agent_window_answer_codec.h"
+#include "app/core/agent/visual/ai_agent_cancel_message.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_record_messages.h"
 #include "common/wait_for_task.h"
@@ -241,6 +244,41 @@ TEST_F(AgentToolsTest, HistorySearchColourPresenterAndCancel) {
   waitForTask(tools.requestTaskCancel(QString("agent-ocr")));
   EXPECT_EQ(last("agent.taskCancelRequested")->payload,
             (Json{{"reason", "user"}, {"ocrRequestId", "agent-ocr"}, {"translationRequestId", "agent-9"}}));
+  translation_.cancel();
+  EXPECT_EQ(failureOf(std::move(translating)), "可视化翻译任务已取消");
+}
+
+// The agent's stop reaches the local translation it started, through the main window's cancel
+// message: the running translation is cancelled by its request id and its window comes back. The
+// translation target stands in for the main window's translation service, whose pipelines cancel
+// on the real worker in their own tests.
+TEST_F(AgentToolsTest, AStopCancelsTheRunningLocalTranslationByItsRequestId) {
+  MessageRegistry mainWindow(MessageRegistry::failWith("UNKNOWN"));
+  std::vector<QString> cancelled;
+  std::vector<Kind> restored;
+  AgentCancelTargets targets;
+  targets.cancelTranslation = [&cancelled](QString id) -> QCoro::Task<void> {
+    cancelled.push_back(id);
+    co_return;
+  };
+  targets.restoreWindow = [&restored](Kind kind) -> QCoro::Task<void> {
+    restored.push_back(kind);
+    co_return;
+  };
+  registerAgentCancelMessage(mainWindow, std::move(targets));
+  AiAgentToolServices tools(
+      [&mainWindow, this](Kind kind, MessageName method, Json payload) {
+        if (method != kAgentTaskCancelRequested) return answer(kind, method.toQString(), std::move(payload));
+        MessageContext call;
+        call.method = method.toQString();
+        call.payload = std::move(payload);
+        return mainWindow.dispatch(std::move(call));
+      },
+      {translation_, capture_, color_}, [this](AiAgentToolServices::TopologyReader read) { return grab(std::move(read)); });
+  auto translating = tools.translateVisually({"hi", std::nullopt, "en", "zh", std::nullopt, std::nullopt, "agent-7"});
+  waitForTask(tools.requestTaskCancel(std::nullopt));
+  EXPECT_EQ(cancelled, std::vector<QString>{"agent-7"});
+  EXPECT_EQ(restored, std::vector<Kind>{Kind::translation});
   translation_.cancel();
   EXPECT_EQ(failureOf(std::move(translating)), "可视化翻译任务已取消");
 }

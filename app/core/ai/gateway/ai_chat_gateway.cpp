@@ -83,14 +83,23 @@ AiHttpExchange::Headers headersFor(const AiProviderTarget& provider, const QStri
   return headers;
 }
 
-QByteArray bodyFor(const AiGatewayRequest& request, const std::vector<AiMessageAttachments>& attachments) {
+QByteArray bodyFor(const AiGatewayRequest& request, const std::vector<AiMessageAttachments>& attachments, bool streaming) {
   Json body;
   switch (request.provider.apiFormat) {
-    case ConfiguredAiApiFormat::chatCompletions: body = buildChatCompletionsBody(request, attachments, false); break;
+    case ConfiguredAiApiFormat::chatCompletions: body = buildChatCompletionsBody(request, attachments, streaming); break;
     case ConfiguredAiApiFormat::responses: body = buildResponsesBody(request, attachments); break;
     case ConfiguredAiApiFormat::anthropicMessages: body = buildMessagesBody(request, attachments); break;
   }
   return QByteArray::fromStdString(common::writeJson(body));
+}
+
+// Written off the window's loop: a history that holds a huge reply takes longer than a frame. The
+// work owns copies, so a caller that drops the request meanwhile leaves it nothing dangling.
+QCoro::Task<QByteArray> writeBody(AiGatewayRequest request, std::vector<AiMessageAttachments> attachments, bool streaming) {
+  auto writing = common::runInBackground([request = std::move(request), attachments = std::move(attachments), streaming] {
+    return bodyFor(request, attachments, streaming);
+  });
+  co_return co_await writing;
 }
 
 AiGatewayResponse parseReply(ConfiguredAiApiFormat format, const Json& reply, std::int64_t elapsedMs) {
@@ -215,10 +224,13 @@ QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, com
   stopwatch.start();
   std::exception_ptr error;
   try {
-    const auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
+    auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
+    auto writing = writeBody(request, std::move(attachments), false);
+    const QByteArray requestBody = co_await writing;
     const AiHttpExchange::Timeouts timeouts = timeoutsOf(request.provider);
-    AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, false),
-                            bodyFor(request, attachments), timeouts, cancel);
+    // A stop while the body was written ends here: the exchange refuses a cancelled token.
+    AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, false), requestBody,
+                            timeouts, cancel);
     co_await exchange.waitForHeaders();
     // The whole body within one time-out of its headers: a drip must not hold the turn open.
     exchange.requireProgressWithin(timeouts.receive);
@@ -262,8 +274,9 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
   std::exception_ptr error;
   AiChatCompletionsStreamDecoder decoder;
   try {
-    const auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
-    const QByteArray body = QByteArray::fromStdString(common::writeJson(buildChatCompletionsBody(request, attachments, true)));
+    auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
+    auto writing = writeBody(request, std::move(attachments), true);
+    const QByteArray body = co_await writing;
     AiHttpExchange::Timeouts timeouts = timeoutsOf(request.provider);
     timeouts.total = timeouts.receive * limits_.streamDeadlineFactor;
     AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, true), body, timeouts,

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -29,7 +30,9 @@ class MemoryKeys : public AiApiKeySource {
 AiGatewayRequest chatRequest(const QString& baseUrl, ConfiguredAiApiFormat format, const QString& providerId = "deepseek-local");
 
 struct StreamOutcome {
-  std::vector<AiGatewayStreamEvent> events;
+  // Never moved all at once as it grows: a flood's hundreds of thousands of events would hold the
+  // loop that the benches measure.
+  std::deque<AiGatewayStreamEvent> events;
   std::optional<AiGatewayFailure> failure;
 };
 // Runs a stream to its end and keeps what it gave.
