@@ -91,6 +91,9 @@ class ColorDot : public QWidget {
     const double luminance = 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
     if (selected_) {
       p.setPen(QPen(Qt::white, 2));
+    } else if (luminance > 0.85) {
+      // A white dot on a light card needs its ring, as in the colour module.
+      p.setPen(QPen(QColor::fromRgba(0xFF9CA3AF), 1));
     } else if (luminance < 0.08) {
       p.setPen(QPen(QColor::fromRgba(0x66FFFFFF), 1));
     } else {

@@ -124,7 +124,8 @@ int AiMessageList::contentWidth() const { return std::max(0, viewport()->width()
 void AiMessageList::relayout() {
   if (laying_) return;
   laying_ = true;
-  empty_->setVisible(rows_.empty());
+  // Above a tall draft (attachments) the list can be shorter than the empty state: none is better than a cut one.
+  empty_->setVisible(rows_.empty() && viewport()->height() >= empty_->sizeHint().height());
   empty_->setGeometry(viewport()->rect());
   const int width = contentWidth();
   const int top = verticalScrollBar()->value();
