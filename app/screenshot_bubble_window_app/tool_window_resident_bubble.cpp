@@ -104,6 +104,7 @@ ToolWindowResidentBubble::ToolWindowResidentBubble(QString title, ScreenshotBubb
   swayController_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&swayController_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     sway_ = swayAt(v.toDouble());
+    fitWindowShape();
     update();
   });
   walkController_.setDuration(1800);
@@ -112,6 +113,7 @@ ToolWindowResidentBubble::ToolWindowResidentBubble(QString title, ScreenshotBubb
   walkController_.setEasingCurve(QEasingCurve::InOutCubic);
   connect(&walkController_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     walk_ = v.toDouble();
+    fitWindowShape();
     update();
   });
   imageFade_.setDuration(140);
@@ -228,9 +230,28 @@ void ToolWindowResidentBubble::layoutPanel() {
   if (!panel_) return;
   panel_->setGeometry(panelRect().toRect());
   panel_->setVisible(panelShown());
+  fitWindowShape();
+}
+
+void ToolWindowResidentBubble::fitWindowShape() {
+  // Only the window on screen: not the page this bubble sits in before it goes into its view.
+  QWidget* top = window();
+  if (top == this || !top->windowHandle()) return;
+  if (top != shapedWindow_) {
+    shapedWindow_ = top;
+    seeThrough_.emplace(top);
+  }
+  if (seeThrough_->composited()) return;
+  QPainterPath shape;
+  // The picture where it is drawn: a walking pet's window shape follows its steps.
+  shape.addEllipse(imageRect().translated(motionOffset()));
+  if (panelShown()) shape.addRoundedRect(panelRect(), 12, 12);
+  seeThrough_->fitShape(shape.translated(mapTo(top, QPointF(0, 0))));
 }
 
 void ToolWindowResidentBubble::resizeEvent(QResizeEvent*) { layoutPanel(); }
+
+void ToolWindowResidentBubble::showEvent(QShowEvent*) { fitWindowShape(); }
 
 QPointF ToolWindowResidentBubble::motionOffset() const {
   if (!usesStoryPet()) return {0, 0};

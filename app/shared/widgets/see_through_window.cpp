@@ -14,10 +14,14 @@ SeeThroughWindow::SeeThroughWindow(QWidget* window)
 }
 
 void SeeThroughWindow::fitShape(const QRectF& shape, double radius) const {
-  if (composited_) return;
   QPainterPath path;
   path.addRoundedRect(shape, radius, radius);
-  window_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+  fitShape(path);
+}
+
+void SeeThroughWindow::fitShape(const QPainterPath& shape) const {
+  if (composited_) return;
+  window_->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 }  // namespace app

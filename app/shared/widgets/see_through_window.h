@@ -2,6 +2,8 @@
 
 #include <QRectF>
 
+class QPainterPath;
+
 class QWidget;
 
 namespace app {
@@ -16,6 +18,7 @@ class SeeThroughWindow {
   bool composited() const { return composited_; }
   // After each resize: without compositing, only `shape` (window coordinates) stays on screen.
   void fitShape(const QRectF& shape, double radius) const;
+  void fitShape(const QPainterPath& shape) const;
 
  private:
   QWidget* window_;
