@@ -234,19 +234,12 @@ void ToolWindowResidentBubble::layoutPanel() {
 }
 
 void ToolWindowResidentBubble::fitWindowShape() {
-  // Only the window on screen: not the page this bubble sits in before it goes into its view.
-  QWidget* top = window();
-  if (top == this || !top->windowHandle()) return;
-  if (top != shapedWindow_) {
-    shapedWindow_ = top;
-    seeThrough_.emplace(top);
-  }
-  if (seeThrough_->composited()) return;
+  if (seeThrough_.needsNoShape()) return;
   QPainterPath shape;
   // The picture where it is drawn: a walking pet's window shape follows its steps.
   shape.addEllipse(imageRect().translated(motionOffset()));
   if (panelShown()) shape.addRoundedRect(panelRect(), 12, 12);
-  seeThrough_->fitShape(shape.translated(mapTo(top, QPointF(0, 0))));
+  seeThrough_.fitShape(shape);
 }
 
 void ToolWindowResidentBubble::resizeEvent(QResizeEvent*) { layoutPanel(); }

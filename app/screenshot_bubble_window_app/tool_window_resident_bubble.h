@@ -72,8 +72,7 @@ class ToolWindowResidentBubble : public QWidget {
  private:
   // Without a compositor the window keeps only the bubble and the shown panel on screen.
   void fitWindowShape();
-  std::optional<SeeThroughWindow> seeThrough_;
-  QPointer<QWidget> shapedWindow_;
+  SeeThroughContent seeThrough_{this};
   bool usesStoryPet() const;
   bool usesMorningPine() const;
   bool usesDefaultLogoPet() const;

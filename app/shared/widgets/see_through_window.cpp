@@ -24,4 +24,20 @@ void SeeThroughWindow::fitShape(const QPainterPath& shape) const {
   window_->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
+bool SeeThroughContent::needsNoShape() {
+  // Only the window on screen: not a parentless page before it goes into its view.
+  QWidget* top = content_->window();
+  if (top == content_ || !top->windowHandle()) return true;
+  if (top != window_) {
+    window_ = top;
+    seeThrough_.emplace(top);
+  }
+  return seeThrough_->composited();
+}
+
+void SeeThroughContent::fitShape(const QPainterPath& shape) {
+  if (needsNoShape()) return;
+  seeThrough_->fitShape(shape.translated(content_->mapTo(window_, QPointF(0, 0))));
+}
+
 }  // namespace app

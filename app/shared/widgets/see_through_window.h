@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QRectF>
+
+#include <optional>
 
 class QPainterPath;
 
@@ -23,6 +26,21 @@ class SeeThroughWindow {
  private:
   QWidget* window_;
   bool composited_;
+};
+
+// The same for a widget inside a window it does not own (the content of an engine's view): cuts
+// the window on screen, once it exists, to a shape in the widget's own coordinates.
+class SeeThroughContent {
+ public:
+  explicit SeeThroughContent(QWidget* content) : content_(content) {}
+  // True when a compositor runs or the window does not exist yet: nothing to cut.
+  bool needsNoShape();
+  void fitShape(const QPainterPath& shape);
+
+ private:
+  QWidget* content_;
+  QPointer<QWidget> window_;
+  std::optional<SeeThroughWindow> seeThrough_;
 };
 
 }  // namespace app
