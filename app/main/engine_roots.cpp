@@ -309,6 +309,10 @@ AppRoutePages MainEngineRoot::settingsPages() const {
       return new AboutPage(std::make_unique<updates::AboutUpdateFlow>(releases, installer), account->legal,
                            installedNoticesFolder());
     };
+  } else {
+    pages.about = [] {
+      return new PendingPage(QStringLiteral("关于"), secureStorageMissing(QStringLiteral("检查更新和法律文件所用的登录信息")));
+    };
   }
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };

@@ -22,6 +22,13 @@ QCoro::Task<std::optional<QString>> ask(platform::SecureStorage* storage) {
 
 }  // namespace
 
+PageUnavailableReason secureStorageMissing(const QString& stored) {
+  return {QStringLiteral("未加载安全存储插件"),
+          stored + QStringLiteral("保存在系统的 Secret Service 中，但本程序启动时没有加载安全存储插件。"
+                                  "请重新安装 Tolvane 后再启动。"),
+          {}, {}};
+}
+
 SecretServiceGate::SecretServiceGate(platform::SecureStorage* storage, std::function<AppRouter*()> router, QObject* parent)
     : QObject(parent), storage_(storage), router_(std::move(router)) {
   if (!storage_) problem_ = QString::fromUtf8(kNoStorage);
@@ -41,6 +48,7 @@ std::function<QWidget*()> SecretServiceGate::page(QString path, QString title, Q
   return [this, path = std::move(path), title = std::move(title), stored = std::move(stored),
           page = std::move(page)]() -> QWidget* {
     if (!problem_ && page) return page();
+    if (!storage_) return new PendingPage(title, secureStorageMissing(stored));
     return new PendingPage(
         title, PageUnavailableReason{
                    QStringLiteral("无法连接系统的 Secret Service"),

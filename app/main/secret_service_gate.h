@@ -13,6 +13,11 @@ class SecureStorage;
 namespace app {
 
 class AppRouter;
+struct PageUnavailableReason;
+
+// Why a page that keeps `stored` in the Secret Service cannot run in a program started without
+// its secure storage plug-in. Nothing in the program helps, so it offers no button.
+PageUnavailableReason secureStorageMissing(const QString& stored);
 
 // The settings pages that keep their data in the Secret Service: while it does not answer, such a
 // page says so and what to do, and its button asks again and opens the page once it answers.

@@ -104,6 +104,7 @@ ToolWindowResidentBubble::ToolWindowResidentBubble(QString title, ScreenshotBubb
   swayController_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&swayController_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     sway_ = swayAt(v.toDouble());
+    fitWindowShape();
     update();
   });
   walkController_.setDuration(1800);
@@ -112,6 +113,7 @@ ToolWindowResidentBubble::ToolWindowResidentBubble(QString title, ScreenshotBubb
   walkController_.setEasingCurve(QEasingCurve::InOutCubic);
   connect(&walkController_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     walk_ = v.toDouble();
+    fitWindowShape();
     update();
   });
   imageFade_.setDuration(140);
@@ -228,9 +230,21 @@ void ToolWindowResidentBubble::layoutPanel() {
   if (!panel_) return;
   panel_->setGeometry(panelRect().toRect());
   panel_->setVisible(panelShown());
+  fitWindowShape();
+}
+
+void ToolWindowResidentBubble::fitWindowShape() {
+  if (seeThrough_.needsNoShape()) return;
+  QPainterPath shape;
+  // The picture where it is drawn: a walking pet's window shape follows its steps.
+  shape.addEllipse(imageRect().translated(motionOffset()));
+  if (panelShown()) shape.addRoundedRect(panelRect(), 12, 12);
+  seeThrough_.fitShape(shape);
 }
 
 void ToolWindowResidentBubble::resizeEvent(QResizeEvent*) { layoutPanel(); }
+
+void ToolWindowResidentBubble::showEvent(QShowEvent*) { fitWindowShape(); }
 
 QPointF ToolWindowResidentBubble::motionOffset() const {
   if (!usesStoryPet()) return {0, 0};

@@ -5,10 +5,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "app/core/foundation/theme/theme_registry.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_config.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_icon.h"
+#include "app/shared/widgets/see_through_window.h"
 #include "common/delay_scheduler.h"
 
 namespace app {
@@ -65,8 +67,12 @@ class ToolWindowResidentBubble : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Without a compositor the window keeps only the bubble and the shown panel on screen.
+  void fitWindowShape();
+  SeeThroughContent seeThrough_{this};
   bool usesStoryPet() const;
   bool usesMorningPine() const;
   bool usesDefaultLogoPet() const;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <vector>
+
+#include "platform/system/compositing.h"
 
 namespace app {
 namespace {
@@ -51,6 +55,27 @@ TEST_F(BubbleFixture, HoverWidensOnlyAfter160Milliseconds) {
   EXPECT_EQ(bubble->panelButtons().front()->objectName(), QStringLiteral("tool-resident-action-capture"));
   EXPECT_EQ(bubble->panelButtons()[1]->objectName(), QStringLiteral("tool-resident-action-upload"));
   EXPECT_EQ(bubble->panelButtons().back()->accessibleName(), QStringLiteral("关闭截图气泡"));
+}
+
+// Without a compositor a see-through corner is drawn black: the window keeps only the picture
+// and, while hovered, the panel.
+TEST_F(BubbleFixture, WithoutACompositorTheWindowIsCutToThePictureAndThePanel) {
+  if (platform::system::compositingManagerRunning()) GTEST_SKIP() << "a compositor blends the corners";
+  QWidget window;
+  window.resize(214, 52);
+  auto bubble = make(ScreenshotBubbleConfig());
+  bubble->setParent(&window);
+  window.show();
+  QApplication::processEvents();
+  const QRectF image = bubble->imageRect();
+  EXPECT_TRUE(window.mask().contains(image.center().toPoint()));
+  EXPECT_FALSE(window.mask().contains(image.topLeft().toPoint())) << "the picture's corner is cut away";
+  const QPoint panel = bubble->panelRect().center().toPoint();
+  EXPECT_FALSE(window.mask().contains(panel));
+  bubble->pointerEntered();
+  advance(160);
+  ASSERT_TRUE(bubble->panelShown());
+  EXPECT_TRUE(window.mask().contains(panel)) << "the shown panel stays on screen";
 }
 
 TEST_F(BubbleFixture, MorningPineStoryOnHover) {

@@ -203,6 +203,21 @@ TEST_F(TabStripFixture, TheCloseBubbleLiesInsideItsTab) {
   EXPECT_EQ(bubble->geometry().center().y(), tabBox.center().y());
 }
 
+// A short title ("翻译") keeps its room beside the close bubble: the hovered tab grows by the
+// bubble and is back to its width when another tab is hovered.
+TEST_F(TabStripFixture, TheHoveredTabGrowsByItsCloseBubbleSoItsTitleStaysWhole) {
+  const QWidget* tab = strip_->tabWidget("translation:default");
+  const int rest = tab->width();
+  strip_->setHoveredTab("translation:default");
+  QApplication::processEvents();
+  EXPECT_EQ(tab->width(), rest + 16);
+  const QWidget* bubble = strip_->findChild<QWidget*>("tool-group-tab-close-slot-translation:default");
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_GE(bubble->geometry().left() - tab->mapTo(strip_, QPoint(0, 0)).x(), rest - 8) << "the bubble covers the title";
+  strip_->setHoveredTab("history:default");
+  EXPECT_EQ(tab->width(), rest);
+}
+
 // A strip narrower than the tabs shrinks them alike, so every tab shows whole and a click at a
 // tab's middle reaches that tab.
 TEST_F(TabStripFixture, ANarrowStripShrinksTheTabsAndEachClickHitsItsOwn) {

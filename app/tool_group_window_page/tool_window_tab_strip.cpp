@@ -223,38 +223,44 @@ void ToolWindowTabStrip::rebuild() {
 }
 
 // Tabs that do not fit shrink alike, eliding their titles; one that would go below the least width
-// keeps it and the others share the rest. Below that the row scrolls.
+// keeps it and the others share the rest. Below that the row scrolls. The hovered tab that can be
+// closed is wider by its close bubble, so that its title stays whole beside it.
 void ToolWindowTabStrip::layoutTabs() {
+  const ToolTabRef* hoveredTab = hoveredTabId_ ? group_.tab(*hoveredTabId_) : nullptr;
+  const QWidget* grown = hoveredTab && !hoveredTab->pinned ? tabKeys_.value(*hoveredTabId_) : nullptr;
+  std::vector<Slot> laid = slots_;
+  for (Slot& slot : laid)
+    if (grown && slot.widget == grown) slot.width += kBubbleSize;
   double fixed = 0;
-  for (const Slot& slot : slots_)
+  for (const Slot& slot : laid)
     if (!slot.tab) fixed += slot.width;
   const double room = std::max(0.0, width() - fixed);
   std::vector<double> widths;
-  for (const Slot& slot : slots_) widths.push_back(slot.width);
-  std::vector<bool> least(slots_.size(), false);
+  for (const Slot& slot : laid) widths.push_back(slot.width);
+  std::vector<bool> least(laid.size(), false);
   for (bool settled = width() <= 0; !settled;) {
     double flexible = 0, free = room;
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (!slots_[i].tab) continue;
-      if (least[i]) free -= std::min(kMinTabWidth, slots_[i].width);
-      else flexible += slots_[i].width;
+    for (std::size_t i = 0; i < laid.size(); ++i) {
+      if (!laid[i].tab) continue;
+      if (least[i]) free -= std::min(kMinTabWidth, laid[i].width);
+      else flexible += laid[i].width;
     }
     if (flexible <= free || flexible <= 0) break;
     const double scale = std::max(0.0, free) / flexible;
     settled = true;
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (!slots_[i].tab || least[i]) continue;
-      widths[i] = std::floor(slots_[i].width * scale);
-      if (widths[i] < std::min(kMinTabWidth, slots_[i].width)) {
+    for (std::size_t i = 0; i < laid.size(); ++i) {
+      if (!laid[i].tab || least[i]) continue;
+      widths[i] = std::floor(laid[i].width * scale);
+      if (widths[i] < std::min(kMinTabWidth, laid[i].width)) {
         least[i] = true;
         settled = false;
       }
     }
   }
   double x = 0;
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    const double w = least[i] ? std::min(kMinTabWidth, slots_[i].width) : widths[i];
-    if (slots_[i].widget) slots_[i].widget->setGeometry(QRectF(x, 0, w, kTabHeight).toRect());
+  for (std::size_t i = 0; i < laid.size(); ++i) {
+    const double w = least[i] ? std::min(kMinTabWidth, laid[i].width) : widths[i];
+    if (laid[i].widget) laid[i].widget->setGeometry(QRectF(x, 0, w, kTabHeight).toRect());
     x += w;
   }
   row_->resize(int(std::ceil(x)), kTabHeight);
@@ -311,6 +317,7 @@ void ToolWindowTabStrip::setHoveredTab(const QString& tabId) {
   if (hoveredTabId_ == tabId && closeBubbleOffset_) return;
   hoveredTabId_ = tabId;
   closeBubbleOffset_.reset();
+  layoutTabs();
   updateHover();
   const ToolTabRef* tab = group_.tab(tabId);
   if (!tab || tab->pinned) return;  // locked tabs get no close bubble
@@ -335,6 +342,7 @@ void ToolWindowTabStrip::clearHover() {
   if (!hoveredTabId_ && !closeBubbleOffset_) return;
   hoveredTabId_.reset();
   closeBubbleOffset_.reset();
+  layoutTabs();
   updateHover();
 }
 

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include "app/shared/widgets/annotation/annotation_chrome.h"
 #include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/shared/widgets/annotation/annotation_style_module.h"
 #include "app/shared/widgets/annotation/style_preview_controls.h"
@@ -39,7 +40,6 @@ constexpr QRgb kBadgeColors[] = {0xFF60A5FA, 0xFF79C69A, 0xFFFF806D, 0xFFF59E0B,
                                  0xFFEC4899, 0xFF14B8A6, 0xFF06B6D4, 0xFFEF4444, 0xFF64748B, 0xFF111827};
 constexpr double kSizes[] = {18, 22, 26, 30, 36, 48, 64, 80, 96};
 constexpr double kOpacities[] = {0.25, 0.5, 0.75, 1.0};
-constexpr QRgb kIdle = 0xFFD0D5E2;
 
 // The mark's rectangle with a dot where the badge sits.
 class AnchorPreview : public QWidget {
@@ -91,6 +91,9 @@ class ColorDot : public QWidget {
     const double luminance = 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
     if (selected_) {
       p.setPen(QPen(Qt::white, 2));
+    } else if (luminance > 0.85) {
+      // A white dot on a light card needs its ring, as in the colour module.
+      p.setPen(QPen(QColor::fromRgba(0xFF9CA3AF), 1));
     } else if (luminance < 0.08) {
       p.setPen(QPen(QColor::fromRgba(0x66FFFFFF), 1));
     } else {
@@ -118,7 +121,7 @@ class PanelDivider : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    QColor c(Qt::white);
+    QColor c = QColor::fromRgba(AnnotationChrome::of(this).text);
     c.setAlphaF(float(alpha_));
     p.fillRect(QRectF(width() / 2.0 - 0.5, (height() - line_) / 2.0, 1, line_), c);
   }
@@ -128,13 +131,15 @@ class PanelDivider : public QWidget {
   double alpha_;
 };
 
-QPushButton* textButton(const QString& label, const QString& key, std::function<void()> onTap, QWidget* parent) {
+QPushButton* textButton(const QString& label, const QString& key, std::function<void()> onTap, QRgb color, QRgb hover,
+                        QWidget* parent) {
   auto* button = new QPushButton(label, parent);
   button->setObjectName(key);
   button->setFlat(true);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QPushButton{color:#D0D5E2;border:none;padding:4px 8px;font-size:11px;}"
-                                       "QPushButton:hover{color:white;}"));
+  button->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;font-size:11px;}"
+                                       "QPushButton:hover{color:%2;}")
+                            .arg(QColor::fromRgb(color).name(), QColor::fromRgb(hover).name()));
   QObject::connect(button, &QPushButton::clicked, button, std::move(onTap));
   return button;
 }
@@ -196,7 +201,8 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
                           .arg(shown.backgroundColor)
                           .arg(QStringLiteral("%1,%2").arg(shown.normalizedAnchor.x()).arg(shown.normalizedAnchor.y()))
                           .arg(activeModule_.value_or(QString()))
-                          .arg(customColors_.size());
+                          .arg(customColors_.size()) +
+                          (isDarkTheme(this) ? QStringLiteral("|dark") : QStringLiteral("|light"));
   if (sequencePanel_->property("contentKey").toString() == key) {
     placePanels();
     return;
@@ -213,6 +219,7 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
   delete previousLayout;
   sequenceNumber_ = nullptr;
 
+  const AnnotationChrome chrome = AnnotationChrome::of(this);
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 0, 8, 0);
@@ -225,6 +232,7 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
   if (s.sequenceEnabled && selected) {
     const std::optional<double> opacity = ViewEnvironment::of(this) ? ViewEnvironment::of(this)->toolWindowOpacity() : std::nullopt;
     const QRgb accent = chromeOf(this).accent;
+    const QRgb idle = chrome.text;
     auto divider = [&] { layout->addWidget(new PanelDivider(25, 46, 30, 0.24, row)); };
     auto module = [&](const QString& id, QWidget* head, QList<QWidget*> options, double width, double height = 30) {
       auto* m = new AnnotationStyleModule(id, row);
@@ -244,7 +252,10 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
     sequenceNumber_->setAlignment(Qt::AlignCenter);
     sequenceNumber_->setFixedSize(78, 30);
     sequenceNumber_->setStyleSheet(QStringLiteral(
-        "QLineEdit{color:#F0F3F9;background:rgba(255,255,255,20);border:1px solid rgba(255,255,255,46);border-radius:6px;}"));
+        "QLineEdit{color:%1;background:%2;border:1px solid %3;border-radius:6px;}")
+                                       .arg(QColor::fromRgba(chrome.textStrong).name(QColor::HexArgb),
+                                            QColor::fromRgba(chrome.hover).name(QColor::HexArgb),
+                                            QColor::fromRgba(chrome.dropdownBorder).name(QColor::HexArgb)));
     connect(sequenceNumber_, &QLineEdit::returnPressed, this, [this] {
       bool ok = false;
       const qint64 number = sequenceNumber_->text().trimmed().toLongLong(&ok);
@@ -253,7 +264,7 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
     layout->addWidget(sequenceNumber_);
 
     const bool circle = shown.shape == SequenceBadgeShape::circle;
-    module(QStringLiteral("sequenceShape"), label(circle ? QStringLiteral("圆形") : QStringLiteral("矩形"), kIdle),
+    module(QStringLiteral("sequenceShape"), label(circle ? QStringLiteral("圆形") : QStringLiteral("矩形"), idle),
            {AnnotationStyleOption::text(QStringLiteral("圆形"), circle,
                                         [this] { controller_.updateSequenceShape(SequenceBadgeShape::circle); setActiveModule(std::nullopt); }),
             AnnotationStyleOption::text(QStringLiteral("矩形"), !circle,
@@ -266,7 +277,7 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
         controller_.updateSequenceSize(size);
         setActiveModule(std::nullopt);
       }));
-    module(QStringLiteral("sequenceSize"), label(QStringLiteral("%1px").arg(std::lround(shown.size)), kIdle), sizes, 96);
+    module(QStringLiteral("sequenceSize"), label(QStringLiteral("%1px").arg(std::lround(shown.size)), idle), sizes, 96);
 
     const AnchorOption* current = &kAnchors[0];
     for (const AnchorOption& o : kAnchors)
@@ -275,7 +286,7 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
         break;
       }
     const bool positionOpen = activeModule_ == QStringLiteral("sequencePosition");
-    auto* head = new AnchorPreview(current->anchor, positionOpen ? accent : kIdle);
+    auto* head = new AnchorPreview(current->anchor, positionOpen  ? accent : idle);
     head->setAccessibleName(QStringLiteral("序号位置 ") + QString::fromUtf8(current->label));
     auto* strip = new QWidget;
     auto* stripLayout = new QHBoxLayout(strip);
@@ -294,7 +305,7 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
       auto* option = new AnnotationStyleOption([this, anchor] {
         controller_.updateSequenceAnchor(anchor);
         setActiveModule(std::nullopt);
-      }, new AnchorPreview(o.anchor, chosen ? accent : kIdle), chosen, 42, AnnotationOptionAlignment::center);
+      }, new AnchorPreview(o.anchor, chosen  ? accent : idle), chosen, 42, AnnotationOptionAlignment::center);
       option->setFixedWidth(52);
       option->setObjectName(QStringLiteral("sequence-position-option-") + QString::fromUtf8(o.label));
       option->setAccessibleName(QStringLiteral("序号位置图标 ") + QString::fromUtf8(o.label));
@@ -321,7 +332,7 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
       auto* contentLayout = new QHBoxLayout(content);
       contentLayout->setContentsMargins(0, 0, 0, 0);
       contentLayout->addWidget(new OpacityPreview(opaque, o));
-      contentLayout->addWidget(label(QStringLiteral("%1%").arg(std::lround(o * 100)), kIdle));
+      contentLayout->addWidget(label(QStringLiteral("%1%").arg(std::lround(o * 100)), idle));
       opacities.append(new AnnotationStyleOption([this, o] {
         controller_.updateSequenceOpacity(o);
         setActiveModule(std::nullopt);
@@ -344,9 +355,10 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
     layout->addWidget(picker);
     divider();
     layout->addWidget(textButton(QStringLiteral("重新编号"), QStringLiteral("sequence-renumber-button"),
-                                 [this] { controller_.renumberAll(); }, row));
+                                 [this] { controller_.renumberAll(); }, idle, chrome.textStrong, row));
     layout->addWidget(textButton(QStringLiteral("删除编号"), QStringLiteral("sequence-delete-button"),
-                                 [this] { controller_.deleteSelectedSequenceBadge(); }, row));
+                                 [this] { controller_.deleteSelectedSequenceBadge(); }, idle,
+                                 chrome.textStrong, row));
   }
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("sequence-parameters-scroll"));

@@ -430,6 +430,16 @@ void AnnotationEditorWindowPage::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(area, 10, 10);
 }
 
+bool AnnotationEditorWindowPage::event(QEvent* event) {
+  // The sequence panel takes its colours when built; a new look builds it again once the change
+  // has reached every widget.
+  if (event->type() == ViewEnvironment::changedEventType())
+    QTimer::singleShot(0, this, [this, alive = alive_] {
+      if (*alive) rebuildSequencePanel();
+    });
+  return QWidget::event(event);
+}
+
 // --- Keys ---
 
 void AnnotationEditorWindowPage::keyPressEvent(QKeyEvent* event) {

@@ -105,6 +105,7 @@ class AnnotationEditorWindowPage : public QWidget {
   QCoro::Task<void> acceptTransfer(ToolTransfer transfer);
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

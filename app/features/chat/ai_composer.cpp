@@ -243,7 +243,7 @@ void AiComposer::paintBoxes() {
   const QColor background = toolWindowBackgroundWithOpacity(QColor::fromRgba(colors.bg.card), toolWindowEffectiveOpacity(this));
   for (QFrame* box : {stripBox_, inputBox_})
     box->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:12px;background:%3;}")
-                           .arg(box->objectName(), border.name(), background.name(QColor::HexArgb)));
+                           .arg(box->objectName(), border.name(QColor::HexArgb), background.name(QColor::HexArgb)));
 }
 
 bool AiComposer::event(QEvent* event) {

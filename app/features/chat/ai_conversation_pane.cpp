@@ -60,7 +60,7 @@ AiConversationPane::AiConversationPane(AiChatController& controller, AiDraftFiel
   column->addWidget(header);
   auto* divider = new QFrame(this);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background:%1").arg(QColor::fromRgba(colors.divider.normal).name()));
+  divider->setStyleSheet(QStringLiteral("background:%1").arg(QColor::fromRgba(colors.divider.normal).name(QColor::HexArgb)));
   column->addWidget(divider);
 
   content_ = new QWidget(this);

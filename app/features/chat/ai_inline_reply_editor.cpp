@@ -18,7 +18,7 @@ QString replyEditFieldStyle(const QWidget* widget, const char* type) {
   return QStringLiteral("%1{background:%2;color:%3;border:1px solid %4;border-radius:4px;padding:2px;}"
                         "%1:focus{border-color:%5;}%1:disabled{color:%6;}")
       .arg(QLatin1String(type), QColor::fromRgba(colors.bg.page).name(), QColor::fromRgba(colors.text.primary).name(),
-           QColor::fromRgba(colors.border.normal).name(), QColor::fromRgba(colors.brand.primary).name(),
+           QColor::fromRgba(colors.border.normal).name(QColor::HexArgb), QColor::fromRgba(colors.brand.primary).name(),
            QColor::fromRgba(colors.text.hint).name());
 }
 

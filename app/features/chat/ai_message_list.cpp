@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 
 #include "app/features/chat/ai_response_content.h"
+#include "app/shared/theme/qt_app_theme.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
 
@@ -36,7 +37,7 @@ AiMessageList::AiMessageList(AiMessageViewActions actions, QWidget* parent)
     : QAbstractScrollArea(parent), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("ai-message-surface"));
   setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  AppScrollBehavior::apply(this);
   viewport()->setAutoFillBackground(false);
   setStyleSheet(QStringLiteral("QAbstractScrollArea{background:transparent;}"));
   verticalScrollBar()->setSingleStep(24);
@@ -123,7 +124,8 @@ int AiMessageList::contentWidth() const { return std::max(0, viewport()->width()
 void AiMessageList::relayout() {
   if (laying_) return;
   laying_ = true;
-  empty_->setVisible(rows_.empty());
+  // Above a tall draft (attachments) the list can be shorter than the empty state: none is better than a cut one.
+  empty_->setVisible(rows_.empty() && viewport()->height() >= empty_->sizeHint().height());
   empty_->setGeometry(viewport()->rect());
   const int width = contentWidth();
   const int top = verticalScrollBar()->value();

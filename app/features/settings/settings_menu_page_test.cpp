@@ -30,7 +30,8 @@ TEST(SettingsMenuPageTest, NineEntriesInTwoCardsAndTheirTargets) {
   EXPECT_EQ(historyShown, 1);  // the history entry shows the tool window and does not navigate
 }
 
-// Tab walks the rows with a visible ring in the focus colour on the focused one only.
+// Tab walks the rows with a visible ring in the focus colour on the focused one only; a row that
+// took the focus without the keyboard shows none.
 TEST(SettingsMenuPageTest, TabShowsAFocusRingOnTheFocusedRow) {
   testing::testApp();
   auto* page = new SettingsMenuPage(nullptr, [] {});
@@ -45,7 +46,11 @@ TEST(SettingsMenuPageTest, TabShowsAFocusRingOnTheFocusedRow) {
     return count;
   };
   const QList<MenuTile*> tiles = page->tiles();
-  tiles[0]->setFocus(Qt::TabFocusReason);
+  tiles[0]->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[0]->hasFocus(); }, 1000));
+  EXPECT_LT(ringPixels(tiles[0]), 100) << "a ring without the keyboard";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[i]->hasFocus(); }, 1000)) << i;
     EXPECT_GT(ringPixels(tiles[i]), 400) << "no ring on row " << i;

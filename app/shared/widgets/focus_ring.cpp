@@ -10,7 +10,9 @@
 namespace app {
 
 void paintFocusRing(QPainter& painter, const QWidget* widget, const QRectF& box, double radius) {
-  if (!widget->hasFocus()) return;
+  // Qt marks the window once the keyboard moved the focus (Tab, Backtab, a shortcut): a control
+  // that got the focus otherwise, such as the first one of a window that just opened, shows none.
+  if (!widget->hasFocus() || !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
   painter.save();
   painter.setOpacity(1);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -14,10 +14,30 @@ SeeThroughWindow::SeeThroughWindow(QWidget* window)
 }
 
 void SeeThroughWindow::fitShape(const QRectF& shape, double radius) const {
-  if (composited_) return;
   QPainterPath path;
   path.addRoundedRect(shape, radius, radius);
-  window_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+  fitShape(path);
+}
+
+void SeeThroughWindow::fitShape(const QPainterPath& shape) const {
+  if (composited_) return;
+  window_->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+bool SeeThroughContent::needsNoShape() {
+  // Only the window on screen: not a parentless page before it goes into its view.
+  QWidget* top = content_->window();
+  if (top == content_ || !top->windowHandle()) return true;
+  if (top != window_) {
+    window_ = top;
+    seeThrough_.emplace(top);
+  }
+  return seeThrough_->composited();
+}
+
+void SeeThroughContent::fitShape(const QPainterPath& shape) {
+  if (needsNoShape()) return;
+  seeThrough_->fitShape(shape.translated(content_->mapTo(window_, QPointF(0, 0))));
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/core/annotation/annotation_color_store.h"
+#include "app/shared/widgets/annotation/annotation_chrome.h"
 #include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/shared/widgets/annotation/annotation_style_module.h"
 #include "app/shared/widgets/app_icon.h"
@@ -24,8 +25,6 @@ constexpr int kDotSpacing = 8;
 constexpr int kMaxGroupWidth = 640;
 constexpr int kHistoryEntry = 24;
 constexpr int kHistorySpacing = 12;
-constexpr QRgb kIconActive = 0xFFD0D5E2;
-constexpr QRgb kIconInactive = 0xFF777D88;
 
 QString hexOf(QRgb color) {
   return QStringLiteral("#%1").arg(color & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
@@ -40,7 +39,7 @@ class ColorDivider : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRectF(side_, 0, 1, 30), QColor::fromRgba(0x33FFFFFF)); }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRectF(side_, 0, 1, 30), QColor::fromRgba(AnnotationChrome::of(this).divider)); }
 
  private:
   int side_;
@@ -104,10 +103,10 @@ class PickButton : public QWidget {
       p.setRenderHint(QPainter::Antialiasing);
       QPainterPath path;
       path.addRoundedRect(box, 4, 4);
-      p.fillPath(path, QColor::fromRgba(0x14FFFFFF));
+      p.fillPath(path, QColor::fromRgba(AnnotationChrome::of(this).hover));
     }
     paintEyedropper(p, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)),
-                    QColor::fromRgba(onPick_ ? kIconActive : kIconInactive));
+                    QColor::fromRgba(onPick_ ? AnnotationChrome::of(this).text : AnnotationChrome::of(this).textDisabled));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPick_) onPick_();
@@ -137,10 +136,11 @@ class PaletteIcon : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    QRgb color = kIconInactive;
+    const AnnotationChrome chrome = AnnotationChrome::of(this);
+    QRgb color = chrome.textDisabled;
     if (enabled_) {
       const auto* module = qobject_cast<const AnnotationStyleModule*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
-      color = module && module->isOpen() ? chromeOf(this).accent : kIconActive;
+      color = module && module->isOpen() ? chromeOf(this).accent : chrome.text;
     }
     paintPalette(p, QRectF(rect()), QColor::fromRgba(color));
   }
@@ -167,7 +167,7 @@ class HistoryEntry : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(0x1FFFFFFF));
+    p.setBrush(QColor::fromRgba(AnnotationChrome::of(this).hover));
     p.drawEllipse(QRectF(rect()));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {

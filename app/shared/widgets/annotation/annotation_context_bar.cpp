@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "app/shared/widgets/annotation/annotation_chrome.h"
 #include "app/shared/widgets/annotation/annotation_color_module.h"
 #include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/shared/widgets/annotation/annotation_style_module.h"
@@ -20,7 +21,6 @@
 namespace app {
 namespace {
 
-constexpr QRgb kMuted = 0xFFD0D5E2;
 constexpr double kRowHeight = 25;
 constexpr double kRowFont = 11;
 constexpr double kPatternRowHeight = 36;
@@ -105,7 +105,7 @@ class AnnotationContextBar::Builder {
     const MarkStyle& s = in_.style;
     const bool sticky = in_.activeTool == MarkType::sticky;
     const bool open = in_.activeModule == id;
-    const QRgb swatch = open ? accent() : kMuted;
+    const QRgb swatch = pick(open);
     if (id == "width") {
       QList<QWidget*> rows;
       const bool border = !sticky || s.stickyImageBorderEnabled;
@@ -232,7 +232,7 @@ class AnnotationContextBar::Builder {
 
  private:
   QRgb accent() const { return chromeOf(&bar_).accent; }
-  QRgb pick(bool selected) const { return selected ? accent() : kMuted; }
+  QRgb pick(bool selected) const { return selected ? accent() : AnnotationChrome::of(&bar_).text; }
 
   std::function<void()> update(MarkStyleChanges changes) const {
     return [style = in_.style, changes, onStyle = in_.onStyleChanged, close = in_.onActiveModuleChanged] {
@@ -468,7 +468,20 @@ void AnnotationContextBar::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(0, (height() - kBackdropHeight) / 2.0, width(), kBackdropHeight), 8, 8);
-  p.fillPath(path, annotationPanelColor(0xF71E1E1E, in_.backgroundOpacity));
+  p.fillPath(path, annotationPanelColor(AnnotationChrome::of(this).bar, in_.backgroundOpacity));
+}
+
+bool AnnotationContextBar::event(QEvent* event) {
+  // The previews take their colours when built: a new look builds them again, after the change
+  // has reached every widget (a rebuild deletes some of them).
+  if (event->type() == ViewEnvironment::changedEventType() && !rebuildQueued_) {
+    rebuildQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      rebuildQueued_ = false;
+      rebuild();
+    }, Qt::QueuedConnection);
+  }
+  return QWidget::event(event);
 }
 
 bool AnnotationContextBar::eventFilter(QObject* watched, QEvent* event) {

@@ -79,6 +79,7 @@ class AnnotationContextBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -92,6 +93,7 @@ class AnnotationContextBar : public QWidget {
   QList<AnnotationStyleModule*> modules_;
   AnnotationColorModule* colorModule_ = nullptr;
   QPointer<QWidget> watchedWindow_;
+  bool rebuildQueued_ = false;
 };
 
 }  // namespace app

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shared/widgets/annotation/style_preview_controls.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/widget_test_support.h"
 
 namespace app {
 namespace {
@@ -288,6 +290,53 @@ TEST(AnnotationContextBar, TemplateTilesApplyAndTheUploadTileOnlyAsks) {
   f.calls.clear();
   static_cast<AnnotationStyleOption*>(grid->tiles()[0])->tap();
   EXPECT_EQ(f.calls, QStringList{"upload"});
+}
+
+// In a tool window the bar, its card and its drop-downs follow the look, also after a live switch;
+// over a capture (no tool-window opacity) they stay dark like the capture dock.
+TEST(AnnotationContextBar, FollowsTheLookInAToolWindowAndStaysDarkOverACapture) {
+  struct Case {
+    const char* name;
+    bool dark;
+    bool toolWindow;
+    bool lightChrome;
+  };
+  const Case cases[] = {{"tool window, light", false, true, true},
+                        {"tool window, dark", true, true, false},
+                        {"capture overlay, light", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestWindow window({900, 300}, c.dark);
+    if (c.toolWindow) window.env->setToolWindowOpacity(1.0);
+    auto* bar = new AnnotationContextBar;
+    auto* card = new AnnotationParameterCard(bar, c.toolWindow ? std::optional(1.0) : std::nullopt, window.get());
+    card->setGeometry(0, 40, 900, card->height());
+    card->show();
+    std::optional<QString> open = QStringLiteral("width");
+    AnnotationContextBarInputs in;
+    in.activeTool = MarkType::rect;
+    in.style = kBlue;
+    in.activeModule = open;
+    bar->setInputs(in);
+    QApplication::processEvents();
+    const QColor backdrop = testing::pixelAt(bar, QPoint(2, bar->height() / 2));
+    EXPECT_EQ(backdrop.lightnessF() > 0.7, c.lightChrome) << backdrop.name().toStdString();
+    EXPECT_EQ(card->background().lightnessF() > 0.7, c.lightChrome);
+    const QColor row = QColor::fromRgba(bar->module("width")->dropdown()->findChildren<AnnotationStyleOption*>().first()->textColor());
+    EXPECT_EQ(row.lightnessF() < 0.5, c.lightChrome) << "the rows' text stands out from the panel";
+    if (!c.lightChrome) continue;
+
+    window.setDark(true);
+    QApplication::processEvents();
+    EXPECT_LT(testing::pixelAt(bar, QPoint(2, bar->height() / 2)).lightnessF(), 0.3) << "a live switch to dark";
+    in.activeModule.reset();
+    bar->setInputs(in);
+    window.setDark(false);
+    QApplication::processEvents();
+    const auto* width = dynamic_cast<StrokePreview*>(bar->module("width")->label());
+    ASSERT_NE(width, nullptr);
+    EXPECT_LT(QColor::fromRgba(width->painter().color).lightnessF(), 0.5) << "the previews are built again in the new look";
+  }
 }
 
 TEST(AnnotationColorModule, DotsCustomColoursAndHistory) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shared/widgets/annotation/annotation_chrome.h"
 #include "app/shared/widgets/annotation/annotation_style_module.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/glass_backdrop.h"
@@ -28,7 +29,7 @@ QRgb annotationContentColor(const QWidget* content, const std::function<QRgb()>&
     if (const auto* option = qobject_cast<const AnnotationStyleOption*>(up)) return option->textColor();
     if (const auto* module = qobject_cast<const AnnotationStyleModule*>(up)) return module->labelColor();
   }
-  return AnnotationStyleOption::kTextColor;
+  return AnnotationChrome::of(content).text;
 }
 
 QColor annotationPanelColor(QRgb color, std::optional<double> backgroundOpacity) {
@@ -76,8 +77,9 @@ void AnnotationStyleDropdown::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-  p.fillPath(path, annotationPanelColor(0xFA141414, backgroundOpacity_));
-  p.setPen(QPen(QColor::fromRgba(0x2EFFFFFF), 1));
+  const AnnotationChrome chrome = AnnotationChrome::of(this);
+  p.fillPath(path, annotationPanelColor(chrome.dropdown, backgroundOpacity_));
+  p.setPen(QPen(QColor::fromRgba(chrome.dropdownBorder), 1));
   p.drawPath(path);
 }
 
@@ -103,7 +105,9 @@ AnnotationStyleOption* AnnotationStyleOption::text(const QString& label, bool se
                                    alignment);
 }
 
-QRgb AnnotationStyleOption::textColor() const { return selected_ ? chromeOf(this).accent : kTextColor; }
+QRgb AnnotationStyleOption::textColor() const {
+  return selected_ ? chromeOf(this).accent : AnnotationChrome::of(this).text;
+}
 
 void AnnotationStyleOption::tap() {
   if (onTap_) onTap_();
@@ -115,7 +119,8 @@ void AnnotationStyleOption::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), 4, 4);
-  p.fillPath(path, QColor::fromRgba(pressed_ ? 0x24FFFFFF : 0x14FFFFFF));
+  const AnnotationChrome chrome = AnnotationChrome::of(this);
+  p.fillPath(path, QColor::fromRgba(pressed_ ? chrome.pressed : chrome.hover));
 }
 
 void AnnotationStyleOption::mousePressEvent(QMouseEvent* event) {
@@ -173,7 +178,7 @@ AnnotationStyleDivider::AnnotationStyleDivider(QWidget* parent) : QWidget(parent
 
 void AnnotationStyleDivider::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(QRectF(12, 8, 1, 30), QColor::fromRgba(0x33FFFFFF));
+  p.fillRect(QRectF(12, 8, 1, 30), QColor::fromRgba(AnnotationChrome::of(this).divider));
 }
 
 AnnotationParameterCard::AnnotationParameterCard(QWidget* child, std::optional<double> backgroundOpacity,
@@ -190,12 +195,13 @@ AnnotationParameterCard::AnnotationParameterCard(QWidget* child, std::optional<d
 }
 
 QColor AnnotationParameterCard::background() const {
+  const QRgb card = AnnotationChrome::of(this).card;
   if (!backgroundOpacity_) {
-    QColor color = QColor::fromRgba(0xF21E1E1E);
+    QColor color = QColor::fromRgba(card);
     color.setAlphaF(0.98f);
     return color;
   }
-  return annotationPanelColor(0xF21E1E1E, backgroundOpacity_);
+  return annotationPanelColor(card, backgroundOpacity_);
 }
 
 void AnnotationParameterCard::paintEvent(QPaintEvent*) {
@@ -205,9 +211,7 @@ void AnnotationParameterCard::paintEvent(QPaintEvent*) {
   path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   backdrop_->paint(p, path);
   p.fillPath(path, background());
-  QColor border = Qt::white;
-  border.setAlphaF(0.24f);
-  p.setPen(QPen(border, 1));
+  p.setPen(QPen(QColor::fromRgba(AnnotationChrome::of(this).cardBorder), 1));
   p.drawPath(path);
 }
 

@@ -20,8 +20,8 @@ QRgb annotationContentColor(const QWidget* content, const std::function<QRgb()>&
 // opacity (clamped to 0..1); unchanged without one.
 QColor annotationPanelColor(QRgb color, std::optional<double> backgroundOpacity);
 
-// The drop-down panel of a style module: a fixed width, rounded 6, border 0x2EFFFFFF, background
-// 0xFA141414, inset 8, the options stacked 2 apart. Bounded in height, the options share it.
+// The drop-down panel of a style module: a fixed width, rounded 6, in the annotation chrome's
+// drop-down colours, inset 8, the options stacked 2 apart. Bounded in height, the options share it.
 class AnnotationStyleDropdown : public QWidget {
   Q_OBJECT
 
@@ -48,13 +48,11 @@ class AnnotationStyleDropdown : public QWidget {
 enum class AnnotationOptionAlignment { center, left };
 
 // One row of a drop-down: its content inside an 8-pixel inset, the accent colour when selected,
-// 0xFFD0D5E2 otherwise; a tap runs the action.
+// the annotation chrome's text colour otherwise; a tap runs the action.
 class AnnotationStyleOption : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr QRgb kTextColor = 0xFFD0D5E2;
-
   // Takes `content`; an AnnotationText inside paints in the row's colour.
   AnnotationStyleOption(std::function<void()> onTap, QWidget* content, bool selected, double height,
                         AnnotationOptionAlignment alignment, QWidget* parent = nullptr);
@@ -103,7 +101,7 @@ class AnnotationText : public QWidget {
   std::optional<int> maxWidth_;
 };
 
-// The divider of a style bar: 25 x 46 with a centred line 1 x 30 in 0x33FFFFFF.
+// The divider of a style bar: 25 x 46 with a centred line 1 x 30.
 class AnnotationStyleDivider : public QWidget {
   Q_OBJECT
 
@@ -114,8 +112,8 @@ class AnnotationStyleDivider : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// The card a style bar sits in: an 8-pixel inset around a content area 60 high, rounded 8, a
-// border of white at 24 %, background 0xF21E1E1E (alpha 0.98 without a window opacity). On a
+// The card a style bar sits in: an 8-pixel inset around a content area 60 high, rounded 8, in the
+// annotation chrome's card colours (alpha 0.98 without a window opacity). On a
 // page with a glass backdrop, what lies behind shows blurred through it.
 class AnnotationParameterCard : public QWidget {
   Q_OBJECT

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/shared/widgets/annotation/annotation_chrome.h"
 #include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/shared/widgets/glass_backdrop.h"
 #include "app/shared/widgets/soft_shadow.h"
@@ -47,7 +48,8 @@ class ModuleButton : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 4, 4);
-    p.fillPath(path, QColor::fromRgba(pressed_ ? 0x24FFFFFF : 0x12FFFFFF));
+    const AnnotationChrome chrome = AnnotationChrome::of(this);
+    p.fillPath(path, QColor::fromRgba(pressed_ ? chrome.pressed : chrome.hover));
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
@@ -167,7 +169,7 @@ AnnotationStyleModule::AnnotationStyleModule(QString id, QWidget* parent) : QWid
 AnnotationStyleModule::~AnnotationStyleModule() { removeFloating(); }
 
 QRgb AnnotationStyleModule::labelColor() const {
-  return config_.isOpen ? chromeOf(this).accent : controlsOf(this).neutral;
+  return config_.isOpen ? chromeOf(this).accent : AnnotationChrome::of(this).text;
 }
 
 void AnnotationStyleModule::setConfig(AnnotationStyleModuleConfig config) {

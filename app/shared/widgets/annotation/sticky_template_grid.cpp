@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shared/widgets/annotation/annotation_chrome.h"
 #include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/shared/widgets/annotation/recent_sticky_template_preview.h"
 #include "app/core/annotation/sticky_template_recent_store.h"
@@ -45,10 +46,11 @@ class SectionDivider : public QWidget {
     p.setFont(appFont(10, 500));
     const int textWidth = p.fontMetrics().horizontalAdvance(title_) + 16;
     const int left = (width() - textWidth) / 2;
-    const QColor line = QColor::fromRgba(0x26FFFFFF);
+    const AnnotationChrome chrome = AnnotationChrome::of(this);
+    const QColor line = QColor::fromRgba(chrome.divider);
     p.fillRect(QRectF(0, height() / 2.0, left, 1), line);
     p.fillRect(QRectF(left + textWidth, height() / 2.0, width() - left - textWidth, 1), line);
-    p.setPen(QColor::fromRgba(0xFF9AA3B2));
+    p.setPen(QColor::fromRgba(chrome.textDisabled));
     p.drawText(QRect(left, 0, textWidth, height()), Qt::AlignCenter, title_);
   }
 

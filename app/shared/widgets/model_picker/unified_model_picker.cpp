@@ -9,6 +9,7 @@
 
 #include "app/shared/widgets/model_picker/model_picker_card.h"
 #include "app/shared/widgets/model_picker/model_picker_rules.h"
+#include "app/shared/theme/qt_app_theme.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_fonts.h"
@@ -49,7 +50,7 @@ UnifiedModelPicker::UnifiedModelPicker(UnifiedModelPickerParams params, QWidget*
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  AppScrollBehavior::apply(scroll);
   scroll->viewport()->setAutoFillBackground(false);
   list_ = new QWidget(scroll);
   list_->setAutoFillBackground(false);

@@ -78,7 +78,19 @@ void ToolWindowFrame::place() {
   if (artwork_) artwork_->setGeometry(child_->geometry());
 }
 
-void ToolWindowFrame::resizeEvent(QResizeEvent*) { place(); }
+void ToolWindowFrame::resizeEvent(QResizeEvent*) {
+  place();
+  fitWindowShape();
+}
+
+void ToolWindowFrame::showEvent(QShowEvent*) { fitWindowShape(); }
+
+void ToolWindowFrame::fitWindowShape() {
+  if (!framed_ || seeThrough_.needsNoShape()) return;
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  seeThrough_.fitShape(shape);
+}
 
 void ToolWindowFrame::paintEvent(QPaintEvent*) {
   if (!framed_) return;

@@ -3,6 +3,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include "app/shared/widgets/see_through_window.h"
+
 namespace app {
 
 // The rounded window surface around a tool window's content, with the theme's tool
@@ -26,9 +28,13 @@ class ToolWindowFrame : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void place();
+  // Without a compositor the window's see-through corners would be drawn black.
+  void fitWindowShape();
+  SeeThroughContent seeThrough_{this};
 
   QWidget* child_;
   bool framed_;

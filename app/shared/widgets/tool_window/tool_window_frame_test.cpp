@@ -8,6 +8,7 @@
 #include "app/shared/widgets/tool_window/tool_window_frame.h"
 #include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/widget_test_support.h"
+#include "platform/system/compositing.h"
 
 namespace app {
 namespace {
@@ -70,6 +71,22 @@ TEST(ToolWindowFrameTest, TheArtworkBoxShrinksWithTheWindowAndStaysInside) {
     const QSizeF box = ToolWindowFrame::artworkBoxFor(size);
     EXPECT_LE(box.width(), size.width() * 0.4);
     EXPECT_LE(box.height(), size.height() * 0.4);
+  }
+}
+
+// Without a compositor the see-through corners would be drawn black: the window that holds the
+// frame is cut to its rounded shape, also after a resize.
+TEST(ToolWindowFrameTest, WithoutACompositorTheWindowIsCutToTheRoundedFrame) {
+  if (platform::system::compositingManagerRunning()) GTEST_SKIP() << "a compositor blends the corners";
+  FramedWindow window;
+  for (QSize size : {QSize(600, 400), QSize(550, 386)}) {
+    window.builder->resize(size);
+    QApplication::processEvents();
+    const QRegion mask = window.builder->mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0))) << "a corner";
+    EXPECT_FALSE(mask.contains(QPoint(size.width() - 1, size.height() - 1))) << "a corner";
+    EXPECT_TRUE(mask.contains(QPoint(size.width() / 2, 1))) << "an edge";
+    EXPECT_TRUE(mask.contains(QPoint(size.width() - 2, size.height() / 2))) << "an edge";
   }
 }
 
