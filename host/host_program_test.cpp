@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -454,7 +455,7 @@ TEST_F(HostProgramTest, TrayIconRetriesUntilATrayHostAppears) {
   EXPECT_EQ((*init)["code"], "TRAY_ICON_FAILED");
   EXPECT_EQ((*init)["message"], "Unable to add the Windows tray icon.");
   EXPECT_EQ(program.traceText().count(QStringLiteral("tray icon creation failed during native startup")), 1);
-  QThread::msleep(1200);
+  QThread::msleep(1200);  // past a retry: with no tray host none may succeed
   EXPECT_FALSE(program.traceText().contains(QStringLiteral(" add=1 ")));
 
   ASSERT_TRUE(display.startTrayHost());
@@ -463,7 +464,7 @@ TEST_F(HostProgramTest, TrayIconRetriesUntilATrayHostAppears) {
   ASSERT_TRUE(trace.contains(QStringLiteral(" add=1 "))) << trace.toStdString();
   // The first success stops the retries.
   const qsizetype after = trace.indexOf(QStringLiteral(" add=1 "));
-  QThread::msleep(1200);
+  QThread::msleep(1200);  // past a retry: none may follow
   EXPECT_EQ(program.traceText().mid(after).count(QStringLiteral("tray add ")), 0);
   const QRegularExpression added(QStringLiteral(" tray add hwnd=[0-9A-F]{16} delete=[01] add=1 error=0\n"));
   EXPECT_TRUE(added.match(trace).hasMatch()) << trace.toStdString();
@@ -511,23 +512,28 @@ TEST_P(TrayMenuTest, OpensFromTheIconWithEightRows) {
   const QString opened = QStringLiteral("tray menu dpi=%1 ").arg(dpi);
   for (int i = 0; i < 50 && !program.traceText().contains(opened); ++i) QThread::msleep(100);
   ASSERT_TRUE(program.traceText().contains(opened)) << program.traceText().toStdString();
-  QThread::msleep(500);
 
-  const common::Expected<platform::system::DesktopImage> grabbed = platform::system::DesktopGrab::grab();
-  ASSERT_TRUE(grabbed) << grabbed.error().message.toStdString();
-  const platform::system::DesktopImage& desktop = *grabbed;
-  const QImage image(reinterpret_cast<const uchar*>(desktop.bgra.constData()), desktop.bounds.width(),
-                     desktop.bounds.height(), QImage::Format_RGB32);
-  // The menu is the one white block on the black test desktop (it covers the tray strip).
+  const TrayMenuMetricsView m{dpi};
+  QImage image;
   QRect box;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) box |= QRect(x, y, 1, 1);
+  // The menu is the one white block on the black test desktop (it covers the tray strip); grabbed
+  // again until it is drawn at its size.
+  for (QDeadlineTimer drawn(5000); !drawn.hasExpired() && box.size() != QSize(m.width, m.height); QThread::msleep(50)) {
+    const common::Expected<platform::system::DesktopImage> grabbed = platform::system::DesktopGrab::grab();
+    ASSERT_TRUE(grabbed) << grabbed.error().message.toStdString();
+    const platform::system::DesktopImage& desktop = *grabbed;
+    image = QImage(reinterpret_cast<const uchar*>(desktop.bgra.constData()), desktop.bounds.width(),
+                   desktop.bounds.height(), QImage::Format_RGB32)
+                .copy();
+    box = QRect();
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) box |= QRect(x, y, 1, 1);
+      }
     }
   }
   image.copy(box.adjusted(-4, -4, 4, 4)).save(qEnvironmentVariable("TOLVANE_BIN_DIR") +
                                               QStringLiteral("/../tray-menu-%1.png").arg(dpi));
-  const TrayMenuMetricsView m{dpi};
   EXPECT_EQ(box.width(), m.width);
   EXPECT_EQ(box.height(), m.height);
   int rowsWithInk = 0;

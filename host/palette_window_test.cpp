@@ -154,7 +154,7 @@ TEST_F(PaletteWindowTest, RevealShowsWithoutTakingTheFocus) {
   ASSERT_TRUE(p.call("register", true).isSuccess());
   ASSERT_TRUE(p.call("reveal").isSuccess());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(p.frame.get()));
-  QTest::qWait(300);
+  QTest::qWait(300);  // an activation would have come by now
   EXPECT_TRUE(other.isActiveWindow());
   EXPECT_FALSE(p.frame->isActiveWindow());
 }

@@ -304,7 +304,7 @@ TEST_F(RootStateTest, BubbleImageSelectionWaitsForTheStartupAndLogsItsFailure) {
     finished = true;
   };
   QCoro::Task<void> picking = pick(services.bubbleMessages_, done);
-  QTest::qWait(20);
+  QTest::qWait(20);  // a dialog opened too early would be asked for by now
   EXPECT_EQ(services.imageSelections, 0) << "the file dialog waits for the end of the start-up";
   ASSERT_TRUE(waitReady());
   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
@@ -531,7 +531,7 @@ TEST_F(RootStateTest, DiagnosticRunTouchesNoNativeSide) {
   start(false);
   loadSettings();
   runFrames();
-  QTest::qWait(50);
+  QTest::qWait(50);  // a start-up would have begun by now
   EXPECT_FALSE(state->servicesReady().isSet());
   EXPECT_TRUE(services.steps.empty());
   EXPECT_EQ(count("initializeTray") + count("setTrayTheme") + count("registerGlobalHotkey"), 0);
@@ -549,7 +549,11 @@ TEST_F(RootStateTest, TheRootViewShowsTheShellAndRevealsAModeChange) {
   root->resize(window.size());
   window.show();
   loadSettings();
-  QTest::qWait(50);
+  const AppTheme light =
+      AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::auto_, PlatformBrightness::light, std::nullopt);
+  QTest::qWaitFor([&] {
+    return root->router().view()->findChild<AppShell*>() && environment->theme().colors == light.colors;
+  }, 5000);
   ASSERT_NE(qobject_cast<AppShell*>(root->router().view()->findChild<AppShell*>()), nullptr);
   EXPECT_EQ(root->router().currentPath(), "/");
   EXPECT_EQ(environment->theme().colors, AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::auto_,

@@ -153,8 +153,7 @@ class AgentToolsProgramTest : public CaptureProgramTest {
     text.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     text.setGeometry(kText);
     text.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&text));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&text) && waitUntilShown(text.image(), kText));
   }
   QString captureRecordIds() {
     const QString database = program.path("data/tolvane/Tolvane/history/history.db");
@@ -207,8 +206,7 @@ TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowFindsASavedCaptu
   xdotool({"key", "ctrl+y"});
   std::optional<QRect> window;
   ASSERT_TRUE(waitUntil([&] { return (window = chatWindow(pid)).has_value(); }, 10000)) << program.log().toStdString();
-  QThread::msleep(800);
-  saveShot(grabDesktop(), *window, "agent-program-chat.png");
+  saveShot(settledDesktop(*window), *window, "agent-program-chat.png");
   // The composer's send button, at the window's bottom right.
   click(window->bottomRight() - QPoint(45, 31));
   ASSERT_TRUE(serveUntil([&] { return server.requests().size() >= 2; }, 20000))
@@ -227,8 +225,9 @@ TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowFindsASavedCaptu
       << "the observation is not a picture of the display";
 
   // screenshot.wait: a region dragged and confirmed on the overlay comes back as its file.
-  QThread::msleep(300);
   const QRect region(kText.topLeft() + QPoint(4, 4), kText.bottomRight() - QPoint(4, 4));
+  serveUntil([&] { return hasKeyboardFocus(pid); }, 5000);
+  settledDesktop(region);  // the overlay has faded in and takes the pointer
   dragSelection(region.topLeft(), region.bottomRight());
   xdotool({"key", "Return"});
   ASSERT_TRUE(serveUntil([&] { return server.requests().size() >= 3; }, 20000)) << program.log().toStdString();
@@ -261,7 +260,8 @@ TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowFindsASavedCaptu
   ASSERT_EQ(afterColorStart.size(), 5u);
   EXPECT_EQ(afterColorStart[4].value("ok", false), true) << afterColorStart[4].dump();
   ASSERT_TRUE(serveUntil([&] { return overlayShown(pid); }, 10000)) << program.log().toStdString();
-  QThread::msleep(400);
+  serveUntil([&] { return hasKeyboardFocus(pid); }, 5000);
+  settledDesktop(kPicture);  // the picker has faded in and takes the pointer
 
   // The click the agent would plan picks the pixel under it; color.sample.wait gives its colour.
   const QPoint sampled(120, 330);
@@ -287,9 +287,10 @@ TEST_F(AgentToolsProgramTest, AChatOpenedByACaptureTakesTypingAndReturnInItsComp
   ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
   dragSelection(kPicture.topLeft() + QPoint(20, 20), kPicture.topLeft() + QPoint(220, 160));
   xdotool({"key", "ctrl+y"});
-  ASSERT_TRUE(waitUntil([&] { return chatWindow(pid).has_value() && hasKeyboardFocus(pid); }, 10000))
+  std::optional<QRect> chat;
+  ASSERT_TRUE(waitUntil([&] { return (chat = chatWindow(pid)).has_value() && hasKeyboardFocus(pid); }, 10000))
       << program.log().toStdString();
-  QThread::msleep(800);
+  settledDesktop(*chat);  // faded in, its composer holding the keyboard
   xdotool({"type", "--delay", "20", " typed here"});
   xdotool({"key", "Return"});
   ASSERT_TRUE(serveUntil([&] { return !server.requests().empty(); }, 10000))

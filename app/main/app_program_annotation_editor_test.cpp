@@ -61,7 +61,12 @@ class AnnotationEditorProgramTest : public CaptureProgramTest {
     flat.setGeometry(kPicture);
     flat.show();
     if (!QTest::qWaitForWindowExposed(&flat)) return std::nullopt;
-    QTest::qWait(300);
+    const QPoint inside = kPicture.center();
+    if (!waitUntil([&] {
+          QCoreApplication::processEvents();
+          return grabDesktop().pixel(inside) == FlatWindow::kFlat;
+        }, 5000))
+      return std::nullopt;
     if (!startCapture(pid)) return std::nullopt;
     const QPoint from = kPicture.topLeft() + QPoint(40, 30);
     dragSelection(from, from + QPoint(220, 150));
@@ -94,10 +99,12 @@ class AnnotationEditorProgramTest : public CaptureProgramTest {
     for (int i = 1; i <= 8; ++i) {
       const QPoint at = start + (end - start) * i / 8;
       xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-      QThread::msleep(30);
+      QThread::msleep(30);  // pointer pacing: a drag of timed steps, as a hand moves
     }
+    const QRect area = QRect(start, end).normalized().adjusted(-20, -20, 20, 20);
+    const QImage held = grabDesktop();
     xdotool({"mouseup", "1"});
-    QThread::msleep(400);
+    settledDesktop(area, held);  // the release has been drawn
   }
   QString sql(const QString& statement) {
     return run("sqlite3", {"-cmd", ".timeout 5000", program.path("data/tolvane/Tolvane/history/history.db"), statement})
@@ -218,9 +225,8 @@ TEST_F(AnnotationEditorProgramTest, TheSequenceButtonsSwitchNumbersTheNextMark) 
   // The panel holds only its switch while nothing is selected, centred 38 px above the dock's top
   // (the dock is 64 high around its buttons, the panel 76 high ending 4 below the dock's top).
   const int dockTop = rectangleButton.center().y() - 32;
-  click(QPoint(window.center().x(), dockTop + 4 - 38), 1);
-  QThread::msleep(300);
-  saveShot(settledShot(window), window, "annotation-editor-program-sequence-on.png");
+  saveShot(clickAndSettle(QPoint(window.center().x(), dockTop + 4 - 38), window), window,
+           "annotation-editor-program-sequence-on.png");
 
   drag(editor->onScreen({40, 30}), editor->onScreen({180, 120}));
   shot = settledShot(window);

@@ -50,10 +50,7 @@ TEST_F(BubbleImageProgramTest, ItsImageButtonOpensTheChosenFileInTheOcrTool) {
   ASSERT_TRUE(waitUntil([&] { return (dialog = largeWindow(pid)).has_value(); }, 5000))
       << "no file dialog\n" << program.log().toStdString();
   saveShot(grabDesktop(), dialog->second.adjusted(-10, -30, 10, 10), "bubble-image-dialog.png");
-  xdotool({"windowactivate", "--sync", dialog->first});
-  QThread::msleep(300);
-  xdotool({"type", "--delay", "5", picture});
-  xdotool({"key", "Return"});
+  ASSERT_TRUE(typeIntoDialog(dialog->first, picture)) << "the file dialog stayed open";
 
   // The dialog goes and the OCR tool comes with the picture in it.
   std::optional<std::pair<QString, QRect>> tool;
@@ -85,13 +82,10 @@ TEST_F(BubbleImageProgramTest, AFileThatIsNoImageOpensNothing) {
   click(QPoint(expanded->left() + 27 + 38, expanded->center().y()));
   std::optional<std::pair<QString, QRect>> dialog;
   ASSERT_TRUE(waitUntil([&] { return (dialog = largeWindow(pid)).has_value(); }, 5000)) << program.log().toStdString();
-  xdotool({"windowactivate", "--sync", dialog->first});
-  QThread::msleep(300);
-  xdotool({"type", "--delay", "5", notes});
-  xdotool({"key", "Return"});
+  ASSERT_TRUE(typeIntoDialog(dialog->first, notes)) << "the file dialog stayed open";
   const QString refused = QStringLiteral("[screenshot-bubble] selected image could not be decoded");
   ASSERT_TRUE(waitUntil([&] { return program.log().contains(refused); }, 5000)) << program.log().toStdString();
-  QThread::msleep(500);
+  QThread::msleep(500);  // nor a moment later
   EXPECT_FALSE(largeWindow(pid).has_value()) << "a tool window opened for a file that is no image";
 }
 

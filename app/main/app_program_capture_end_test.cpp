@@ -59,7 +59,7 @@ TEST_F(CaptureEndProgramTest, EnterAndCtrlSEachTellWhatHappenedWithTheMainWindow
   EXPECT_TRUE(waitUntil([&] { return windowTitles(pid).contains(QStringLiteral("已保存：") + saved); }, 5000))
       << windowTitles(pid).join(" | ").toStdString();
   EXPECT_FALSE(mainWindow(pid));
-  QThread::msleep(500);
+  QThread::msleep(500);  // nor a second record a moment later
   EXPECT_EQ(historyRecords(), 1) << "a save to a file is not a capture archived in history";
   EXPECT_TRUE(endsCleanly(process));
 }

@@ -117,11 +117,11 @@ TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
   dragSelection(from, from + QPoint(220, 150));
   // The dock's "text", the seventh item, 24 under the selection; a click starts a text box.
   const QPoint textTool(1080 + 8 + 6 * 56 + 28, from.y() + 150 + 24 + 8 + 31);
-  click(textTool);
-  QThread::msleep(300);
+  // The selection and the dock under it, where a click shows.
+  const QRect overlayPart(from - QPoint(10, 10), QPoint(1080 + 13 * 56 + 16, textTool.y() + 40));
+  clickAndSettle(textTool, overlayPart);
   const QPoint field = from + QPoint(40, 40);
-  click(field);
-  QThread::msleep(300);
+  clickAndSettle(field, overlayPart);
   xdotool({"type", "--delay", "30", "ab"});
   for (const char* closing : {"Escape", "click"}) {
     click(field + QPoint(8, 6), 3);
@@ -130,52 +130,47 @@ TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
     if (QByteArray(closing) == "Escape") xdotool({"key", "Escape"});
     else click(from + QPoint(200, 20));
     ASSERT_TRUE(waitUntil([&] { return windowsBesideOverlay(pid).empty(); }, 3000)) << "the menu stayed after " << closing;
+    // Looked at once after a rest: a probe polled in a loop would take the input the overlay takes back.
     QThread::msleep(200);
     EXPECT_TRUE(overlayShown(pid)) << "the capture ended with the menu's " << closing;
     EXPECT_FALSE(inputFreeForOthers()) << "the overlay lost the input when the menu closed by " << closing;
   }
   // The tool again: marks are selected, and the field gives up the keyboard.
-  click(textTool);
-  QThread::msleep(300);
+  clickAndSettle(textTool, overlayPart);
   EXPECT_FALSE(inputFreeForOthers()) << "the overlay lost the input";
 
   // The pinned card's menu lies in the overlay; its Escape closes it, the next one the capture.
+  const QImage unpinned = grabDesktop();
   xdotool({"key", "ctrl+p"});
-  QThread::msleep(300);
+  settledDesktop(overlayPart, unpinned);
   click(from + QPoint(60, 60), 3);
-  QThread::msleep(300);
   // The menu's own fill around the click.
   const QRect menuArea(from + QPoint(40, 40), QSize(220, 180));
   const QRgb menuFill = qRgb(0x25, 0x28, 0x2E);
+  waitUntil([&] { return countOf(grabDesktop(), menuArea, menuFill) > 2000; }, 5000);
   EXPECT_GT(countOf(grabDesktop(), menuArea, menuFill), 2000) << "the pin's menu did not open";
   xdotool({"key", "Escape"});
-  QThread::msleep(500);
+  waitUntil([&] { return countOf(grabDesktop(), menuArea, menuFill) < 100; }, 5000);
   EXPECT_LT(countOf(grabDesktop(), menuArea, menuFill), 100) << "the pin's menu stayed after Escape";
   EXPECT_TRUE(overlayShown(pid)) << "Escape in the pin's menu ended the capture";
 
   // The dock's more button opens its configuration; there a long press drags a tile (a drag
   // takes the pointer for itself until the drop).
   const int dockY = textTool.y();
-  click(QPoint(1080 + 8 + 12 * 56 + 28, dockY));
-  QThread::msleep(500);
-  // The tiles' row with the pointer away from it, so no hover differs.
   const QRect tiles(1080, dockY - 30, 13 * 56 + 16, 60);
-  auto tileRow = [&] {
-    xdotool({"mousemove", "1500", "900"});
-    QThread::msleep(400);
-    return grabDesktop().copy(tiles);
-  };
+  clickAndSettle(QPoint(1080 + 8 + 12 * 56 + 28, dockY), tiles.adjusted(0, -400, 0, 400));
+  // The tiles' row with the pointer away from it, so no hover differs.
+  auto tileRow = [&] { return hoverAndSettle(QPoint(1500, 900), tiles).copy(tiles); };
   const QImage before = tileRow();
   const QPoint secondTile(1080 + 8 + 56 + 28, dockY);
   xdotool({"mousemove", QString::number(secondTile.x()), QString::number(dockY)});
   xdotool({"mousedown", "1"});
-  QThread::msleep(DockTile::kLongPressMs + 300);
+  QThread::msleep(DockTile::kLongPressMs + 300);  // the long press itself
   for (int i = 1; i <= 8; ++i) {
     xdotool({"mousemove", QString::number(secondTile.x() + i * 14), QString::number(dockY)});
-    QThread::msleep(60);
+    QThread::msleep(60);  // pointer pacing: a drag of timed steps, as a hand moves
   }
   xdotool({"mouseup", "1"});
-  QThread::msleep(300);
   EXPECT_NE(tileRow(), before) << "the drag moved no tile";
   EXPECT_FALSE(inputFreeForOthers()) << "the overlay lost the input after the drag";
   xdotool({"key", "Escape"});
@@ -194,6 +189,7 @@ TEST_F(CaptureRoadTest, EscapeRightAfterTheHotkeyCancelsTheCapture) {
   ASSERT_TRUE(waitUntil([&] { return program.log().count("[capture] captured: ") > captures; }, 5000))
       << "the hotkey started no capture\n" << program.log().toStdString();
   EXPECT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << program.log().toStdString();
+  // Nothing may come up later: a late overlay would be presented well within this second.
   QThread::msleep(1000);
   EXPECT_FALSE(overlayShown(pid)) << "the overlay came up after the early Escape\n" << program.log().toStdString();
   // The cancel key is the overlay's again: the next capture ends with it as usual.
@@ -212,19 +208,21 @@ TEST_F(CaptureRoadTest, AMovedPinEditsAndCopiesWhatItShowsAndStaysOnTheDesktop) 
   ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
   const QPoint from = kPicture.topLeft() + QPoint(60, 50);
   dragSelection(from, from + QPoint(160, 120));
+  const QImage unpinned = grabDesktop();
   xdotool({"key", "ctrl+p"});
-  QThread::msleep(300);
+  settledDesktop(QRect(from, QSize(160, 120)).adjusted(-10, -10, 10, 200), unpinned);
   // Away from the picture, onto the plain desktop.
   const QPoint moved(1200, 500);
   dragSelection(from + QPoint(80, 60), moved + QPoint(80, 60));
-  QThread::msleep(300);
-  const QImage card = grabDesktop();
+  QImage card;
+  waitUntil([&] {
+    return wrongPicturePixels(card = grabDesktop(), QRect(moved + QPoint(4, 4), QSize(152, 112)), moved - QPoint(60, 50)) < 200;
+  }, 5000);
   EXPECT_LT(wrongPicturePixels(card, QRect(moved + QPoint(4, 4), QSize(152, 112)), moved - QPoint(60, 50)), 200)
       << "the moved card shows the pinned region";
-  click(moved + QPoint(40, 40), 3);
-  QThread::msleep(300);
-  click(moved + QPoint(40, 40) + QPoint(40, 8 + 17));  // 编辑, the first entry
-  QThread::msleep(300);
+  const QRect aroundCard(moved - QPoint(100, 100), QSize(500, 420));
+  clickAndSettle(moved + QPoint(40, 40), aroundCard, 3);
+  clickAndSettle(moved + QPoint(40, 40) + QPoint(40, 8 + 17), aroundCard);  // 编辑, the first entry
   xdotool({"key", "Return"});
   QImage copied;
   ASSERT_TRUE(waitUntil([&] { return (copied = clipboardPng()).size() == QSize(160, 120); }, 5000))
@@ -239,7 +237,9 @@ TEST_F(CaptureRoadTest, AMovedPinEditsAndCopiesWhatItShowsAndStaysOnTheDesktop) 
     return pin.has_value();
   }, 3000)) << "no pin on the desktop after the capture";
   EXPECT_EQ(pin->second.topLeft(), moved);
-  QThread::msleep(300);
+  waitUntil([&] {
+    return wrongPicturePixels(grabDesktop(), pin->second.adjusted(4, 4, -4, -4), moved - QPoint(60, 50)) < 200;
+  }, 5000);
   EXPECT_LT(wrongPicturePixels(grabDesktop(), pin->second.adjusted(4, 4, -4, -4), moved - QPoint(60, 50)), 200);
   // It stays out of a later capture's frozen desktop.
   ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
@@ -252,7 +252,7 @@ TEST_F(CaptureRoadTest, AMovedPinEditsAndCopiesWhatItShowsAndStaysOnTheDesktop) 
       << "the pin was in the frozen desktop";
   ASSERT_TRUE(waitUntil([&] { return windowsBesideOverlay(pid).count(pin->first) == 1; }, 3000)) << "the pin came not back";
   xdotool({"mousemove", QString::number(moved.x() + 50), QString::number(moved.y() + 50)});
-  QThread::msleep(150);
+  QThread::msleep(150);  // pointer pacing, as in click()
   xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
   EXPECT_TRUE(waitUntil([&] { return windowsBesideOverlay(pid).count(pin->first) == 0; }, 3000)) << "a double click closes it";
 }
@@ -271,10 +271,10 @@ TEST_F(CaptureRoadTest, TheHistoryRowOpensItsWindowWhichStepsAsideForACapture) {
   ASSERT_TRUE(waitUntil([&] { return (history = otherWindow(pid, main)).has_value(); }, 8000))
       << "the history row opened nothing\n" << program.log().toStdString();
   EXPECT_TRUE(mainWindow(pid)) << "the settings stay on the menu";
-  QThread::msleep(500);
+  settledDesktop(QRect(history->topLeft(), QSize(history->width(), 40)));  // its title strip faded in
 
   ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
-  QThread::msleep(300);
+  waitUntil([&] { return windowsBesideOverlay(pid).empty(); }, 3000);
   EXPECT_TRUE(windowsBesideOverlay(pid).empty()) << "a window of the program lies over the overlay";
   xdotool({"key", "Escape"});
   ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << program.log().toStdString();

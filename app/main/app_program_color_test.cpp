@@ -26,8 +26,8 @@ class ColorProgramTest : public CaptureProgramTest {
     if (!waitUntil([&] { return !shownPlain(); }, 3000)) return false;
     // The colour rail shows while the pointer is inside the selection.
     xdotool({"mousemove", QString::number(from.x() + 110), QString::number(from.y() + 75)});
-    QThread::msleep(400);
-    const QImage overlay = grabDesktop();
+    QImage overlay;
+    waitUntil([&] { return countOf(overlay = grabDesktop(), kRail, KnownPicture::pixelAt(150, 105)) > 50; }, 5000);
     saveShot(overlay, kRail, "color-program-overlay-rail.png");
     EXPECT_GT(countOf(overlay, kRail, KnownPicture::pixelAt(150, 105)), 50) << "the rail does not show the pixel";
     click(QPoint(1080 + 8 + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
@@ -62,7 +62,7 @@ class ColorProgramTest : public CaptureProgramTest {
     const QRgb plain = KnownPicture::pixelAt(kPlainPoint.x(), kPlainPoint.y()) & 0xFFFFFF;
     const bool backOnOverlay = waitUntil([&] { return (grabDesktop().pixel(outside) & 0xFFFFFF) != plain; }, 5000);
     EXPECT_TRUE(backOnOverlay) << "Escape did not return to the overlay";
-    QThread::msleep(300);
+    settledDesktop(kPicture);
     xdotool({"key", "Escape"});
     return backOnOverlay && waitUntil([&] { return !overlayShown(pid); }, 5000);
   }
@@ -132,8 +132,9 @@ TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARename
   // The loupe card follows the pointer over the frozen picture and names the pixel under it.
   const QPoint hover(150, 300);
   xdotool({"mousemove", QString::number(kPicture.left() + hover.x()), QString::number(kPicture.top() + hover.y())});
-  QThread::msleep(400);
-  const QImage picking = grabDesktop();
+  const QRect around = kPicture.adjusted(-40, -40, 240, 40);
+  QImage picking;
+  waitUntil([&] { return countOf(picking = grabDesktop(), around, KnownPicture::pixelAt(hover.x(), hover.y())) > 200; }, 5000);
   saveShot(picking, kPicture.adjusted(-40, -40, 240, 40), "color-program-picker.png");
   // The card's swatch and the loupe's blocks: far more pixels of that colour than the picture has.
   EXPECT_GT(countOf(picking, kPicture.adjusted(-40, -40, 240, 40), KnownPicture::pixelAt(hover.x(), hover.y())), 200)
@@ -171,8 +172,7 @@ TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARename
 
   // The name in the palette's header becomes a field on a click; Enter keeps the new name, and
   // every colour's record is updated under it.
-  click(palette->frame.topLeft() + kNameInWindow, 1);
-  QThread::msleep(300);
+  clickAndSettle(palette->frame.topLeft() + kNameInWindow, palette->frame);  // the name became a field
   xdotool({"key", "ctrl+a"});
   xdotool({"type", "--delay", "30", "Brand"});
   xdotool({"key", "Return"});
@@ -218,11 +218,7 @@ TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
     return (dialog = other).has_value();
   }, 5000)) << "no file dialog\n" << program.log().toStdString();
   saveShot(grabDesktop(), dialog->frame.adjusted(-10, -30, 10, 10), "color-program-export-dialog.png");
-  xdotool({"windowactivate", "--sync", dialog->id});
-  QThread::msleep(300);
-  xdotool({"key", "ctrl+a"});
-  xdotool({"type", "--delay", "5", target});
-  xdotool({"key", "Return"});
+  ASSERT_TRUE(typeIntoDialog(dialog->id, target)) << "the file dialog stayed open";
   QString written;
   ASSERT_TRUE(waitUntil([&] {
     QFile file(target);
@@ -232,19 +228,20 @@ TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
                                     "  --tolvane-color-3: %3;\n  --tolvane-color-4: %4;\n}\n")
                          .arg(hexes[0], hexes[1], hexes[2], hexes[3]));
 
-  // A real drag with the pointer: card 0 onto card 3.
-  QThread::msleep(500);
+  // A real drag with the pointer: card 0 onto card 3, once the dialog is gone.
+  ASSERT_TRUE(waitUntil([&] { return !otherWindowThan(pid, palette->id); }, 5000)) << "the file dialog stayed";
+  settledShot(palette->frame);
   const QPoint from = palette->frame.topLeft() + swatchInWindow(0);
   const QPoint to = palette->frame.topLeft() + swatchInWindow(3);
   xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-  QThread::msleep(150);
+  QThread::msleep(150);  // pointer pacing, as in click()
   xdotool({"mousedown", "1"});
   for (int i = 1; i <= 10; ++i) {
     const QPoint at = from + (to - from) * i / 10;
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-    QThread::msleep(40);
+    QThread::msleep(40);  // pointer pacing: a drag of timed steps, as a hand moves
   }
-  QThread::msleep(200);
+  QThread::msleep(200);  // a rest over the drop target before the release
   xdotool({"mouseup", "1"});
   const QStringList dragged{hexes[1], hexes[2], hexes[0], hexes[3]};
   EXPECT_TRUE(waitUntil([&] { return order() == dragged; }, 3000)) << order().join(' ').toStdString();

@@ -224,14 +224,14 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   // until the silent server times out; the row keeps what came and "重试" completes it.
   const qint64 kept = partBytes();
   server.pushFault("/small100/" + kLargest, {Fault::stallAfter, largest - 1000 - kept});
-  QThread::msleep(500);
+  shot = settledDesktop(*window);  // the row offers its download again
   click(button->center());
   ASSERT_TRUE(logged("downloading -> finalizing")) << program.log().toStdString();
   shot = settledDesktop(*window, shot);
   saveShot(shot, *window, "local-models-program-finalizing.png");
   EXPECT_GT(progressWidth(shot, *window, *button), downloading * 2) << "the bar does not show the finalizing download";
   ASSERT_TRUE(logged("finalizing -> failed at 0% (timeout)", 90000)) << program.log().toStdString();
-  QThread::msleep(500);
+  settledDesktop(*window, shot);  // the row offers "重试"
   click(button->center());
   ASSERT_TRUE(logged("failed -> downloading")) << program.log().toStdString();
   ASSERT_TRUE(logged("finalizing -> installed at 100%", 30000)) << program.log().toStdString();

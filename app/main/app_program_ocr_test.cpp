@@ -36,8 +36,7 @@ class OcrProgramTest : public CaptureProgramTest {
     text.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     text.setGeometry(kText);
     text.show();
-    if (!QTest::qWaitForWindowExposed(&text)) return nullptr;
-    QTest::qWait(300);
+    if (!QTest::qWaitForWindowExposed(&text) || !waitUntilShown(text.image(), kText)) return nullptr;
     return process;
   }
   // The visible windows of the process other than the overlay and the main window.
@@ -78,8 +77,7 @@ TEST_F(OcrProgramTest, ADockCaptureShowsItsTextCopiesAndACropRecognisesOnlyItsRe
   const QString rendered = QStringLiteral("[ocr-dock] rendered response requestId=dock-ocr-");
   ASSERT_TRUE(waitUntil([&] { return program.log().contains(rendered); }, 60000)) << program.log().toStdString();
   EXPECT_TRUE(program.log().contains(QStringLiteral("\"success\":true"))) << program.log().toStdString();
-  QThread::msleep(300);
-  saveShot(grabDesktop(), *window, "ocr-program-result.png");
+  saveShot(settledDesktop(*window), *window, "ocr-program-result.png");
 
   // Places in the tab of that size: the result pane's copy button, the action bar's history
   // toggle, and the image pane's crop toggle and confirm button.
@@ -95,19 +93,18 @@ TEST_F(OcrProgramTest, ADockCaptureShowsItsTextCopiesAndACropRecognisesOnlyItsRe
   // History on while a result shows: saved at once, and once.
   click(history);
   ASSERT_TRUE(waitUntil([&] { return historyRecords() == 1; }, 5000)) << program.log().toStdString();
-  QThread::msleep(1000);
+  QThread::msleep(1000);  // no second save may follow
   EXPECT_EQ(records(), both + QStringLiteral("|1"));
 
   // A crop over the second line: only that region is recognised, and the record takes that text.
-  click(cropToggle);
-  QThread::msleep(300);
+  clickAndSettle(cropToggle, *window);
   dragSelection(at + QPoint(16, 187), at + QPoint(244, 215));
   saveShot(grabDesktop(), *window, "ocr-program-crop.png");
   click(cropConfirm);
   const QString second = QStringLiteral("Second line 2026");
   EXPECT_TRUE(waitUntil([&] { return records() == second + QStringLiteral("|2"); }, 60000))
       << records().toStdString() << program.log().toStdString();
-  QThread::msleep(1000);
+  QThread::msleep(1000);  // no second save may follow
   EXPECT_EQ(records(), second + QStringLiteral("|2")) << "one save per text";
   EXPECT_EQ(historyRecords(), 1);
   saveShot(grabDesktop(), *window, "ocr-program-crop-result.png");

@@ -18,6 +18,12 @@
 namespace app {
 namespace {
 
+// Whether the tray menu has been drawn around its icon since `before`: from then on it takes the keys.
+bool trayMenuDrawn(const QPoint& icon, const QImage& before) {
+  const QRect around(icon - QPoint(250, 450), QSize(500, 900));
+  return settledDesktop(around, before).copy(around) != before.copy(around);
+}
+
 TEST_F(AppProgramTest, SettingsShowTheShellAndQuitEndsTheProgram) {
   QProcess* process = startAndShowSettings();
   ASSERT_NE(process, nullptr);
@@ -98,7 +104,7 @@ TEST_F(AppProgramTest, MinimiseKeepsItRunningHiddenUntilTheTrayShowsIt) {
   // "最小化到托盘" is the second of two equal buttons, 12 px to the right.
   click(quit.center() + QPoint(quit.width() + 12, 0));
   EXPECT_TRUE(waitUntil([&] { return !mainWindow(process->processId()); }, 3000)) << "minimise must hide the window";
-  QThread::msleep(500);
+  QThread::msleep(500);  // it must not quit a moment later either
   EXPECT_EQ(process->state(), QProcess::Running);
   EXPECT_TRUE(program.trace().contains("method=minimizeToTray"));
 
@@ -125,9 +131,10 @@ TEST_F(AppProgramTest, ExitFromTheTrayMenuEndsTheProgram) {
   std::optional<QPoint> icon;
   ASSERT_TRUE(waitUntil([&] { return program.trace().contains(" method=initializeTray\n") && (icon = trayIcon()); }, 10000))
      ;
+  const QImage closed = grabDesktop();
   click(*icon, 3);
   ASSERT_TRUE(waitUntil([&] { return program.trace().contains("tray menu dpi="); }, 3000)) << "the tray menu did not open";
-  QThread::msleep(300);
+  ASSERT_TRUE(trayMenuDrawn(*icon, closed)) << "the tray menu was not drawn";
   xdotool({"key", "End"});  // the exit row is the last one
   xdotool({"key", "Return"});
   ASSERT_TRUE(process->waitForFinished(10000));
@@ -180,12 +187,12 @@ TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
   static const QString captured = QStringLiteral("[capture] captured: ");
   xdotool({"key", "ctrl+0"});
   xdotool({"keydown", "ctrl+shift+a"});
-  QThread::msleep(500);
+  QThread::msleep(500);  // held, as a hand holds it
   saveShot(grabDesktop(), window, "shortcuts-held-light.png");
   xdotool({"keyup", "ctrl+shift+a"});
   EXPECT_TRUE(waitUntil([&] { return program.log().count(captured) >= 1; }, 5000))
       << "the new hotkey did not fire globalHotkeyPressed\n" << program.log().toStdString();
-  QThread::msleep(500);
+  QThread::msleep(500);  // no second capture may follow
   EXPECT_EQ(program.log().count(captured), 1) << program.log().toStdString();
   xdotool({"key", "Escape"});
 }
@@ -266,20 +273,7 @@ TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableO
     saveShot(settledDesktop(geometry(*dialog)), geometry(*dialog), "folder-dialog.png");
     // Keys typed before the dialog holds the keyboard are lost, and a lone Return would then accept
     // the folder the dialog opened in.
-    xdotool({"windowactivate", "--sync", *dialog});
-    ASSERT_TRUE(waitUntil([&] { return run("xdotool", {"getwindowfocus", "-f"}).trimmed() == *dialog; }, 5000))
-        << "the folder dialog never took the keyboard";
-    // Under load the dialog may still drop the first keys: type the whole name again over what is
-    // there until the dialog takes it.
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      xdotool({"key", "ctrl+a"});
-      xdotool({"type", "--delay", "10", folder});
-      QThread::msleep(300);
-      xdotool({"key", "Return"});
-      closed = waitUntil([&] { return !otherWindow(process->processId(), window); }, 4000);
-    }
-    ASSERT_TRUE(closed) << "the dialog stayed open";
+    ASSERT_TRUE(typeIntoDialog(*dialog, folder)) << "the dialog stayed open";
   };
   // A notice is told by its bar's colour.
   const auto waitForNotice = [&](QRgb bar, const QString& shotName) {
@@ -339,7 +333,7 @@ TEST_F(CaptureProgramTest, HistoryOffStillCopies) {
   xdotool({"key", "Return"});
   QImage copied;
   ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPng()).isNull() && copied.size() == QSize(100, 80); }, 5000));
-  QThread::msleep(500);
+  QThread::msleep(500);  // no record may be written a moment later either
   EXPECT_EQ(historyRecords(), 0);
 }
 
@@ -399,9 +393,10 @@ TEST_F(CaptureProgramTest, ATrayCaptureShowsTheOverlayAndEndsHidden) {
   ASSERT_NE(process, nullptr);
   std::optional<QPoint> icon = trayIcon();
   ASSERT_TRUE(icon);
+  const QImage closed = grabDesktop();
   click(*icon, 3);
   ASSERT_TRUE(waitUntil([&] { return program.trace().contains("tray menu dpi="); }, 3000)) << "the tray menu did not open";
-  QThread::msleep(300);
+  ASSERT_TRUE(trayMenuDrawn(*icon, closed)) << "the tray menu was not drawn";
   xdotool({"key", "Home"});  // the capture row is the first one
   xdotool({"key", "Return"});
   ASSERT_TRUE(waitUntil([&] { return program.log().contains("[capture] presented: ") && overlayShown(process->processId()); },
@@ -493,7 +488,7 @@ class HistoryTabProgramTest : public CaptureProgramTest {
       xdotool({"key", "Return"});
       ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid) && historyRecords() == i + 1; }, 6000))
           << "capture " << i << "\n" << program.log().toStdString();
-      QThread::msleep(400);
+      settledDesktop(kPicture);  // the overlay has faded out
     }
     flat.hide();
   }
@@ -515,9 +510,10 @@ class HistoryTabProgramTest : public CaptureProgramTest {
       std::optional<QPoint> icon;
       if (!waitUntil([&] { return (icon = trayIcon()).has_value(); }, 3000)) continue;
       const qsizetype opened = program.trace().count("tray menu dpi=");
+      const QImage closed = grabDesktop();
       click(*icon, 3);
       if (!waitUntil([&] { return program.trace().count("tray menu dpi=") > opened; }, 3000)) continue;
-      QThread::msleep(300);
+      if (!trayMenuDrawn(*icon, closed)) continue;
       for (const char* key : {"Down", "Down", "Down", "Return"}) xdotool({"key", key});
       return true;
     }
@@ -744,7 +740,8 @@ TEST_F(BubbleProgramTest, ItsCaptureButtonStartsACaptureThatHidesItUntilTheEnd) 
   ASSERT_TRUE(waitUntil([&] { return program.log().count("[capture] presented: ") > presented && overlayShown(pid); }, 5000))
       << program.log().toStdString();
   EXPECT_FALSE(bubble(pid)) << "the bubble shows over its own capture";
-  QThread::msleep(300);
+  waitUntil([&] { return hasKeyboardFocus(pid); }, 5000);
+  settledDesktop(kPicture);  // the overlay has faded in and takes the keys
   xdotool({"key", "Escape"});
   ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000));
   std::optional<QRect> back;

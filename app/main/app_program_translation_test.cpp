@@ -48,18 +48,6 @@ TEST_F(TranslationProgramTest, ABadExtraManifestsFileIsRefusedWholeWithItsReason
   EXPECT_EQ(process->state(), QProcess::Running);
 }
 
-// A frameless window showing rendered text lines.
-class TextPicture : public QRasterWindow {
- public:
-  explicit TextPicture(QImage image) : image_(std::move(image)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, image_); }
-
- private:
-  QImage image_;
-};
-
 class TranslationTabProgramTest : public CaptureProgramTest {
  protected:
   void SetUp() override {
@@ -99,8 +87,7 @@ TEST_F(TranslationTabProgramTest, ADockCaptureOpensTheTabRecognisesItsTextAndRep
   text.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   text.setGeometry(kText);
   text.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&text));
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&text) && waitUntilShown(text.image(), kText));
   ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
   const QPoint from = kText.topLeft() + QPoint(4, 4);
   const QPoint to = kText.bottomRight() - QPoint(4, 4);
@@ -117,7 +104,7 @@ TEST_F(TranslationTabProgramTest, ADockCaptureOpensTheTabRecognisesItsTextAndRep
       << ledger().toStdString() << program.log().toStdString();
   ASSERT_TRUE(waitUntil([&] { return ledger().contains("\"event\":\"rendered\""); }, 30000))
       << ledger().toStdString() << program.log().toStdString();
-  QThread::msleep(500);
+  QThread::msleep(500);  // no second report may follow
   // One report: the main window writes its evidence and its timing line, and takes no second
   // report for the same request.
   EXPECT_EQ(ledger().count("\"event\":\"rendered\""), 2) << ledger().toStdString();
@@ -130,9 +117,7 @@ TEST_F(TranslationTabProgramTest, ADockCaptureOpensTheTabRecognisesItsTextAndRep
   ASSERT_EQ(inputs.size(), 1) << inputs.join(' ').toStdString();
   const QSize captured = QImage(privateTemp.filePath(inputs.front())).size();
   const QPoint at = window->second.topLeft();
-  click(at + QPoint(37, 343));
-  QThread::msleep(400);
-  saveShot(grabDesktop(), window->second, "translation-program-crop.png");
+  saveShot(clickAndSettle(at + QPoint(37, 343), window->second), window->second, "translation-program-crop.png");
   click(at + QPoint(74, 343));
   QStringList crops;
   ASSERT_TRUE(waitUntil([&] { return !(crops = privateTemp.entryList({"tolvane_translation_crop_*.png"}, QDir::Files)).isEmpty(); }, 5000));
@@ -177,8 +162,7 @@ class LocalTranslationProgramTest : public TranslationTabProgramTest {
     hello.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     hello.setGeometry(kText);
     hello.show();
-    if (!QTest::qWaitForWindowExposed(&hello)) return {};
-    QTest::qWait(300);
+    if (!QTest::qWaitForWindowExposed(&hello) || !waitUntilShown(hello.image(), kText)) return {};
     if (!startCapture(process->processId())) return {};
     const QPoint to = kText.bottomRight() - QPoint(4, 4);
     dragSelection(kText.topLeft() + QPoint(4, 4), to);

@@ -1,6 +1,5 @@
 // The main window's coordinator with the real bubble engine in the same process.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -27,11 +26,7 @@
 namespace app {
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int limitMs = 5000) {
-  QDeadlineTimer deadline(limitMs);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
+bool waitFor(const std::function<bool()>& done, int limitMs = 5000) { return QTest::qWaitFor(done, limitMs); }
 
 struct BubbleHostFixture : ::testing::Test {
   QTemporaryDir folder;

@@ -25,7 +25,7 @@ class ShellTest : public ::testing::Test {
     shell = new AppShell(page, &manager, &window);
     shell->resize(window.size());
     window.show();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
   QWidget window;
   platform::WindowManager manager{&window};

@@ -41,13 +41,13 @@ TEST(TitleBarDisplayTest, DoubleClickMaximisesWithinTheLimitsAndRestores) {
   auto* bar = new TitleBar(QStringLiteral("Tolvane"), &manager, &window);
   bar->setGeometry(0, 0, window.width(), TitleBar::kHeight);
   bar->show();
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const QSize normal = window.size();
 
   doubleClickAt(bar->mapToGlobal(QPoint(200, 20)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isMaximized(); }, 3000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isMaximizedShown(); }, 1000));
-  QTest::qWait(200);
+  QTest::qWait(200);  // the window must not grow past its largest size a moment later either
   EXPECT_LE(window.width(), 560);
   EXPECT_LE(window.height(), 1000);
   EXPECT_GE(window.width(), 480);

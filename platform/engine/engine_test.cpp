@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QTest>
 #include <QCoroTask>
 
 #include <optional>
@@ -40,9 +40,7 @@ std::unique_ptr<Engine> startEngine(Engine::Options options = {}) {
 
 template <class Pred>
 bool waitFor(Pred done) {
-  QDeadlineTimer deadline(5000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
+  return QTest::qWaitFor(done, 5000);
 }
 
 MethodResult call(MethodChannel& channel, const QString& method, const Json& args = nullptr) {

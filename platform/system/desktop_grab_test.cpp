@@ -21,6 +21,9 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
+// The pixel the X server shows at a point of the desktop.
+QRgb shownAt(QPoint at) { return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0); }
+
 // Four fixed blocks of 40x40 in a row.
 const QColor kBlocks[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(18, 52, 86)};
 
@@ -39,7 +42,7 @@ TEST(DesktopGrabTest, WindowOfKnownColoursIsCopiedPixelForPixel) {
   window.setGeometry(2100, 300, 160, 40);  // on the second monitor: offsets must hold there too
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(300);
+  waitFor([] { return shownAt(QPoint(2100 + 3 * 40 + 20, 320)) == kBlocks[3].rgb(); });
   const QPoint origin = window.geometry().topLeft();
 
   const common::Expected<DesktopImage> grabbed = DesktopGrab::grab();
@@ -77,7 +80,7 @@ TEST(DesktopGrabTest, ReusedGrabberSeesTheScreenAsItIsNow) {
   window.setGeometry(300, 200, 60, 60);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(300);
+  waitFor([] { return shownAt(QPoint(330, 230)) == qRgb(200, 10, 30); });
   const QPoint centre = window.geometry().center();
 
   DesktopGrabber grabber;
@@ -89,7 +92,7 @@ TEST(DesktopGrabTest, ReusedGrabberSeesTheScreenAsItIsNow) {
 
   window.colour = QColor(5, 220, 90);
   window.update();
-  QTest::qWait(300);
+  waitFor([&] { return shownAt(centre) == qRgb(5, 220, 90); });
   QImage second;
   ASSERT_TRUE(grabInto(grabber, second));
   EXPECT_EQ(second.pixel(centre), qRgb(5, 220, 90));
@@ -99,7 +102,7 @@ TEST(DesktopGrabTest, ReusedGrabberSeesTheScreenAsItIsNow) {
   // without copying the screen: the grab must still copy it whole.
   window.colour = QColor(30, 40, 250);
   window.update();
-  QTest::qWait(300);
+  waitFor([&] { return shownAt(centre) == qRgb(30, 40, 250); });
   second = QImage();
   grabber.releasePages();
   ASSERT_TRUE(grabber.warm());
@@ -153,11 +156,11 @@ TEST(DesktopGrabTest, AWindowMappedWithTheGrabBehindItShowsTheGrabBeforeItsFirst
   marker.setGeometry(area);
   marker.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker));
-  QTest::qWait(300);
+  waitFor([&] { return pixelOnScreen(area.center()) == qRgb(200, 10, 30); });
   QImage grabbed;
   ASSERT_TRUE(grabInto(grabber, grabbed));
   marker.hide();
-  QTest::qWait(300);
+  waitFor([&] { return pixelOnScreen(area.center()) != qRgb(200, 10, 30); });
   ASSERT_NE(pixelOnScreen(area.center()), qRgb(200, 10, 30)) << "the marker is still on the screen";
 
   const xcb_window_t window = makeWindow();
@@ -176,10 +179,10 @@ TEST(DesktopGrabTest, AWindowMappedWithTheGrabBehindItShowsTheGrabBeforeItsFirst
   // The same for a window with an alpha channel: the grab, opaque.
   marker.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker));
-  QTest::qWait(300);
+  waitFor([&] { return pixelOnScreen(area.center()) == qRgb(200, 10, 30); });
   ASSERT_TRUE(grabInto(grabber, grabbed));
   marker.hide();
-  QTest::qWait(300);
+  waitFor([&] { return pixelOnScreen(area.center()) != qRgb(200, 10, 30); });
   const xcb_window_t alphaWindow = makeWindow(true);
   const common::Expected<void> shownAlpha = grabber.showLastGrabBehind(alphaWindow);
   ASSERT_TRUE(shownAlpha) << shownAlpha.error().message.toStdString();

@@ -31,12 +31,12 @@ TEST_F(GlobalHotkeyTest, PressReachesTheHandlerOnce) {
   QSignalSpy spy(&hotkey, &GlobalHotkey::pressed);
   xdotool({"key", "ctrl+shift+F9"});
   ASSERT_TRUE(spy.wait(3000));
-  QTest::qWait(300);
+  QTest::qWait(300);  // a second press would be seen by now
   EXPECT_EQ(spy.count(), 1);
 
   // Other modifiers do not trigger it; CapsLock on does not hide it.
   xdotool({"key", "ctrl+F9"});
-  QTest::qWait(300);
+  QTest::qWait(300);  // a press would be seen by now
   EXPECT_EQ(spy.count(), 1);
   xdotool({"key", "Caps_Lock"});
   xdotool({"key", "ctrl+shift+F9"});
@@ -46,7 +46,7 @@ TEST_F(GlobalHotkeyTest, PressReachesTheHandlerOnce) {
 
   hotkey.unregisterHotkey();
   xdotool({"key", "ctrl+shift+F9"});
-  QTest::qWait(300);
+  QTest::qWait(300);  // a press would be seen by now
   EXPECT_EQ(spy.count(), 2);
 }
 
@@ -57,7 +57,7 @@ TEST_F(GlobalHotkeyTest, HeldCombinationFiresOnce) {
   xdotool({"keydown", "ctrl+shift+F8"});
   QTest::qWait(1200);  // long past the server's auto-repeat delay
   xdotool({"keyup", "ctrl+shift+F8"});
-  QTest::qWait(200);
+  QTest::qWait(200);  // a second press would be seen by now
   EXPECT_EQ(spy.count(), 1);
 }
 
@@ -98,7 +98,7 @@ TEST_F(GlobalHotkeyTest, ChordHookReportsVirtualKeys) {
   QSignalSpy released(&hook, &KeyChordHook::keyReleased);
   xdotool({"key", "ctrl+a+b"});
   for (int i = 0; i < 20 && released.count() < 3; ++i) released.wait(200);
-  QTest::qWait(200);
+  QTest::qWait(200);  // a stray key would be seen by now
   QList<int> down;
   for (const auto& args : pressed) down.append(args.at(0).toInt());
   EXPECT_EQ(down, (QList<int>{0x11, 'A', 'B'}));

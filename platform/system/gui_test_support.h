@@ -16,14 +16,10 @@ inline QGuiApplication& app() {
   return *instance;
 }
 
-// Polls for up to about five seconds.
+// Polls for up to five seconds.
 template <class Condition>
 bool waitFor(Condition condition) {
-  for (int i = 0; i < 50; ++i) {
-    if (condition()) return true;
-    QTest::qWait(100);
-  }
-  return condition();
+  return QTest::qWaitFor(condition, 5000);
 }
 
 }  // namespace platform::system

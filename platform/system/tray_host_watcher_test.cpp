@@ -35,12 +35,12 @@ TEST(TrayHostWatcherTest, SignalsOnlyATrayHostOfItsOwnScreen) {
   ASSERT_TRUE(sender.isValid());
 
   announceTrayHost(sender, TrayHostWatcher::traySelectionName(sender.screenNumber() + 7));
-  QTest::qWait(300);
+  QTest::qWait(300);  // an announcement taken would be seen by now
   EXPECT_EQ(appeared.count(), 0);
 
   announceTrayHost(sender, TrayHostWatcher::traySelectionName(sender.screenNumber()));
   EXPECT_TRUE(waitFor([&] { return appeared.count() == 1; }));
-  QTest::qWait(200);
+  QTest::qWait(200);  // a second report would be seen by now
   EXPECT_EQ(appeared.count(), 1);
 }
 

@@ -117,7 +117,7 @@ TEST_F(StandalonePaletteTest, ShownPinnedAndClosedThroughTheHost) {
   // Pinned, Escape leaves the window where it is.
   p.window->page()->setFocus();
   QTest::keyClick(p.window->page(), Qt::Key_Escape);
-  QTest::qWait(100);
+  QTest::qWait(100);  // a hide would have come by now
   EXPECT_TRUE(p.frame->isVisible());
 
   QWidget* pin = p.barItem("window-pin");
@@ -182,7 +182,7 @@ TEST_F(StandalonePaletteTest, WithoutTheChannelTheWindowFailsToStartAndStaysHidd
   PaletteEngine p(preferences(), false);
   common::waitForTask(p.window->start());
   EXPECT_EQ(p.window->phase(), app::ToolWindowPhase::failed);
-  QTest::qWait(100);
+  QTest::qWait(100);  // a show would have come by now
   EXPECT_FALSE(p.frame->isVisible());
 }
 

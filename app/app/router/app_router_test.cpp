@@ -129,7 +129,7 @@ TEST_F(RouterTest, AnOverlayPageEntersAtOnceAndLeavesWithoutTakingInput) {
   QPointer<QWidget> picker(router->currentContext());
   EXPECT_TRUE(picker->isVisible()) << "the first frame is not held back by the enter transition";
   EXPECT_EQ(router->view()->childAt(20, 20), picker.data());
-  QTest::qWait(AppRouter::kOverlayTransitionMs + 50);
+  QTest::qWait(AppRouter::kOverlayTransitionMs + 50);  // the whole enter transition, so the exit takes its full time
   picker->setFocusPolicy(Qt::StrongFocus);
   picker->setFocus();
   menu->setFocusPolicy(Qt::StrongFocus);
@@ -138,7 +138,7 @@ TEST_F(RouterTest, AnOverlayPageEntersAtOnceAndLeavesWithoutTakingInput) {
   EXPECT_TRUE(picker->isVisible());
   EXPECT_NE(router->view()->childAt(20, 20), picker.data()) << "clicks reach the page below";
   EXPECT_FALSE(picker->hasFocus());
-  QTest::qWait(AppRouter::kOverlayTransitionMs / 2);
+  QTest::qWait(AppRouter::kOverlayTransitionMs / 2);  // half the exit transition
   EXPECT_TRUE(picker) << "still leaving";
   EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }, 2000));
 

@@ -30,7 +30,10 @@ TEST(ScreenCaptureDisplayTest, GrabsTheRealDesktopBoundToItsTopology) {
   window.setGeometry(2000, 100, 40, 40);  // on the second monitor
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(300);
+  // On screen once the X server shows its red half.
+  QTest::qWaitFor([] {
+    return QGuiApplication::primaryScreen()->grabWindow(0, 2005, 120, 1, 1).toImage().pixelColor(0, 0) == QColor(250, 5, 5);
+  }, 5000);
   const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
   const common::Json b = {{"left", desktop.x()}, {"top", desktop.y()}, {"width", desktop.width()}, {"height", desktop.height()}};
   const common::Json topology = {{"virtualBounds", b},

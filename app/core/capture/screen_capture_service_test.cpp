@@ -167,7 +167,7 @@ TEST_F(ScreenCaptureServiceTest, WarmMemoryGoesBackAfterAQuietPeriodOrAtOnceOver
   QThread::msleep(2);  // the next file's name is the time in milliseconds
   path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
   EXPECT_FALSE(s->memoryReleasePending()) << "a capture within the quiet period keeps the memory";
-  QTest::qWait(300);
+  QTest::qWait(300);  // a release would have come by now
   EXPECT_EQ(fake->released, 0);
   s->releaseCapture(path);
   EXPECT_TRUE(QTest::qWaitFor([&] { return fake->released == 1; }, 5000));

@@ -60,7 +60,7 @@ TEST_F(PaletteCore, ControllerEditsAndPersistsTheList) {
   palette.reorder(3, 0);
   EXPECT_EQ(ids(palette.state().samples), (QStringList{"D", "B", "C", "A"}));
   palette.remove("missing");
-  QTest::qWait(50);
+  QTest::qWaitFor([&] { return ids(DockColorHistoryStore::load(store)) == QStringList{"D", "B", "C", "A"}; }, 2000);
   EXPECT_EQ(ids(DockColorHistoryStore::load(store)), (QStringList{"D", "B", "C", "A"}));
 
   palette.rename("   ");

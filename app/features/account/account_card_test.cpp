@@ -65,8 +65,7 @@ class AccountCardTest : public ::testing::Test {
   }
   template <class Condition>
   static bool waitFor(Condition condition) {
-    for (int i = 0; i < 100 && !condition(); ++i) QTest::qWait(50);
-    return condition();
+    return QTest::qWaitFor(condition, 5000);
   }
 
   AccountTestBench bench;
@@ -98,7 +97,7 @@ TEST_F(AccountCardTest, SignedInShowsTheAvatarPictureAndTheSceneOfTheLook) {
   EXPECT_TRUE(waitFor([&] { return picks == 1; }));
   card->avatar()->setBusy(true);
   QTest::mouseClick(card->avatar(), Qt::LeftButton);
-  QTest::qWait(100);
+  QTest::qWait(100);  // a second pick would have been asked for by now
   EXPECT_EQ(picks, 1);
 }
 
@@ -118,7 +117,7 @@ TEST_F(AccountCardTest, AnAddressThatGivesNoPictureLeavesTheInitial) {
     auto controller = signedIn();
     auto* card = new AccountCard(*controller, legal);
     testing::PageWindow window(card, {480, 300}, true);
-    QTest::qWait(600);
+    QTest::qWait(600);  // a loopback fetch has ended by then: no picture may follow
     EXPECT_FALSE(card->avatar()->showsPicture()) << row.name;
     EXPECT_EQ(card->sceneAsset(), "assets/themes/deep_space_blue/account/gazelle_normal_dark.webp");
   }

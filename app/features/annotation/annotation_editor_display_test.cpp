@@ -74,7 +74,7 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
   transfer.input = test::imageInput(image, 800, 500);
   common::waitForTask(page->acceptTransfer(transfer));
   ASSERT_TRUE(controller.state().input);
-  QTest::qWait(100);
+  QTest::qWaitFor([&] { return page->canvas()->surface()->isVisible(); }, 3000);
 
   // Choose the rectangle tool, then drag over the canvas with the real pointer.
   page->activateTool(MarkType::rect);
@@ -88,10 +88,10 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
   for (int i = 1; i <= 10; ++i) {
     const QPoint p = from + (to - from) * i / 10;
     xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(10);
+    QTest::qWait(10);  // pointer pacing: a drag of timed steps, as a hand moves
   }
   xdotool({"mouseup", "1"});
-  for (int i = 0; i < 200 && controller.state().marks().isEmpty(); ++i) QTest::qWait(10);
+  QTest::qWaitFor([&] { return !controller.state().marks().isEmpty(); }, 2000);
   ASSERT_EQ(controller.state().marks().size(), 1);
   const QRectF drawn = controller.state().marks()[0].rect;
   EXPECT_NEAR(drawn.left(), 100, 3);
@@ -102,7 +102,7 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
   ASSERT_TRUE(model);
   for (const ToolWindowActionItem& item : model->items)
     if (item.id == "copy") item.onPressed();
-  for (int i = 0; i < 300 && (!host->current() || host->current()->message != "已复制标注图片"); ++i) QTest::qWait(10);
+  QTest::qWaitFor([&] { return host->current() && host->current()->message == "已复制标注图片"; }, 3000);
   ASSERT_TRUE(host->current());
   EXPECT_EQ(host->current()->message, "已复制标注图片");
   const QByteArray png = run("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
@@ -151,15 +151,16 @@ TEST(AnnotationEditorDisplay, TheResizeCornerResizesTheWindow) {
   const QPoint to = from + QPoint(120, 80);
   xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
   xdotool({"mousedown", "1"});
-  QTest::qWait(100);
+  QTest::qWait(100);  // pointer pacing: the press, then the drag
   for (int i = 1; i <= 8; ++i) {
     const QPoint p = from + (to - from) * i / 8;
     xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(30);
+    QTest::qWait(30);  // pointer pacing
   }
   xdotool({"mouseup", "1"});
-  for (int i = 0; i < 200 && window->size() == before; ++i) QTest::qWait(10);
-  QTest::qWait(100);
+  QTest::qWaitFor([&] {
+    return std::abs(window->width() - before.width() - 120) <= 6 && std::abs(window->height() - before.height() - 80) <= 6;
+  }, 3000);
   EXPECT_NEAR(window->width(), before.width() + 120, 6);
   EXPECT_NEAR(window->height(), before.height() + 80, 6);
   EXPECT_EQ(corner->mapTo(page, QPoint(corner->width(), corner->height())), QPoint(page->width(), page->height()))

@@ -158,8 +158,7 @@ TEST(AnnotationEditorSession, ChangesOfOneTurnAreWrittenOnceAtItsEnd) {
   for (int i = 0; i < 10; ++i) c.addMark(rectMark(QString::number(i)));
   // Read before the loop runs again: a reload waits on the loop, and the turn would end in it.
   EXPECT_FALSE(f.store->getString(QStringLiteral("annotationEditor.session")));
-  QDeadlineTimer deadline(5000);
-  while (!deadline.hasExpired() && !stored(f, "annotationEditor.preferences.v1")) QTest::qWait(5);
+  QTest::qWaitFor([&] { return stored(f, "annotationEditor.preferences.v1").has_value(); }, 5000);
   const auto text = stored(f, "annotationEditor.session");
   ASSERT_TRUE(text);
   EXPECT_EQ(common::parseJson(text->toStdString())->at("revision"), 10);

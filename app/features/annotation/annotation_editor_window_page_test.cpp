@@ -140,7 +140,7 @@ TEST(AnnotationEditorWindowPage, CopyAndSaveSayWhyTheyCannot) {
   PageFixture p;
   EXPECT_TRUE(p.page->findChild<ToolWindowEmptyState*>()->isVisible());
   p.press("copy");
-  for (int i = 0; i < 300 && p.notice().isEmpty(); ++i) QTest::qWait(10);
+  QTest::qWaitFor([&] { return !p.notice().isEmpty(); }, 3000);
   EXPECT_EQ(p.notice(), "复制标注图片失败，请确认已载入有效图片");
   p.press("save");
   EXPECT_TRUE(p.saves.empty());
@@ -285,7 +285,7 @@ TEST(AnnotationEditorWindowPage, ToolButtonsNameThemselvesAndTheSequenceButtonNu
   // Pressed with the pointer, the button opens the panel; its switch numbers the marks that follow.
   AnnotationToolButton* sequence = p.page->dock()->button("序号");
   QTest::mouseClick(sequence, Qt::LeftButton, {}, sequence->rect().center());
-  QTest::qWait(20);
+  QTest::qWaitFor([&] { return p.page->sequencePanel() && p.page->sequencePanel()->isVisible(); }, 2000);
   p.settle();
   ASSERT_TRUE(p.page->sequencePanel());
   EXPECT_TRUE(p.page->sequencePanel()->isVisible());
@@ -296,7 +296,7 @@ TEST(AnnotationEditorWindowPage, ToolButtonsNameThemselvesAndTheSequenceButtonNu
   const QPoint onWindow = toggle->mapTo(top, toggle->rect().center());
   EXPECT_EQ(top->childAt(onWindow), toggle) << "nothing covers the switch";
   QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
-  QTest::qWait(20);
+  QTest::qWaitFor([&] { return p.controller->state().sequenceEnabled; }, 2000);
   p.settle();
   EXPECT_TRUE(p.controller->state().sequenceEnabled);
   p.controller->addMark(test::rectMark("a"));
@@ -358,7 +358,7 @@ TEST(AnnotationEditorWindowPage, SequencePanelShowsTwelveColourDotsAndAWholePosi
   p.controller->addMark(test::rectMark("a"));
   p.page->toggleSequenceModule();
   p.settle();
-  QTest::qWait(50);
+  QTest::qWaitFor([&] { return p.page->sequencePanel() != nullptr; }, 2000);
   ASSERT_TRUE(p.page->sequencePanel());
   const auto dots = [&] {
     int count = 0;

@@ -43,7 +43,7 @@ struct ReplyFixture {
     dialog.resize(760, 520);
     dialog.show();
     test::drainEvents();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   }
   ~ReplyFixture() {
     dialog.hide();
@@ -71,7 +71,7 @@ TEST(AnnotationReplyImageEditor, EditsTheReplyImageWithoutTouchingTheSavedSessio
   mark.style.strokeWidth = 6;
   r.editor->controller().addMark(mark);
   test::drainEvents();
-  QTest::qWait(50);
+  QTest::qWait(50);  // a session write would have begun by now
   EXPECT_EQ(waitForTask(r.f.prefs->getString("annotationEditor.session")).value_or(QString()), r.saved);
 
   // Escape closes no window, with or without a tool.

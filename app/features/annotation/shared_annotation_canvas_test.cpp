@@ -213,7 +213,7 @@ TEST(SharedAnnotationCanvas, DoubleClickNeedsTwoCloseQuickTaps) {
   f.click({35, 20});  // 15 px away
   EXPECT_FALSE(f.canvas.editingMarkId());
   f.click({20, 20});
-  QTest::qWait(460);
+  QTest::qWait(460);  // longer than a double click
   f.click({20, 20});
   EXPECT_FALSE(f.canvas.editingMarkId());
   f.click({22, 20});

@@ -205,7 +205,7 @@ TEST_F(CaptureControllerTest, ACaptureAskedForWhileTheLastOneWritesItsFilesStart
   std::optional<bool> started;
   auto next = [&]() -> QCoro::Task<void> { started = co_await controller->start(CaptureOrigin::globalHotkey); };
   QCoro::Task<void> running = next();
-  QTest::qWait(50);
+  QTest::qWait(50);  // a start that did not wait would have answered by now
   EXPECT_FALSE(started) << "the start waits for the files";
   archiveMayEnd.set();
   ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
@@ -310,7 +310,7 @@ TEST_F(CaptureControllerTest, MarksReachTheClipboardAndTheRenderedImageOnlyInCro
   QTest::mouseMove(page->selectionLayer(), QPoint(450, 360));
   QTest::mouseRelease(page->selectionLayer(), Qt::LeftButton, {}, QPoint(450, 360));
   ASSERT_EQ(page->marks().size(), 2);
-  QTest::qWait(30);
+  QTest::qWaitFor([&] { return page->selectionLayer()->textEditor() && page->selectionLayer()->textEditor()->hasFocus(); }, 2000);
   ASSERT_TRUE(page->selectionLayer()->textEditor());
   QTest::keyClicks(page->selectionLayer()->textEditor(), "Hi");
   QTest::mouseClick(page->selectionLayer(), Qt::LeftButton, {}, QPoint(480, 120));  // commits the text

@@ -397,7 +397,7 @@ TEST_F(DockHandOffTest, Screenshots) {
     QTest::qWait(50);
     surface.grab().save(folder + "/../capture-dock-normal-" + look + ".png");
     workspaces.toggleConfiguring();
-    QTest::qWait(50);
+    QTest::qWaitFor([&] { return page->dock()->popover() != nullptr; }, 2000);
     ASSERT_TRUE(page->dock()->popover());
     EXPECT_TRUE(page->dock()->popoverRect().top() > page->dock()->placement()->rect.bottom()) << "room below";
     surface.grab().save(folder + "/../capture-dock-configuring-" + look + ".png");

@@ -151,7 +151,7 @@ TEST(SelectionLayerTest, PolylineTapsFinishOnRequestWithoutTheHoverPoint) {
   EXPECT_EQ(h.layer.draftMark()->pathPoints.size(), 4) << "three points and the hover";
   h.in.polylineFinishRequest++;
   h.push();
-  QTest::qWait(20);
+  QTest::qWaitFor([&] { return h.in.marks.size() == 1; }, 2000);
   ASSERT_EQ(h.in.marks.size(), 1);
   EXPECT_EQ(h.in.marks[0].type, MarkType::polyline);
   EXPECT_EQ(h.in.marks[0].pathPoints.size(), 3);
@@ -159,7 +159,7 @@ TEST(SelectionLayerTest, PolylineTapsFinishOnRequestWithoutTheHoverPoint) {
   // Switching tools discards a draft.
   h.tap({150, 150});
   h.tool("rect");
-  QTest::qWait(20);
+  QTest::qWaitFor([&] { return !h.layer.draftMark(); }, 2000);
   EXPECT_FALSE(h.layer.draftMark());
   EXPECT_EQ(h.polylineReports.back(), false);
   EXPECT_EQ(h.in.marks.size(), 1);
@@ -173,7 +173,7 @@ TEST(SelectionLayerTest, NewTextMarksOpenTheEditorAndCommitOnceOnAPressElsewhere
   ASSERT_EQ(h.in.marks.size(), 1);
   EXPECT_EQ(h.in.marks[0].text, QStringLiteral("标注"));
   ASSERT_TRUE(h.layer.textEditor());
-  QTest::qWait(30);
+  QTest::qWaitFor([&] { return h.layer.textEditor()->hasFocus(); }, 2000);
   EXPECT_TRUE(h.layer.textEditor()->hasFocus());
   EXPECT_TRUE(isAnnotationTextInputFocused());
   EXPECT_EQ(h.layer.textEditor()->textCursor().selectedText(), QStringLiteral("标注"));
@@ -182,7 +182,7 @@ TEST(SelectionLayerTest, NewTextMarksOpenTheEditorAndCommitOnceOnAPressElsewhere
   ASSERT_TRUE(h.layer.textEditor());
   QTest::mousePress(&h.layer, Qt::LeftButton, {}, {450, 350});
   QTest::mouseRelease(&h.layer, Qt::LeftButton, {}, {450, 350});
-  QTest::qWait(10);
+  QTest::qWaitFor([&] { return h.textUpdates.size() == 1u; }, 2000);
   ASSERT_EQ(h.textUpdates.size(), 1u);
   EXPECT_EQ(h.textUpdates[0].second, QStringLiteral("abc"));
   EXPECT_FALSE(h.layer.editingMarkId());

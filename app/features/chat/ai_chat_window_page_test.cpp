@@ -324,7 +324,7 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   ASSERT_EQ(list->count(), 501);
   EXPECT_LT(list->builtViews(), 40);
   list->scrollToLatest();
-  QTest::qWait(250);
+  QTest::qWaitFor([&] { return list->viewAt(500) && list->viewAt(500)->findChild<AiResponseContent*>(); }, 3000);
   AiMessageView* view = list->viewAt(500);
   ASSERT_TRUE(view);
   auto* content = view->findChild<AiResponseContent*>("ai-assistant-message-content");
@@ -383,7 +383,7 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   controller->replaceConversation(conversation);
   settle();
   list->scrollToLatest();
-  QTest::qWait(250);
+  QTest::qWaitFor([&] { return list->viewAt(501) && list->viewAt(501)->findChild<AiMessageActions*>(); }, 3000);
   AiMessageView* next = list->viewAt(501);
   ASSERT_TRUE(next);
   const auto* actions = next->findChild<AiMessageActions*>();

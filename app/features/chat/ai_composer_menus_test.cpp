@@ -267,10 +267,10 @@ TEST_F(AiComposerMenusTest, TheModelMenuOffersReadyProvidersAndChoosesAModel) {
   // Leaving both panels for 180 ms closes the menu; coming back in time keeps it.
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(models, &leave);
-  QTest::qWait(60);
+  QTest::qWait(60);  // away for less than the close delay
   QEnterEvent back(QPointF(5, 5), QPointF(5, 5), providers->mapToGlobal(QPointF(5, 5)));
   QApplication::sendEvent(providers, &back);
-  QTest::qWait(AiModelMenu::kCloseDelayMs + 60);
+  QTest::qWait(AiModelMenu::kCloseDelayMs + 60);  // past the close delay: it must stay open
   ASSERT_TRUE(menu->isOpen());
 
   QTest::mouseClick(find(QStringLiteral("ai-model-option-m3b")), Qt::LeftButton);

@@ -63,7 +63,7 @@ TEST(AiHistoryColorCardsTest, SeveralColoursPageAndAFailingPresenterSaysSo) {
   cards->move(-1);
   EXPECT_EQ(cards->scrollOffset(), 0) << "back at the start stays";
   cards->move(1);
-  QTest::qWait(250);
+  QTest::qWaitFor([&] { return cards->scrollOffset() == 162; }, 3000);
   EXPECT_EQ(cards->scrollOffset(), 162);
 
   openButtons(*cards).front()->click();

@@ -97,7 +97,7 @@ TEST_F(AiImagePreviewTest, ThreeImagesPageByKeysAndButtonsAndShowWhatCannotBeLoa
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview->pager()->pages()[0]->loaded(); }, 5'000));
 
   QTest::keyClick(preview, Qt::Key_Left);
-  QTest::qWait(250);
+  QTest::qWait(250);  // longer than a page's slide: it must not move
   EXPECT_EQ(preview->index(), 0);
 
   QTest::keyClick(preview, Qt::Key_Right);
@@ -121,7 +121,7 @@ TEST_F(AiImagePreviewTest, ThreeImagesPageByKeysAndButtonsAndShowWhatCannotBeLoa
   const int y = pager->height() / 2;
   const QPointF to(20 + pager->width() * 0.6, y);
   QTest::mousePress(pager, Qt::LeftButton, {}, QPoint(20, y));
-  QTest::qWait(300);
+  QTest::qWait(300);  // held: a slow drag, not a flick
   QMouseEvent drag(QEvent::MouseMove, to, pager->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
   QApplication::sendEvent(pager, &drag);
   EXPECT_EQ(preview->index(), 1);  // more than half of the middle page is in view
@@ -147,7 +147,7 @@ TEST_F(AiImagePreviewTest, OneImageHasNeitherBadgeNorNavigationAndDoesNotMove) {
   EXPECT_EQ(pager->pages()[0]->x(), 0);
   QTest::mouseRelease(pager, Qt::LeftButton, {}, QPoint(20, 100));
   QTest::keyClick(preview, Qt::Key_Right);
-  QTest::qWait(250);
+  QTest::qWait(250);  // longer than a page's slide: it must not move
   EXPECT_EQ(preview->index(), 0);
   EXPECT_EQ(pager->pages()[0]->x(), 0);
 

@@ -213,7 +213,10 @@ TEST_F(AiReplyEditDialogTest, NotesAreNumberedOnceAndTickWhatTheyAreOn) {
   press(QStringLiteral("reply-block-note-0"));
   press(QStringLiteral("reply-cell-note-1-1-1"));
   press(QStringLiteral("reply-image-note-0"));
-  QTest::qWait(300);  // the scroll to the note, then its focus
+  QTest::qWaitFor([&] {  // the scroll to the note, then its focus
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && focused->objectName() == QStringLiteral("reply-note-3");
+  }, 3000);
   EXPECT_EQ(ticked(), (std::set<int>{0, 1}));
   EXPECT_EQ(dialog()->document().selectedImages, std::set<int>{0});
   EXPECT_EQ(find(QStringLiteral("reply-block-note-0"))->text(), QStringLiteral("备注（1）"));
@@ -229,7 +232,8 @@ TEST_F(AiReplyEditDialogTest, NotesAreNumberedOnceAndTickWhatTheyAreOn) {
 
   QWidget* secondRow = find<QLineEdit>(QStringLiteral("reply-note-2"))->parentWidget();
   secondRow->findChild<QToolButton*>()->click();
-  QTest::qWait(20);  // the row goes with the next deferred deletion
+  // The row goes with the next deferred deletion.
+  QTest::qWaitFor([&] { return !dialog()->findChild<QLineEdit*>(QStringLiteral("reply-note-2")); }, 2000);
   EXPECT_EQ(dialog()->findChild<QLineEdit*>(QStringLiteral("reply-note-2")), nullptr);
   EXPECT_EQ(find(QStringLiteral("reply-cell-note-1-1-1"))->text(), QStringLiteral("备注"));
   press(QStringLiteral("reply-block-note-3"));

@@ -129,7 +129,10 @@ TEST_F(AiReplyEditFlowTest, AReplyEditedOnThePageReachesTheModelAsTheGoldenReque
   cell->field()->selectAll();
   testing::typeText(cell->field(), QStringLiteral("5"));
   click(dialog->findChild<QToolButton*>(QStringLiteral("reply-cell-note-1-1-1")));
-  QTest::qWait(300);
+  QTest::qWaitFor([&] {  // the scroll to the note, then its focus
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("reply-note-1"));
+    return field && field->hasFocus();
+  }, 5000);
   QLineEdit* note = dialog->findChild<QLineEdit*>(QStringLiteral("reply-note-1"));
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->hasFocus());
@@ -196,7 +199,7 @@ TEST_F(AiReplyEditFlowTest, AReplyImageEditedInTheImageEditorComesBackIntoTheDia
   EXPECT_EQ(dialog->document().images()[0].revision, before + 1);
   EXPECT_EQ(dialog->document().selectedImages, std::set<int>{0});
   EXPECT_TRUE(dialog->document().blocks()[2].markdown.contains(exported));
-  QTest::qWait(50);
+  QTest::qWaitFor([&] { return editorsAlive == 0; }, 2000);
   EXPECT_EQ(editorsAlive, 0) << "the editor is gone with its dialog";
 
   // Cancelled in the editor: nothing changes. A file that has gone: its message in the dialog.
@@ -208,7 +211,7 @@ TEST_F(AiReplyEditFlowTest, AReplyImageEditedInTheImageEditorComesBackIntoTheDia
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, 5'000));
   EXPECT_EQ(dialog->document().images()[0].path, exported);
   EXPECT_TRUE(dialog->error().isEmpty());
-  QTest::qWait(50);
+  QTest::qWaitFor([&] { return editorsAlive == 0; }, 2000);
   EXPECT_EQ(editorsAlive, 0);
 
   ASSERT_TRUE(QFile::remove(exported));

@@ -337,7 +337,7 @@ TEST(AiResponseContentTest, ACodeBlockWaitingForItsHighlightingEndsWithTheLatest
   deleted->setContent(text, false);
   ASSERT_TRUE(deleted->highlightPending());
   deleted.reset();
-  QTest::qWait(100);
+  QTest::qWait(100);  // past the highlighting's wait: nothing of it may run
 }
 
 TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasured) {

@@ -271,7 +271,7 @@ TEST_F(PaletteWindowPageTest, ActionsFollowThePaletteAndCopyWhatTheySay) {
   palette.setSampling(false);
   actions.isPinned = true;
   QTest::keyClick(page, Qt::Key_Escape);
-  QTest::qWait(20);
+  QTest::qWait(20);  // a hide would have come by now
   EXPECT_EQ(actions.hides, 0);
   actions.isPinned = false;
   QTest::keyClick(page, Qt::Key_Escape);
@@ -323,7 +323,7 @@ void expectFiveCardsInOrder(ColorPaletteWindowPage* page, ColorPickerController&
       {"A", 0xFF3366CC}, {"B", 0xFFFF8000}, {"C", 0xFF1E90FF}, {"D", 0xFFFFFFFF}, {"E", 0xFF101214}};
   for (const auto& [id, argb] : colours) palette.add(colour(id, argb));
   palette.rename("品牌");
-  QTest::qWait(50);
+  QTest::qWaitFor([&] { return page->stack()->nameView()->displayText() == "品牌  5"; }, 2000);
   EXPECT_EQ(page->stack()->nameView()->displayText(), "品牌  5");
   const QList<QWidget*> shown = page->stack()->grid()->cards();
   ASSERT_EQ(shown.size(), 5);
@@ -387,7 +387,10 @@ TEST(ColorValueCardTest, TheSwatchShowsTheCardsCurrentColourInBothLooks) {
     window.resize(344, 172);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(200);
+    QTest::qWaitFor([&] {  // the second card has slid to its colour
+      const QImage now = window.grab().toImage();
+      return swatchColour(now, window, one) == 0xFF1E90FFu && swatchColour(now, window, many) == 0xFF3366CCu;
+    }, 3000);
     const QImage shot = window.grab().toImage();
     EXPECT_EQ(swatchColour(shot, window, one), 0xFF1E90FFu);
     EXPECT_EQ(swatchColour(shot, window, many), 0xFF3366CCu) << "it opens on its second colour";

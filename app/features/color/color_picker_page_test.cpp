@@ -187,7 +187,11 @@ TEST_F(ColorPickerPageTest, AClickOnTheScaledDesktopReadsTheFlooredPixelAndThePi
 
   // The card follows the pointer and shows the loupe with the centre cell outlined.
   hover(region, {960.25, 540.25});
-  QTest::qWait(50);
+  QTest::qWaitFor([&] {
+    const ColorPickerCard* shown = page->overlay()->card();
+    return shown && !shown->reading() &&
+           shown->pos() == ColorPickerOverlay::cardPosition({960.25, 540.25}, {1920, 1080}).toPoint();
+  }, 2000);
   ColorPickerCard* card = page->overlay()->card();
   EXPECT_FALSE(card->reading());
   EXPECT_EQ(card->pos(), ColorPickerOverlay::cardPosition({960.25, 540.25}, {1920, 1080}).toPoint());

@@ -95,7 +95,7 @@ TEST_F(BubbleDialogTest, ALongPressDragsASlotToAnotherPlace) {
   SettingsPageSelect* first = dialog->slotDropdown(0);
   QTest::mousePress(first, Qt::LeftButton, {}, QPoint(40, 10));
   QTest::mouseMove(first, QPoint(40, 60));
-  QTest::qWait(LongPressReorder::kLongPressMs + 100);
+  QTest::qWait(LongPressReorder::kLongPressMs + 100);  // past the long press, which the move ended
   QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(40, 60));
   PageWindow::settle();
   EXPECT_EQ(order(), opening);
@@ -104,7 +104,7 @@ TEST_F(BubbleDialogTest, ALongPressDragsASlotToAnotherPlace) {
   first = dialog->slotDropdown(0);
   const int toBottom = dialog->slotList()->height();
   QTest::mousePress(first, Qt::LeftButton, {}, QPoint(40, 10));
-  QTest::qWait(LongPressReorder::kLongPressMs + 100);
+  QTest::qWait(LongPressReorder::kLongPressMs + 100);  // the long press itself
   QTest::mouseMove(first, QPoint(40, 10 + toBottom));
   QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(40, 10 + toBottom));
   PageWindow::settle();
@@ -115,7 +115,7 @@ TEST_F(BubbleDialogTest, ALongPressDragsASlotToAnotherPlace) {
   // Dropped where it was lifted: nothing changes.
   SettingsPageSelect* second = dialog->slotDropdown(1);
   QTest::mousePress(second, Qt::LeftButton, {}, QPoint(40, 10));
-  QTest::qWait(LongPressReorder::kLongPressMs + 100);
+  QTest::qWait(LongPressReorder::kLongPressMs + 100);  // the long press itself
   QTest::mouseMove(second, QPoint(40, 14));
   QTest::mouseRelease(second, Qt::LeftButton, {}, QPoint(40, 14));
   PageWindow::settle();

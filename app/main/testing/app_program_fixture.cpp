@@ -136,6 +136,41 @@ void click(const QPoint& at, int button) {
   xdotool({"click", QString::number(button)});
 }
 
+QImage hoverAndSettle(const QPoint& at, const QRect& area) {
+  xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+  QThread::msleep(150);  // pointer pacing, as in click(): the motion reaches the program first
+  return settledDesktop(area);
+}
+
+QImage clickAndSettle(const QPoint& at, const QRect& area, int button) {
+  const QImage hovered = hoverAndSettle(at, area);
+  xdotool({"click", QString::number(button)});
+  return settledDesktop(area, hovered);
+}
+
+bool typeIntoDialog(const QString& dialogId, const QString& text) {
+  // Keys typed before the dialog holds the keyboard are lost.
+  xdotool({"windowactivate", "--sync", dialogId});
+  if (!waitUntil([&] { return run("xdotool", {"getwindowfocus", "-f"}).trimmed() == dialogId; }, 5000)) return false;
+  const auto shown = [&] { return run("xwininfo", {"-id", dialogId}).contains("IsViewable"); };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "10", text});
+    settledDesktop(geometry(dialogId));  // the text is drawn in its field
+    xdotool({"key", "Return"});
+    if (waitUntil([&] { return !shown(); }, 4000)) return true;
+  }
+  return false;
+}
+
+bool waitUntilShown(const QImage& image, const QRect& area) {
+  const QImage expected = image.convertToFormat(QImage::Format_RGB32);
+  return waitUntil([&] {
+    QCoreApplication::processEvents();
+    return grabDesktop().copy(area) == expected;
+  }, 5000);
+}
+
 
 std::optional<QRect> BubbleProgramTest::bubble(qint64 pid) {
   for (const QString& id :

@@ -45,6 +45,16 @@ void saveShot(const QImage& image, const QRect& area, const QString& name);
 // The bounding box of pixels of one colour inside an area.
 QRect boxOf(const QImage& image, const QRect& area, QRgb color);
 void click(const QPoint& at, int button = 1);
+// Clicks once `area` stopped changing under the pointer (hover effects), then waits until the
+// click's effect is drawn: the area changed and stopped changing again. Gives that grab.
+// Moves the pointer, then gives the grab once `area` stopped changing (hover effects).
+QImage hoverAndSettle(const QPoint& at, const QRect& area);
+QImage clickAndSettle(const QPoint& at, const QRect& area, int button = 1);
+// Activates a dialog, types `text` over its focused field and accepts it with Return, again until
+// the dialog goes: under load a dialog that holds the keyboard may still drop the first keys.
+bool typeIntoDialog(const QString& dialogId, const QString& text);
+// Waits until the desktop shows `image` at `area`, pixel for pixel.
+bool waitUntilShown(const QImage& image, const QRect& area);
 
 // One model of the program's extra manifests file: every file of `folder`, with its size, SHA-256
 // and an address under `baseUrl`. `basedOn` names the catalog model a translation model runs like.
@@ -305,6 +315,7 @@ class KnownPicture : public QRasterWindow {
 class TextPicture : public QRasterWindow {
  public:
   explicit TextPicture(QImage image) : image_(std::move(image)) {}
+  const QImage& image() const { return image_; }
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, image_); }

@@ -58,7 +58,7 @@ TEST_F(ColorValueCardTest, PagesClampAndDimAtTheEnds) {
   ASSERT_TRUE(next && previous);
   EXPECT_TRUE(next->isVisibleTo(card));
   QTest::mouseClick(next, Qt::LeftButton);  // inactive on the last page
-  QTest::qWait(250);
+  QTest::qWait(250);  // longer than a page's slide: nothing may move
   EXPECT_EQ(card->currentIndex(), 2);
   QTest::mouseClick(previous, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return card->currentIndex() == 1; }, 1000));
@@ -70,7 +70,7 @@ TEST_F(ColorValueCardTest, PagesClampAndDimAtTheEnds) {
   card->setParams({.id = "q", .colors = {0xFFFFFFFF, 0xFF000000}, .onCopy = [&](const QString& v) { copied << v; }, .interactive = false});
   QTest::mouseClick(child(card, "color-page-q-下一个颜色"), Qt::LeftButton);
   QTest::mouseClick(child(card, "color-copy-q-HEX"), Qt::LeftButton);
-  QTest::qWait(250);
+  QTest::qWait(250);  // longer than a page's slide: nothing may move
   EXPECT_EQ(card->currentIndex(), 0);
   EXPECT_TRUE(copied.isEmpty());
 }

@@ -82,7 +82,7 @@ class TransitionTest : public ::testing::Test {
                                                       AppThemeTransition::FrameScheduler{}, milliseconds(120));
     transition->resize(200, 300);
     transition->show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(transition.get()));
   }
   QRgb shownPage() const { return pageOf(themeOf(content)); }
   bool waitReveal() {
@@ -114,7 +114,7 @@ TEST_F(TransitionTest, AThemeChangeShowsAtOnceThenAModeChangeRevealsFromIt) {
   transition->updateTheme(pine.key, pine.theme);
   EXPECT_TRUE(transition->isHolding());
   EXPECT_EQ(transition->shownKey(), pine.key);
-  QTest::qWait(40);
+  QTest::qWait(40);  // a reveal would have started by now
   EXPECT_FALSE(transition->switcher()->isAnimating());
 
   const Look pineDark = look(AppThemeMode::dark, AppDarkPalette::blue, "morning_pine");
@@ -144,7 +144,7 @@ TEST_F(TransitionTest, ResetChangesTheLookWithoutAReveal) {
   transition->reset(dark.key, dark.theme);
   EXPECT_FALSE(transition->switcher()->isAnimating());
   EXPECT_EQ(shownPage(), pageOf(dark.theme));
-  QTest::qWait(40);
+  QTest::qWait(40);  // a reveal would have started by now
   EXPECT_FALSE(transition->switcher()->isAnimating());
 }
 

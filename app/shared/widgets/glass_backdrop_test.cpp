@@ -46,7 +46,7 @@ class GlassBackdropTest : public ::testing::Test {
 };
 
 TEST_F(GlassBackdropTest, BlursTheContentAroundThePanelOncePerPlacementAndOnlyWhenReady) {
-  QTest::qWait(20);
+  QTest::qWait(20);  // a blur would be painted by now
   EXPECT_EQ(paints, 0) << "nothing before the page is ready";
   EXPECT_TRUE(panel->cache->image().isNull());
 
@@ -67,11 +67,11 @@ TEST_F(GlassBackdropTest, BlursTheContentAroundThePanelOncePerPlacementAndOnlyWh
   // Repaints reuse it; a move works it out again, once.
   panel->update();
   panel->repaint();
-  QTest::qWait(20);
+  QTest::qWait(20);  // a second blur would be painted by now
   EXPECT_EQ(paints, 1);
   panel->move(0, 100);
   panel->move(10, 100);
-  QTest::qWait(20);
+  QTest::qWaitFor([&] { return paints >= 2; }, 2000);
   EXPECT_EQ(paints, 2);
   EXPECT_GT(panel->cache->image().pixelColor(25, 10).red(), 200) << "now over the red half";
 
@@ -80,7 +80,8 @@ TEST_F(GlassBackdropTest, BlursTheContentAroundThePanelOncePerPlacementAndOnlyWh
   auto* lone = new GlassPanel(&other);
   lone->resize(100, 40);
   other.show();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  QTest::qWait(20);  // a blur would be painted by now
   EXPECT_TRUE(lone->cache->image().isNull());
 }
 

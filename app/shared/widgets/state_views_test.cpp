@@ -37,7 +37,7 @@ TEST(AppLoadingDotsTest, RunsUntilTheDesktopAsksForNoAnimation) {
   EXPECT_FALSE(dots->isAnimating());
   for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(dots->drawnOpacity(i), 0.7);
   const QImage still = dots->grab().toImage();
-  QTest::qWait(120);
+  QTest::qWait(120);  // several frames of the running dots: none may come
   EXPECT_EQ(dots->grab().toImage(), still);
   EXPECT_GT(qAlpha(still.pixel(3, 12)), 0);  // still drawn
 
@@ -61,7 +61,7 @@ TEST(EmptyStateViewTest, StandsStillUntilHoveredAndResumesWhereItStopped) {
   QWidget* region = window->findChild<QWidget*>("empty-state-hover-region");
   ASSERT_EQ(region, view->hoverRegion());
   EXPECT_EQ(region->size(), QSize(120, 120));
-  QTest::qWait(60);
+  QTest::qWait(60);  // a few frames: none may come before a hover
   EXPECT_DOUBLE_EQ(animation->frame(), 0);
   EXPECT_FALSE(animation->isRunning());
 
@@ -73,7 +73,7 @@ TEST(EmptyStateViewTest, StandsStillUntilHoveredAndResumesWhereItStopped) {
   QApplication::sendEvent(region, &leave);
   EXPECT_FALSE(animation->isRunning());
   const double stopped = animation->frame();
-  QTest::qWait(60);
+  QTest::qWait(60);  // a few frames: none may come after the leave
   EXPECT_DOUBLE_EQ(animation->frame(), stopped);
   QApplication::sendEvent(region, &enter);
   ASSERT_TRUE(QTest::qWaitFor([&] { return animation->frame() != stopped; }, 2000));

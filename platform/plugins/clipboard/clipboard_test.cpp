@@ -47,15 +47,7 @@ void xclipWrite(const QString& target, const QByteArray& bytes) {
   ASSERT_TRUE(xclip.waitForFinished(5000));  // xclip forks and keeps serving in the background
 }
 
-bool waitUntil(const std::function<bool()>& condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > 5000) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
 QImage sampleImage() {
   QImage image(3, 2, QImage::Format_ARGB32);

@@ -1,7 +1,6 @@
 #include "platform/plugins/file_selector/file_selector.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLibraryInfo>
@@ -53,21 +52,18 @@ TEST(FileSelector, DialogAnswersAsynchronously) {
   QFileDialog* dialog = window.findChild<QFileDialog*>();
   ASSERT_NE(dialog, nullptr);
   dialog->reject();
-  QElapsedTimer timer;
-  timer.start();
-  while (!cancelled.isFinished() && timer.elapsed() < 3000) QTest::qWait(10);
+  QTest::qWaitFor([&] { return cancelled.isFinished(); }, 3000);
   ASSERT_TRUE(cancelled.isFinished());
   EXPECT_TRUE(cancelled.result().isEmpty());
 
-  QTest::qWait(50);
+  QTest::qWaitFor([&] { return !window.findChild<QFileDialog*>(); }, 2000);
   ASSERT_EQ(window.findChild<QFileDialog*>(), nullptr) << "a finished dialog deletes itself";
   QFuture<QStringList> chosen = selector.select({FileDialogKind::ChooseFolder, "Folder", dir.path(), {}, {}});
   dialog = window.findChild<QFileDialog*>();
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(dialog->selectedFiles(), QStringList{dir.path()});
   static_cast<QDialog*>(dialog)->accept();  // the OK button
-  timer.restart();
-  while (!chosen.isFinished() && timer.elapsed() < 3000) QTest::qWait(10);
+  QTest::qWaitFor([&] { return chosen.isFinished(); }, 3000);
   ASSERT_TRUE(chosen.isFinished());
   EXPECT_EQ(chosen.result(), QStringList{dir.path()});
 }
@@ -90,7 +86,7 @@ TEST(FileSelector, DialogInChineseWithTheCallersConfirmText) {
   EXPECT_EQ(dialog->labelText(QFileDialog::Reject), "取消");
   EXPECT_EQ(dialog->labelText(QFileDialog::LookIn), "查找范围：");
   dialog->reject();
-  QTest::qWait(20);
+  QTest::qWaitFor([&] { return !window.findChild<QFileDialog*>(); }, 2000);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(ScreenInfo, CursorPositionFollowsThePointer) {
   app();
   ScreenInfo info;
   QProcess::execute("xdotool", {"mousemove", "2100", "300"});
-  QTest::qWait(50);
+  QTest::qWaitFor([&] { return info.cursorPosition() == QPoint(2100, 300); }, 3000);
   EXPECT_EQ(info.cursorPosition(), QPoint(2100, 300));
 }
 

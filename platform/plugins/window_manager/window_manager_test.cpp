@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,13 +28,7 @@ QApplication& app() {
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QTest::qWait(20);
-  }
-  return true;
+  return QTest::qWaitFor(condition, timeoutMs);
 }
 
 // Runs a command while this process keeps serving its own X events.
@@ -183,7 +176,7 @@ TEST_F(WindowManagerTest, PreventedCloseKeepsTheWindowAndOnlyReports) {
   ASSERT_TRUE(waitUntil([&] { return closeRequests.count() == 1; }));
   manager_->close();  // the app's own close button
   EXPECT_EQ(closeRequests.count(), 2);
-  QTest::qWait(100);
+  QTest::qWait(100);  // a close would have hidden it by now
   EXPECT_TRUE(widget_->isVisible());
 
   manager_->destroy();  // bypasses the prevention and reports nothing, from the event loop

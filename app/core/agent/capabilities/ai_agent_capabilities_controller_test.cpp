@@ -34,7 +34,7 @@ class AgentCapabilitiesTest : public ::testing::Test {
   AiAgentCapabilitiesController& loaded() {
     controller = std::make_unique<AiAgentCapabilitiesController>(AiAgentCapabilityPreferences(stores.prefs));
     controller->start();
-    while (controller->state().loading) QTest::qWait(5);
+    QTest::qWaitFor([&] { return !controller->state().loading; }, 5000);
     return *controller;
   }
   common::Json stored() {
@@ -98,7 +98,7 @@ TEST_F(AgentCapabilitiesTest, AFailedWriteGoesBackAndADamagedStoreIsKept) {
   damaged.store(AiAgentCapabilityPreferences::kKey, "{not json");
   AiAgentCapabilitiesController reader{AiAgentCapabilityPreferences(damaged.prefs)};
   reader.start();
-  while (reader.state().loading) QTest::qWait(5);
+  QTest::qWaitFor([&] { return !reader.state().loading; }, 5000);
   EXPECT_FALSE(reader.state().readFailure.isEmpty());
   EXPECT_ANY_THROW(waitForTask(reader.setGroupEnabled(AiAgentCapabilityGroup::fileOperations, false)));
   EXPECT_EQ(waitForTask(damaged.prefs.getString(AiAgentCapabilityPreferences::kKey)), "{not json");

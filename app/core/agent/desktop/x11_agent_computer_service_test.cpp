@@ -47,8 +47,7 @@ class ProbeWindow : public QRasterWindow {
 
 template <class Condition>
 bool waitFor(Condition condition) {
-  for (int i = 0; i < 50 && !condition(); ++i) QTest::qWait(100);
-  return condition();
+  return QTest::qWaitFor(condition, 5000);
 }
 
 class ComputerServiceTest : public ::testing::Test {
@@ -135,7 +134,7 @@ TEST_F(ComputerServiceTest, RefusesInputOnceTheTargetLostTheFocus) {
                              waitForTask(computerAnswer(service.click(QStringLiteral("left"), 5, 5)))}) {
     EXPECT_EQ(answer["code"], "targetWindowInactive") << answer.dump();
   }
-  QTest::qWait(300);
+  QTest::qWait(300);  // typed keys would have arrived by now
   EXPECT_TRUE(second.text.isEmpty());
   EXPECT_TRUE(first.text.isEmpty());
 }
@@ -155,7 +154,7 @@ TEST_F(ComputerServiceTest, ClicksAndDragsOutsideTheTargetsFrameAreRefused) {
                              waitForTask(computerAnswer(service.drag(inside.x(), inside.y(), elsewhere.x(), elsewhere.y(), 0)))}) {
     EXPECT_EQ(answer["code"], "pointOutsideTargetWindow") << answer.dump();
   }
-  QTest::qWait(300);
+  QTest::qWait(300);  // a press would have arrived by now
   EXPECT_TRUE(other.buttons.isEmpty());
   EXPECT_TRUE(target.buttons.isEmpty()) << "a refused drag presses nothing";
   EXPECT_EQ(waitForTask(computerAnswer(service.click(QStringLiteral("left"), inside.x(), inside.y())))["ok"], true);

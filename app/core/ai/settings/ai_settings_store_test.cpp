@@ -68,7 +68,7 @@ class AiSettingsControllerTest : public ::testing::Test {
   AiSettingsController& loaded(std::chrono::milliseconds feedback = std::chrono::seconds(3)) {
     controller = std::make_unique<AiSettingsController>([this]() -> AiSettingsRepository& { return repository; }, feedback);
     controller->start();
-    while (controller->state().isLoading) QTest::qWait(5);
+    QTest::qWaitFor([&] { return !controller->state().isLoading; }, 5000);
     return *controller;
   }
   AiProvider draft(const QString& name) {
@@ -203,11 +203,11 @@ TEST_F(AiSettingsControllerTest, AMessageLastsItsFullTimeWhenAnotherReplacesIt) 
   slow.timeoutSeconds = 121;
   EXPECT_FALSE(save(nameless));
   EXPECT_EQ(c.state().feedback, "名称不能为空");
-  QTest::qWait(200);
+  QTest::qWait(200);  // within the first message's time
   EXPECT_FALSE(save(slow));
   QTest::qWait(200);  // the first message's time is over
   EXPECT_EQ(c.state().feedback, "超时时间必须在 5-120 秒之间");
-  QTest::qWait(250);
+  QTest::qWaitFor([&] { return c.state().feedback.isEmpty(); }, 3000);
   EXPECT_EQ(c.state().feedback, "");
 }
 
@@ -248,7 +248,7 @@ TEST_F(AiConnectionTest, OnlyA2xxReplyIsASuccess) {
   redirect.headers.append({"Location", (elsewhere.baseUrl() + "/steal").toUtf8()});
   server.enqueue(redirect);
   EXPECT_EQ(failure(provider()), "供应商返回了重定向（HTTP 302），请检查 Base URL");
-  QTest::qWait(50);
+  QTest::qWait(50);  // a followed redirect would have arrived by now
   EXPECT_TRUE(elsewhere.requests().empty());
 
   const QByteArray longText(300, 'e');

@@ -130,7 +130,7 @@ TEST_F(ModelRegistryTest, QuickCheckIgnoresTheLengthOfUnsizedFilesAndTheKeyFollo
   ASSERT_TRUE(first);
   EXPECT_EQ(first->directory, model("v1"));
   EXPECT_TRUE(first->key.startsWith("v1|det.onnx:23:"));
-  QThread::msleep(5);
+  QThread::msleep(5);  // a later modification time
   QFile file(model("v1/sub/rec.onnx"));
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);

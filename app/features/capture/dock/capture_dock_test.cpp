@@ -302,7 +302,7 @@ TEST_F(DockConfigPopoverTest, SaveAsAsksForANameAndCancelStoresNothing) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogField() != nullptr; }, 2000));
   QTest::keyClick(dialogField(), Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogField() == nullptr; }, 2000));
-  QTest::qWait(50);
+  QTest::qWait(50);  // a toast would be up by now
   EXPECT_EQ(toasts.size(), 1) << "cancelled: no toast";
 
   QTest::mouseClick(find<DockSmallButton>("capture-dock-button-删除"), Qt::LeftButton);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -42,15 +41,7 @@ using common::waitForTask;
 using testing::click;
 using testing::PageWindow;
 
-bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
 
 AppModalRoute* topRoute(QWidget* over) {
   const QList<AppModalRoute*> routes = AppModalRoute::openRoutes(over);

@@ -355,7 +355,7 @@ TEST(AnnotationColorModule, DotsCustomColoursAndHistory) {
   m->defaultDots()[1]->longPress();
   EXPECT_TRUE(f.calls.isEmpty());
   QTest::mousePress(m->customDots()[0], Qt::LeftButton);
-  QTest::qWait(AnnotationColorDot::kLongPressMs + 100);
+  QTest::qWait(AnnotationColorDot::kLongPressMs + 100);  // the long press itself
   QTest::mouseRelease(m->customDots()[0], Qt::LeftButton);
   EXPECT_EQ(f.calls, QStringList{"delete:ff123456"});
 

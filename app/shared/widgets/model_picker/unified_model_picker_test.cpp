@@ -230,7 +230,7 @@ TEST(UnifiedModelPicker, BothScopesDrawInBothLooks) {
       PickerWindow window(dark);
       auto* picker = window.open(
           {scope, scope == ModelPickerScope::ocr ? ocrCards() : translationCards(), {}, ModelPickerCallbacks{}});
-      QTest::qWait(300);  // the route's fade-in
+      ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible() && !picker->cards().isEmpty(); }, 5000));
       const QImage shot = window.window->grab().toImage();
       lightness[dark] = meanLightness(shot);
       std::set<QRgb> colours;
@@ -242,7 +242,7 @@ TEST(UnifiedModelPicker, BothScopesDrawInBothLooks) {
       if (scope == ModelPickerScope::translation) {
         picker->setSection(ModelPickerSection::recognition);
         picker->setCards(translationCards(), ocrCards());
-        QTest::qWait(100);
+        QApplication::processEvents();
         EXPECT_TRUE(window.window->grab().save(
             QDir(folder).filePath(QString("translation-recognition") + (dark ? "-dark" : "-light") + ".png")));
       }
@@ -256,7 +256,7 @@ TEST(UnifiedModelPicker, BothScopesDrawInBothLooks) {
 TEST(UnifiedModelPicker, TheDialogsFitASmallToolWindow) {
   PickerWindow window(false, {550, 380});
   auto* picker = window.open({ModelPickerScope::translation, translationCards(), ocrCards(), ModelPickerCallbacks{}});
-  QTest::qWait(300);  // the route's fade-in
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 5000));
   auto* dialog = qobject_cast<AppDialog*>(picker->parentWidget());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->params().width, 550 - 48);
@@ -265,12 +265,14 @@ TEST(UnifiedModelPicker, TheDialogsFitASmallToolWindow) {
   EXPECT_LE(picker->mapTo(dialog, QPoint(0, picker->height())).y(), dialog->height());
 
   AppModalRoute::closeWith(picker);
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AppModalRoute::openRoutes(window.content).isEmpty(); }, 5000));
   showModelPickerDetails(window.content, translationCards()[0]);
-  QTest::qWait(300);
   AppDialog* details = nullptr;
-  for (auto* candidate : window.window->findChildren<AppDialog*>())
-    if (candidate->params().title == QStringLiteral("能力详情")) details = candidate;
+  QTest::qWaitFor([&] {
+    for (auto* candidate : window.window->findChildren<AppDialog*>())
+      if (candidate->params().title == QStringLiteral("能力详情") && candidate->isVisible()) details = candidate;
+    return details != nullptr;
+  }, 5000);
   ASSERT_NE(details, nullptr);
   EXPECT_EQ(details->params().width, 500);
   EXPECT_TRUE(window.window->rect().contains(QRect(details->mapTo(window.window.get(), QPoint(0, 0)), details->size())));
