@@ -224,17 +224,17 @@ void ToolWindowTabStrip::rebuild() {
 
 // Tabs that do not fit shrink alike, eliding their titles; one that would go below the least width
 // keeps it and the others share the rest. Below that the row scrolls. The hovered tab that can be
-// closed is wider by its close bubble, so that its title stays whole beside it.
+// closed is wider by its close bubble where there is room, so that its title stays whole beside it.
 void ToolWindowTabStrip::layoutTabs() {
   const ToolTabRef* hoveredTab = hoveredTabId_ ? group_.tab(*hoveredTabId_) : nullptr;
   const QWidget* grown = hoveredTab && !hoveredTab->pinned ? tabKeys_.value(*hoveredTabId_) : nullptr;
+  double fixed = 0, natural = 0;
+  for (const Slot& slot : slots_) (slot.tab ? natural : fixed) += slot.width;
+  const double room = std::max(0.0, width() - fixed);
+  // Only from room that is free: the other tabs never shrink for it.
   std::vector<Slot> laid = slots_;
   for (Slot& slot : laid)
-    if (grown && slot.widget == grown) slot.width += kBubbleSize;
-  double fixed = 0;
-  for (const Slot& slot : laid)
-    if (!slot.tab) fixed += slot.width;
-  const double room = std::max(0.0, width() - fixed);
+    if (grown && slot.widget == grown) slot.width += std::clamp(room - natural, 0.0, double(kBubbleSize));
   std::vector<double> widths;
   for (const Slot& slot : laid) widths.push_back(slot.width);
   std::vector<bool> least(laid.size(), false);
