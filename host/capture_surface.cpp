@@ -296,7 +296,11 @@ void HostWindow::setVisible(bool visible) {
   // the captures.
   if (visible && !captureMode_ && surfaceFlagsKept_ && !isVisible()) {
     surfaceFlagsKept_ = false;
+    // The new native window would otherwise place its frame, not its client area, where the
+    // client was.
+    const QRect client = geometry();
     setWindowFlags(savedFlags_);
+    setGeometry(client);
   }
   if (visible && !captureMode_ && translucentOutsideCapture_ && !isVisible()) {
     translucentOutsideCapture_ = false;
