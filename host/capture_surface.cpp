@@ -132,7 +132,8 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
   }
   if (!captureMode_) {
     savedFrame_ = geometry();
-    savedFlags_ = windowFlags();
+    // A surface kept from the last capture still has its flags: the normal ones are saved already.
+    if (!surfaceFlagsKept_) savedFlags_ = windowFlags();
     // Size limits set for the normal window do not bind the surface.
     savedMinimumSize_ = minimumSize();
     savedMaximumSize_ = maximumSize();
@@ -146,8 +147,11 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
   surfaceStoreTimer_.stop();
   const bool wasVisible = isVisible();
   // No window manager between the map and the first paint: it would reparent and map a frame
-  // first, and the view is exposed only after that.
-  setWindowFlags(savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+  // first, and the view is exposed only after that. New flags re-create the native window.
+  const Qt::WindowFlags surfaceFlags =
+      savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+  if (windowFlags() != surfaceFlags) setWindowFlags(surfaceFlags);
+  surfaceFlagsKept_ = false;
   if (wasVisible) {
     showWithoutActivating();
   } else if (!surfaceWindowKept_) {
@@ -252,8 +256,11 @@ void HostWindow::restoreCaptureWindowFrame(bool keepVisible) {
     captureMode_ = false;
     qApp->removeEventFilter(this);
     const bool visible = isVisible();
-    // Back to the frame and the stacking it had before the capture, topmost state included.
-    setWindowFlags(savedFlags_);
+    // Back to the frame and the stacking it had before the capture, topmost state included. A
+    // hidden window keeps the surface's flags until it is next shown: setting them re-creates the
+    // native window, which the next capture would then make again.
+    if (visible) setWindowFlags(savedFlags_);
+    else surfaceFlagsKept_ = true;
     setMinimumSize(savedMinimumSize_);
     setMaximumSize(savedMaximumSize_);
     setGeometry(savedFrame_);
@@ -285,7 +292,16 @@ void HostWindow::releaseHiddenSurfaceStore() {
 }
 
 void HostWindow::setVisible(bool visible) {
-  // Shown as the normal window again: with the translucent window it had before the captures.
+  // Shown as the normal window again: with the flags and the translucent window it had before
+  // the captures.
+  if (visible && !captureMode_ && surfaceFlagsKept_ && !isVisible()) {
+    surfaceFlagsKept_ = false;
+    // The new native window would otherwise place its frame, not its client area, where the
+    // client was.
+    const QRect client = geometry();
+    setWindowFlags(savedFlags_);
+    setGeometry(client);
+  }
   if (visible && !captureMode_ && translucentOutsideCapture_ && !isVisible()) {
     translucentOutsideCapture_ = false;
     setAttribute(Qt::WA_TranslucentBackground, true);

@@ -139,6 +139,8 @@ class HostWindow : public QWidget {
   // The surface's native window is opaque; the normal window gets its translucent one back
   // when it is next shown.
   bool translucentOutsideCapture_ = false;
+  // The hidden window still has the surface's flags; the normal ones come back when it is shown.
+  bool surfaceFlagsKept_ = false;
   Qt::WindowFlags savedFlags_;
   QRect savedFrame_;
   QRect captureTarget_;
