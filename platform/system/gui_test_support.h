@@ -16,10 +16,14 @@ inline QGuiApplication& app() {
   return *instance;
 }
 
-// Polls for up to five seconds.
+// Polls for up to about five seconds.
 template <class Condition>
 bool waitFor(Condition condition) {
-  return QTest::qWaitFor(condition, 5000);
+  for (int i = 0; i < 50; ++i) {
+    if (condition()) return true;
+    QTest::qWait(100);
+  }
+  return condition();
 }
 
 }  // namespace platform::system

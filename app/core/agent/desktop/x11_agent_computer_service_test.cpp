@@ -47,7 +47,8 @@ class ProbeWindow : public QRasterWindow {
 
 template <class Condition>
 bool waitFor(Condition condition) {
-  return QTest::qWaitFor(condition, 5000);
+  for (int i = 0; i < 50 && !condition(); ++i) QTest::qWait(100);
+  return condition();
 }
 
 class ComputerServiceTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "app/features/settings/models/engine_model_settings_page.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScrollArea>
@@ -39,7 +40,15 @@ using Fault = tolvane::test::RangeFileServer::Fault;
 const QString kOcr = QStringLiteral("ocr/ppocrv6-small");
 const QString kTranslation = QStringLiteral("translation/hy-mt2-1.8b-q4");
 
-bool waitUntil(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
 
 AppModalRoute* topRoute(QWidget* over) {
   const QList<AppModalRoute*> routes = AppModalRoute::openRoutes(over);
