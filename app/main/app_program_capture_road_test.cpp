@@ -116,7 +116,7 @@ TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
   const QPoint from = kPicture.topLeft() + QPoint(40, 30);
   dragSelection(from, from + QPoint(220, 150));
   // The dock's "text", the seventh item, 24 under the selection; a click starts a text box.
-  const QPoint textTool(1080 + 8 + 6 * 56 + 28, from.y() + 150 + 24 + 8 + 31);
+  const QPoint textTool(kDockFirstItemLeft + 6 * 56 + 28, from.y() + 150 + 24 + 8 + 31);
   click(textTool);
   QThread::msleep(300);
   const QPoint field = from + QPoint(40, 40);
@@ -156,17 +156,17 @@ TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
   // The dock's more button opens its configuration; there a long press drags a tile (a drag
   // takes the pointer for itself until the drop).
   const int dockY = textTool.y();
-  click(QPoint(1080 + 8 + 12 * 56 + 28, dockY));
+  click(QPoint(kDockFirstItemLeft + 12 * 56 + 28, dockY));
   QThread::msleep(500);
   // The tiles' row with the pointer away from it, so no hover differs.
-  const QRect tiles(1080, dockY - 30, 13 * 56 + 16, 60);
+  const QRect tiles(kDockFirstItemLeft - 8, dockY - 30, 13 * 56 + 16, 60);
   auto tileRow = [&] {
     xdotool({"mousemove", "1500", "900"});
     QThread::msleep(400);
     return grabDesktop().copy(tiles);
   };
   const QImage before = tileRow();
-  const QPoint secondTile(1080 + 8 + 56 + 28, dockY);
+  const QPoint secondTile(kDockFirstItemLeft + 56 + 28, dockY);
   xdotool({"mousemove", QString::number(secondTile.x()), QString::number(dockY)});
   xdotool({"mousedown", "1"});
   QThread::msleep(DockTile::kLongPressMs + 300);
