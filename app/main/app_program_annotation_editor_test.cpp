@@ -71,7 +71,7 @@ class AnnotationEditorProgramTest : public CaptureProgramTest {
     const QPoint from = kPicture.topLeft() + QPoint(40, 30);
     dragSelection(from, from + QPoint(220, 150));
     // The dock's first item (see the OCR hand-off test for its place).
-    click(QPoint(1080 + 8 + 28, from.y() + 150 + 24 + 8 + 31), 1);
+    click(QPoint(kDockFirstItemLeft + 28, from.y() + 150 + 24 + 8 + 31), 1);
     if (!waitUntil([&] { return program.log().contains("transfer for annotationEditor: "); }, 6000)) return std::nullopt;
     if (!waitUntil([&] { return !overlayShown(pid); }, 5000)) return std::nullopt;
     flat.hide();

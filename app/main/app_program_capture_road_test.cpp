@@ -116,9 +116,10 @@ TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
   const QPoint from = kPicture.topLeft() + QPoint(40, 30);
   dragSelection(from, from + QPoint(220, 150));
   // The dock's "text", the seventh item, 24 under the selection; a click starts a text box.
-  const QPoint textTool(1080 + 8 + 6 * 56 + 28, from.y() + 150 + 24 + 8 + 31);
+  const QPoint textTool(kDockFirstItemLeft + 6 * 56 + 28, from.y() + 150 + 24 + 8 + 31);
   // The selection and the dock under it, where a click shows.
-  const QRect overlayPart(from - QPoint(10, 10), QPoint(1080 + 13 * 56 + 16, textTool.y() + 40));
+  const QRect dockRow(kDockFirstItemLeft - 8, from.y() - 10, 13 * 56 + 16, textTool.y() + 40 - (from.y() - 10));
+  const QRect overlayPart = QRect(from - QPoint(10, 10), QPoint(from.x() + 230, textTool.y() + 40)).united(dockRow);
   clickAndSettle(textTool, overlayPart);
   const QPoint field = from + QPoint(40, 40);
   clickAndSettle(field, overlayPart);
@@ -157,12 +158,12 @@ TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
   // The dock's more button opens its configuration; there a long press drags a tile (a drag
   // takes the pointer for itself until the drop).
   const int dockY = textTool.y();
-  const QRect tiles(1080, dockY - 30, 13 * 56 + 16, 60);
-  clickAndSettle(QPoint(1080 + 8 + 12 * 56 + 28, dockY), tiles.adjusted(0, -400, 0, 400));
+  const QRect tiles(kDockFirstItemLeft - 8, dockY - 30, 13 * 56 + 16, 60);
+  clickAndSettle(QPoint(kDockFirstItemLeft + 12 * 56 + 28, dockY), tiles.adjusted(0, -400, 0, 400));
   // The tiles' row with the pointer away from it, so no hover differs.
   auto tileRow = [&] { return hoverAndSettle(QPoint(1500, 900), tiles).copy(tiles); };
   const QImage before = tileRow();
-  const QPoint secondTile(1080 + 8 + 56 + 28, dockY);
+  const QPoint secondTile(kDockFirstItemLeft + 56 + 28, dockY);
   xdotool({"mousemove", QString::number(secondTile.x()), QString::number(dockY)});
   xdotool({"mousedown", "1"});
   QThread::msleep(DockTile::kLongPressMs + 300);  // the long press itself

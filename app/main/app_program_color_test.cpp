@@ -30,7 +30,7 @@ class ColorProgramTest : public CaptureProgramTest {
     waitUntil([&] { return countOf(overlay = grabDesktop(), kRail, KnownPicture::pixelAt(150, 105)) > 50; }, 5000);
     saveShot(overlay, kRail, "color-program-overlay-rail.png");
     EXPECT_GT(countOf(overlay, kRail, KnownPicture::pixelAt(150, 105)), 50) << "the rail does not show the pixel";
-    click(QPoint(1080 + 8 + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
+    click(QPoint(kDockFirstItemLeft + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
     return waitUntil(shownPlain, 5000);
   }
   struct ProgramWindow {

@@ -255,7 +255,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
   const QPoint to = hello.geometry().bottomRight() - QPoint(4, 4);
   dragSelection(hello.geometry().topLeft() + QPoint(4, 4), to);
-  click(QPoint(1080 + 8 + 11 * 56 + 28, to.y() + 24 + 8 + 31));
+  click(QPoint(kDockFirstItemLeft + 11 * 56 + 28, to.y() + 24 + 8 + 31));
   ASSERT_TRUE(waitUntil([&] { return QFile::exists(models.filePath("held")); }, 60000)) << program.log().toStdString();
   hello.hide();
   moveToolWindowsAside(process);

@@ -69,7 +69,7 @@ TEST_F(OcrProgramTest, ADockCaptureShowsItsTextCopiesAndACropRecognisesOnlyItsRe
   const QPoint to = kText.bottomRight() - QPoint(4, 4);
   dragSelection(from, to);
   // The dock's first item, as the capture tests place it.
-  click(QPoint(1080 + 8 + 28, to.y() + 24 + 8 + 31));
+  click(QPoint(kDockFirstItemLeft + 28, to.y() + 24 + 8 + 31));
   std::optional<QRect> window;
   ASSERT_TRUE(waitUntil([&] { return (window = toolWindow(process->processId())).has_value(); }, 10000))
       << program.log().toStdString();

@@ -761,7 +761,7 @@ TEST_F(CaptureProgramTest, TheDocksOcrItemHandsThePlainCropToTheCoordinator) {
   dragSelection(from, from + QPoint(220, 150));
   // The default dock: 1040 wide, centred on the 3200 wide overlay, 24 under the selection; OCR is
   // its first item (8 padding, 56 x 62 boxes).
-  const QPoint ocr(1080 + 8 + 28, from.y() + 150 + 24 + 8 + 31);
+  const QPoint ocr(kDockFirstItemLeft + 28, from.y() + 150 + 24 + 8 + 31);
   saveShot(grabDesktop(), QRect(1000, 150, 1200, 400), "capture-dock-program.png");
   click(ocr, 1);
   const QString marker = QStringLiteral("[tool-window] captured transfer: ");
@@ -802,7 +802,7 @@ TEST_F(CaptureProgramTest, TheDocksColourItemOpensThePickerAndEscapeReturnsToThe
   auto shownPlain = [&] { return (grabDesktop().pixel(outside) & 0xFFFFFF) == plain; };
   ASSERT_TRUE(waitUntil([&] { return !shownPlain(); }, 3000)) << "the overlay dims outside the selection";
   // "color" is the eleventh item of the default dock.
-  click(QPoint(1080 + 8 + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
+  click(QPoint(kDockFirstItemLeft + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
   const bool opened = waitUntil(shownPlain, 5000);
   saveShot(grabDesktop(), QRect(0, 0, 3200, 1200), "capture-color-picker-over-overlay.png");
   ASSERT_TRUE(opened) << "the picker did not open\n" << program.log().toStdString();

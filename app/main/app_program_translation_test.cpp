@@ -93,7 +93,7 @@ TEST_F(TranslationTabProgramTest, ADockCaptureOpensTheTabRecognisesItsTextAndRep
   const QPoint to = kText.bottomRight() - QPoint(4, 4);
   dragSelection(from, to);
   // The dock's "翻译" item, the last of the default workspace (after the colour picker).
-  click(QPoint(1080 + 8 + 11 * 56 + 28, to.y() + 24 + 8 + 31));
+  click(QPoint(kDockFirstItemLeft + 11 * 56 + 28, to.y() + 24 + 8 + 31));
   std::optional<std::pair<QString, QRect>> window;
   ASSERT_TRUE(waitUntil([&] { return (window = toolWindow(process->processId())).has_value(); }, 10000))
       << program.log().toStdString();
@@ -166,7 +166,7 @@ class LocalTranslationProgramTest : public TranslationTabProgramTest {
     if (!startCapture(process->processId())) return {};
     const QPoint to = kText.bottomRight() - QPoint(4, 4);
     dragSelection(kText.topLeft() + QPoint(4, 4), to);
-    click(QPoint(1080 + 8 + 11 * 56 + 28, to.y() + 24 + 8 + 31));
+    click(QPoint(kDockFirstItemLeft + 11 * 56 + 28, to.y() + 24 + 8 + 31));
     if (!waitUntil([&] { return (window = toolWindow(process->processId())).has_value(); }, 10000)) return {};
     common::Json entry;
     waitUntil([&] {

@@ -21,6 +21,7 @@
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_overlay_page.h"
+#include "app/features/capture/selection_layer.h"
 #include "app/features/capture/dock/capture_dock.h"
 #include "app/features/capture/dock/capture_overlay_dock.h"
 #include "app/features/capture/dock/dock_button.h"
@@ -28,6 +29,7 @@
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/app_feedback_notice_view.h"
 #include "app/shared/widgets/glass_backdrop.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
@@ -329,6 +331,43 @@ TEST_F(DockHandOffTest, TheWidthAndThePopoverPlaceLastAsLongAsTheOverlayAndTheSe
   page->setSelection(kSelection);
   workspaces.toggleConfiguring();
   EXPECT_EQ(page->dock()->popoverRect().top(), page->dock()->placement()->rect.bottom() + 8) << "back under the dock";
+}
+
+// Two monitors, the second smaller: the dock, its card and the toasts stay on the monitor of the
+// selection (before one, of the pointer), centred on it and kept inside its edges.
+TEST_F(DockHandOffTest, DockCardAndToastStayOnTheMonitorOfTheSelectionOrPointer) {
+  const QRect second(800, 0, 480, 600);
+  window.displays = {QRect(0, 0, 800, 800), second};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspaces.state().loading; }, 2000));
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::globalHotkey)));
+  ASSERT_TRUE(page);
+  auto toastRect = [&] {
+    page->showToast(QStringLiteral("提示"));
+    return feedback->noticeView() ? QRectF(feedback->noticeView()->geometry()) : QRectF();
+  };
+  QTest::mouseMove(page->selectionLayer(), QPoint(1000, 100));
+  const QRectF early = toastRect();
+  EXPECT_NEAR(early.center().x(), QRectF(second).center().x(), 1) << "the pointer's monitor";
+  EXPECT_NEAR(early.bottom() + 1, 600 - 0.16 * 600, 1);
+
+  // Low on the second monitor: the block goes over the selection, as the monitor is only 600 high.
+  const QRectF low(900, 400, 200, 150);
+  page->setSelection(low);
+  const QRectF dock = page->dock()->placement()->rect;
+  EXPECT_NEAR(dock.center().x(), QRectF(second).center().x(), 0.5);
+  EXPECT_GE(dock.left(), second.left() + 12);
+  EXPECT_LE(dock.right(), second.right() + 1 - 12);
+  EXPECT_EQ(dock.top(), low.top() - 24 - 86);
+  EXPECT_EQ(page->dock()->grip()->geometry().right(), dock.toRect().right());
+  tap("rect");
+  ASSERT_TRUE(page->contextCard());
+  EXPECT_NEAR(QRectF(page->contextCard()->geometry()).center().x(), QRectF(second).center().x(), 0.5);
+
+  // A selection on the first monitor takes the toast there, wherever the pointer is.
+  page->setSelection(QRectF(100, 100, 200, 100));
+  EXPECT_NEAR(page->dock()->placement()->rect.center().x(), 400, 0.5);
+  EXPECT_NEAR(toastRect().center().x(), 400, 1);
+  EXPECT_NEAR(toastRect().bottom() + 1, 800 - 0.16 * 800, 1);
 }
 
 TEST_F(DockHandOffTest, TheParameterCardSitsUnderTheDockWhoseBlockKeepsRoomForIt) {

@@ -90,13 +90,14 @@ void CaptureOverlayPage::syncContextBar() {
 void CaptureOverlayPage::layoutContextCard() {
   if (!contextCard_ || !contextCard_->isVisible() || !selection_) return;
   const int natural = contextBar_->sizeHint().width() + 2 * AnnotationParameterCard::kInset;
-  const int width = std::max(0, std::min(natural, this->width() - kContextCardSideRoom));
+  const QRect display = focusedDisplayArea().toAlignedRect();
+  const int width = std::max(0, std::min(natural, display.width() - kContextCardSideRoom));
   const int height = contextCard_->height();
   // Under the dock, whose block keeps room for it; a page without a dock puts it under the
   // selection.
   const std::optional<CaptureDockPlacement> dock = dock_ ? dock_->placement() : std::nullopt;
   const int top = int(std::lround(dock ? dock->rect.bottom() : selection_->bottom())) + kContextCardGap;
-  contextCard_->setGeometry((this->width() - width) / 2, top, width, height);
+  contextCard_->setGeometry(display.left() + (display.width() - width) / 2, top, width, height);
   contextCard_->raise();
   if (pinCard_) pinCard_->raise();
 }

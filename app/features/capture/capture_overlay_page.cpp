@@ -156,19 +156,35 @@ void CaptureOverlayPage::onState(const CaptureState& state) {
   }
 }
 
-void CaptureOverlayPage::updateDisplayControl() {
+std::optional<CaptureOverlayPage::FocusedDisplay> CaptureOverlayPage::focusedDisplay() const {
   const std::optional<CaptureSessionGeometry>& geometry = controller_.state().geometry;
-  if (!displayControl_ || !geometry || width() <= 0 || height() <= 0) return;
-  // The display of the selection, else the one under the pointer, in the grab's pixels.
-  const QPointF at = selection_ ? selection_->center() : cursorPosition_;
+  if (!geometry || width() <= 0 || height() <= 0) return std::nullopt;
   const CaptureDisplayTopology& topology = geometry->topology;
-  const double x = topology.virtualBounds.left + at.x() * topology.virtualBounds.width / width();
-  const double y = topology.virtualBounds.top + at.y() * topology.virtualBounds.height / height();
-  const std::optional<qsizetype> index = topology.displayIndexAt(x, y);
-  if (!index) return;
+  const CaptureDisplayBounds& desktop = topology.virtualBounds;
+  if (desktop.width <= 0 || desktop.height <= 0) return std::nullopt;
+  // Page units to the grab's pixels and back.
+  const double sx = width() / double(desktop.width);
+  const double sy = height() / double(desktop.height);
+  const QPointF at = selection_ ? selection_->center() : cursorPosition_;
+  const std::optional<qsizetype> index = topology.displayIndexAt(desktop.left + at.x() / sx, desktop.top + at.y() / sy);
+  if (!index) return std::nullopt;
   const CaptureDisplayBounds& bounds = topology.displays[*index].bounds;
+  const QRectF area((bounds.left - desktop.left) * sx, (bounds.top - desktop.top) * sy, bounds.width * sx,
+                    bounds.height * sy);
+  return FocusedDisplay{int(*index) + 1, QSize(int(bounds.width), int(bounds.height)), area & QRectF(rect())};
+}
+
+QRectF CaptureOverlayPage::focusedDisplayArea() const {
+  const std::optional<FocusedDisplay> display = focusedDisplay();
+  return display && !display->area.isEmpty() ? display->area : QRectF(rect());
+}
+
+void CaptureOverlayPage::updateDisplayControl() {
+  if (!displayControl_) return;
+  const std::optional<FocusedDisplay> display = focusedDisplay();
+  if (!display) return;
   const int before = displayControl_->panelSize().width();
-  displayControl_->setDisplay(int(*index) + 1, QSize(int(bounds.width), int(bounds.height)));
+  displayControl_->setDisplay(display->number, display->size);
   if (displayControl_->panelSize().width() != before)
     displayControl_->placePanel(QPoint(width() - kDisplayRightInset - displayControl_->panelSize().width(), kChromeInset));
 }
@@ -506,8 +522,13 @@ QCoro::Task<void> CaptureOverlayPage::saveSelection() {
 }
 
 void CaptureOverlayPage::showToast(const QString& message, bool error) {
-  AppFeedback::of(this).show(message, {.placement = AppFeedbackPlacement::captureOverlay,
-                                       .tone = error ? AppFeedbackTone::error : AppFeedbackTone::success});
+  const AppFeedbackController& feedback = AppFeedback::of(this);
+  std::optional<QRect> area;
+  if (const QWidget* host = feedback.host())
+    area = focusedDisplayArea().toAlignedRect().translated(mapTo(host, QPoint(0, 0)));
+  feedback.show(message, {.placement = AppFeedbackPlacement::captureOverlay,
+                          .area = area,
+                          .tone = error ? AppFeedbackTone::error : AppFeedbackTone::success});
 }
 
 }  // namespace app

@@ -120,7 +120,16 @@ class CaptureOverlayPage : public QWidget {
   QCoro::Task<void> loadImageFromFile(QString path);
   void pushLayer();
   void layoutChrome();
-  // The display control names the display of the selection, else the one under the pointer.
+  // The display of the selection, else the one under the pointer: its number, its size in the
+  // grab's pixels, and where it lies on the page.
+  struct FocusedDisplay {
+    int number = 0;
+    QSize size;
+    QRectF area;
+  };
+  std::optional<FocusedDisplay> focusedDisplay() const;
+  // Where the dock and the toasts go: the focused display, else the whole page.
+  QRectF focusedDisplayArea() const;
   void updateDisplayControl();
   void onAnnotationsChanged();
   void syncContextBar();

@@ -23,6 +23,7 @@ void CaptureOverlayPage::updateDock() {
   if (!dock_) return;
   CaptureOverlayDockInputs inputs;
   inputs.selection = selection_;
+  inputs.display = focusedDisplayArea();
   inputs.activeToolId = annotations_->activeToolId();
   inputs.nextStepEnabled = controller_.coordinator().captureRequester().has_value();
   inputs.parameterCardShown = contextBarWanted();

@@ -27,6 +27,10 @@
 
 namespace app {
 
+// The left edge of the capture dock's first item: the dock (1040 wide, its row 8 inside) is
+// centred on the left monitor (1920 wide) of the test display, which holds every selection.
+inline constexpr int kDockFirstItemLeft = (1920 - 1040) / 2 + 8;
+
 QString run(const QString& program, const QStringList& arguments);
 void xdotool(const QStringList& arguments);
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);

@@ -62,13 +62,14 @@ AppFeedbackHost::~AppFeedbackHost() {
 
 AppFeedbackNoticeView* AppFeedbackHost::noticeView() const { return current_ ? incoming_.data() : nullptr; }
 
-double AppFeedbackHost::bottomOffset(AppFeedbackPlacement placement) const {
+double AppFeedbackHost::bottomOffset(AppFeedbackPlacement placement, std::optional<QRect> area) const {
   switch (placement) {
     case AppFeedbackPlacement::main: return 24 + bottomSafeInset_;
     case AppFeedbackPlacement::toolWindow: return 52 + bottomSafeInset_;
     case AppFeedbackPlacement::captureOverlay: {
       const QWidget* w = window();
-      return 0.16 * (w ? w->height() : height()) + bottomSafeInset_;
+      const int tall = area ? area->height() : w ? w->height() : height();
+      return 0.16 * tall + bottomSafeInset_;
     }
   }
   return 24 + bottomSafeInset_;
@@ -91,6 +92,7 @@ void AppFeedbackHost::showNotice(const QString& message, const AppFeedbackShowOp
   notice.message = trimmed;
   notice.tone = options.tone;
   notice.placement = options.placement.value_or(placement_);
+  notice.area = options.area;
   notice.actionLabel = options.actionLabel.value_or(QString());
   notice.onAction = options.onAction;
   current_ = std::move(notice);
@@ -147,11 +149,15 @@ void AppFeedbackHost::present() {
 }
 
 void AppFeedbackHost::layoutNotices() {
-  const int available = std::max(0, width() - 32);
   for (AppFeedbackNoticeView* view : findChildren<AppFeedbackNoticeView*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const AppFeedbackNotice& notice = view->notice();
+    const std::optional<QRect> area = notice.area ? std::optional(notice.area->intersected(rect())) : std::nullopt;
+    const QRect within = area.value_or(rect());
+    const int available = std::max(0, within.width() - 32);
     const QSize size = view->sizeFor(available);
-    const int bottom = height() - int(std::lround(bottomOffset(view->notice().placement)));
-    view->setGeometry(16 + (available - size.width()) / 2, bottom - size.height(), size.width(), size.height());
+    const int bottom = within.bottom() + 1 - int(std::lround(bottomOffset(notice.placement, area)));
+    view->setGeometry(within.left() + 16 + (available - size.width()) / 2, bottom - size.height(), size.width(),
+                      size.height());
     view->raise();
   }
 }

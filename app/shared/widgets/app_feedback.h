@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +23,7 @@ struct AppFeedbackNotice {
   QString message;
   AppFeedbackTone tone = AppFeedbackTone::info;
   AppFeedbackPlacement placement = AppFeedbackPlacement::main;
+  std::optional<QRect> area;
   QString actionLabel;
   std::function<void()> onAction;
 };
@@ -31,6 +33,9 @@ struct AppFeedbackShowOptions {
   std::optional<std::chrono::milliseconds> duration;
   std::function<void()> onAction;
   std::optional<AppFeedbackPlacement> placement;
+  // The part of the host the notice is centred in and measured from (one monitor of a capture
+  // overlay that spans several), in the host's coordinates; the whole host when none.
+  std::optional<QRect> area;
   AppFeedbackTone tone = AppFeedbackTone::info;
 };
 
@@ -78,8 +83,8 @@ class AppFeedbackHost : public QWidget {
   const std::optional<AppFeedbackNotice>& current() const { return current_; }
   // The notice card on screen (also while it fades out); nullptr when none.
   AppFeedbackNoticeView* noticeView() const;
-  // Distance of the notice's bottom edge above the host's bottom edge.
-  double bottomOffset(AppFeedbackPlacement placement) const;
+  // Distance of the notice's bottom edge above the bottom edge of its area (the host's by default).
+  double bottomOffset(AppFeedbackPlacement placement, std::optional<QRect> area = std::nullopt) const;
   void setBottomSafeInset(double inset);
 
   void showNotice(const QString& message, const AppFeedbackShowOptions& options = {});

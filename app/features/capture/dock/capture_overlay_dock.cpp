@@ -107,7 +107,8 @@ void CaptureOverlayDock::place() {
   ensureWidgets();
   const DockWorkspace workspace = workspaces_.state().active();
   const bool cardShown = inputs_.parameterCardShown && !isConfiguring;
-  placement_ = CaptureOverlayLayout::placeDock(overlaySize(), *inputs_.selection, workspace, dockWidth_, cardShown);
+  const QRectF display = inputs_.display.isEmpty() ? QRectF(QPointF(), overlaySize()) : inputs_.display;
+  placement_ = CaptureOverlayLayout::placeDockOn(display, *inputs_.selection, workspace, dockWidth_, cardShown);
   const QRect panel = placement_->rect.toRect();
 
   CaptureDockParams params;

@@ -28,6 +28,7 @@ class Prefs;
 // What of the overlay page the dock follows.
 struct CaptureOverlayDockInputs {
   std::optional<QRectF> selection;
+  QRectF display;  // the page's part the dock is placed on (the selection's monitor); empty: the whole page
   std::optional<QString> activeToolId;
   bool nextStepEnabled = false;     // a tool window asked for this capture
   bool parameterCardShown = false;  // the annotation parameter card sits under the dock

@@ -49,6 +49,16 @@ CaptureDockPlacement CaptureOverlayLayout::placeDock(QSizeF overlay, const QRect
   return out;
 }
 
+CaptureDockPlacement CaptureOverlayLayout::placeDockOn(const QRectF& display, const QRectF& selection,
+                                                       const DockWorkspace& workspace, std::optional<double> dockWidth,
+                                                       bool parameterCardShown) {
+  const QPointF origin = display.topLeft();
+  CaptureDockPlacement out =
+      placeDock(display.size(), selection.translated(-origin), workspace, dockWidth, parameterCardShown);
+  out.rect.translate(origin);
+  return out;
+}
+
 QPointF CaptureOverlayLayout::renderedPopoverPosition(const CaptureDockPlacement& dock, double popoverHeight) {
   const QRectF& r = dock.rect;
   return {r.left(), dock.popoverBelow ? r.top() + r.height() + kInset : r.top() - popoverHeight - kInset};

@@ -30,6 +30,11 @@ struct CaptureOverlayLayout {
   // `dockWidth` is the user's stored width (normal mode only).
   static CaptureDockPlacement placeDock(QSizeF overlay, const QRectF& selection, const DockWorkspace& workspace,
                                         std::optional<double> dockWidth, bool parameterCardShown);
+  // As placeDock, with the display's size as the overlay's, on a display that is one part of the
+  // overlay (`display` and `selection` in overlay coordinates).
+  static CaptureDockPlacement placeDockOn(const QRectF& display, const QRectF& selection,
+                                          const DockWorkspace& workspace, std::optional<double> dockWidth,
+                                          bool parameterCardShown);
   // The popover's corner when it has not been dragged.
   static QPointF renderedPopoverPosition(const CaptureDockPlacement& dock, double popoverHeight);
   // Kept 8 inside every edge of the overlay.
