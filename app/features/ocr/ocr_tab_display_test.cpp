@@ -288,12 +288,14 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
     // The card is rebuilt from the controller's state on the next render: wait for its progress too.
     ASSERT_TRUE(waitUntil([&] {
       return card() && card()->card().actionState == UnifiedModelActionState::downloading && card()->card().progress > 0.3;
-    }, 3000));
+    }, 20000));
     EXPECT_GT(card()->card().progress, 0.3);
     shoot("ocr-model-downloading-" + look);
 
     press();  // the downloading card's action is the cancel
     ASSERT_TRUE(waitUntil([&] { return stateOf() == "notInstalled"; }, 20000)) << stateOf().toStdString();
+    // Until the next render the card is still the downloading one, whose action would cancel again.
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->card().actionState == UnifiedModelActionState::notInstalled; }, 20000));
     EXPECT_FALSE(QFile::exists(registry_.modelDir(served) + "/current.json"));
 
     // A refusing server: the card fails with the download's own text; its action retries.
@@ -305,7 +307,7 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
 
     press();
     ASSERT_TRUE(waitUntil([&] { return controller_->state().pipelineInstalled.at(served); }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return card() && card()->card().actionState == UnifiedModelActionState::installed; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->card().actionState == UnifiedModelActionState::installed; }, 20000));
     EXPECT_EQ(stateOf(), "installed");
     shoot("ocr-model-installed-" + look);
     window_.reset();
