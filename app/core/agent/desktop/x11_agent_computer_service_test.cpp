@@ -183,8 +183,11 @@ TEST_F(ComputerServiceTest, AHandleChoosesAloneAndOnlyVisibleTitledWindowsAreFou
   // Focusing the window that has the focus already succeeds at once.
   EXPECT_EQ(waitForTask(computerAnswer(service.focus(std::nullopt, QStringLiteral("tolvane handle probe"), true)))["ok"], true);
 
-  // A drag of eight steps ends with the pointer at its end point and the button up.
-  const QPoint start = probe.geometry().center();
+  // A drag of eight steps ends with the pointer at its end point and the button up. Its start is the
+  // centre of the frame the service saw: the window manager may still be moving the window.
+  const Json& frame = byHandle["window"];
+  const QPoint start(frame["left"].get<int>() + frame["width"].get<int>() / 2,
+                     frame["top"].get<int>() + frame["height"].get<int>() / 2);
   const Json drag = waitForTask(computerAnswer(service.drag(start.x(), start.y(), start.x() + 40, start.y() + 24, 240)));
   EXPECT_EQ(drag, (Json{{"ok", true}, {"code", nullptr}, {"error", nullptr}, {"startX", start.x()}, {"startY", start.y()},
                         {"endX", start.x() + 40}, {"endY", start.y() + 24}, {"durationMs", 240}}));
