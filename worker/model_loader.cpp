@@ -102,9 +102,6 @@ Expected<OrtSessionPtr> CreateCandidateSession(const Json& request, const std::s
   if (!refused) refused = api->SetInterOpNumThreads(options.get(), 1);
   // Denormals flushed to zero on the pool threads (see FlushDenormalsOnThisThread).
   if (!refused) refused = api->AddSessionConfigEntry(options.get(), platform::kOrtDenormalAsZeroKey, "1");
-  // Threads that wait for work sleep: spinning ones take the processors the busy threads need on
-  // a loaded desktop, and burn the job's CPU quota.
-  if (!refused) refused = api->AddSessionConfigEntry(options.get(), "session.intra_op.allow_spinning", "0");
   if (!refused) refused = api->SetSessionExecutionMode(options.get(), ORT_SEQUENTIAL);
   if (!refused && useDirectMl) refused = api->DisableMemPattern(options.get());
   if (!refused) refused = api->DisableCpuMemArena(options.get());
