@@ -167,7 +167,7 @@ TEST(ConvDispatch, OnlyTheColumnMatrixPathKeepsAWorkspace)
     EXPECT_EQ(executor.convWorkspaceFloats("winograd"), 0);
     EXPECT_EQ(executor.convWorkspaceFloats("depthwise"), 0);
     EXPECT_EQ(executor.convWorkspaceFloats("pointwise"), 0);
-    EXPECT_EQ(executor.convWorkspaceFloats("columns"), 16 * 3 * 2 * 20 * 24);
+    EXPECT_EQ(executor.convWorkspaceFloats("columns"), convColumnFloats(16 * 3 * 2, 20 * 24));
 }
 
 TEST(ConvDispatch, APoolSharesTheKernelLoopsWithoutChangingAValue)
