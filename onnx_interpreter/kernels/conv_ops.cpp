@@ -436,6 +436,9 @@ int64_t columnBlockWidth(int64_t K, int64_t P)
     return std::min(P, std::max<int64_t>(32, matmulPanelWidth(K) / 32 * 32));
 }
 
+// Rows of a pointwise product's share when it is also cut by rows: whole row groups of every build's panel.
+constexpr int64_t kRowPart = 48;
+
 void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain,
                    const Geometry& g, const ConvScratch& scratch, float* out)
 {
@@ -443,63 +446,66 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
     const bool pointwise = g.kh == 1 && g.kw == 1 && g.sh == 1 && g.sw == 1 && g.padTop == 0 && g.padLeft == 0
                            && g.padBottom == 0 && g.padRight == 0 && g.rows == g.outH;
     const Tensor* transposed = scratch.transposedPointWeight;
-    const bool onePixel = pointwise && P == 1 && g.cg == g.c && transposed && transposed->isFloat()
-                          && transposed->shape == Shape{K, g.o};
     const int64_t groups = g.c / g.cg;
     static const ScalarChain noSteps({}, {});
-    // The bias, then the steps after the convolution, on each stretch of the product while it is cached.
-    const auto finishing = [&](int64_t grp) {
-        return [&, grp](int64_t row, float* values, int64_t count) {
+    // The bias, then the steps after the convolution, on each stretch of the product while it is cached; `first`
+    // is the output channel (within its group) of the product's first row.
+    const auto finishing = [&](int64_t grp, int64_t first) {
+        return [&, grp, first](int64_t row, float* values, int64_t count) {
             if (bias)
-                (chain ? *chain : noSteps).applyAfterAdding((*bias)[grp * g.og + row], values, count);
+                (chain ? *chain : noSteps).applyAfterAdding((*bias)[grp * g.og + first + row], values, count);
             else
                 chain->apply(values, values, count);
         };
     };
-    if (pointwise) {
-        for (int64_t n = 0; n < g.n; ++n)
-            for (int64_t grp = 0; grp < groups; ++grp) {
-                const float* block = x + (n * g.c + grp * g.cg) * g.h * g.w;
-                const ProductEpilogue finish = finishing(grp);
-                if (onePixel) {
-                    float* values = out + n * g.o;
-                    matrixVectorTransposed(transposed->floatData.data(), block, values, g.o, K);
-                    if (bias || chain)
-                        for (int64_t o = 0; o < g.o; ++o)
-                            finish(o, values + o, 1);
-                } else if (bias || chain)
-                    matmulKernel(w, grp * g.og * K, block, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P, finish);
-                else
-                    matmulKernel(w, grp * g.og * K, block, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P);
-            }
+    if (pointwise && P == 1 && g.cg == g.c && transposed && transposed->isFloat() && transposed->shape == Shape{K, g.o}) {
+        const ProductEpilogue finish = finishing(0, 0);
+        for (int64_t n = 0; n < g.n; ++n) {
+            float* values = out + n * g.o;
+            matrixVectorTransposed(transposed->floatData.data(), x + n * g.c, values, g.o, K);
+            if (bias || chain)
+                for (int64_t o = 0; o < g.o; ++o)
+                    finish(o, values + o, 1);
+        }
         return;
     }
     if (P == 0)
         return;
-    // The column matrix is built a block of columns at a time, each block multiplied while it is in the cache; the
-    // blocks are independent, so a pool may take a share of them, each thread with a block buffer of its own.
-    // Every output is the same sum as in one product over the whole matrix.
+    // The product of every image and group goes a block of columns at a time (one panel of the matrix product); a
+    // pointwise convolution reads its input in place, the others build the block of the column matrix first and
+    // multiply it while it is in the cache. The blocks are independent, so a pool may take a share of them, each
+    // thread with a block buffer of its own; a pointwise product with few blocks is also cut by rows. Every
+    // output is the same sum as in one product over the whole matrix.
     const int64_t width = columnBlockWidth(K, P), blocks = (P + width - 1) / width;
     const auto threads = std::max(parallelWidth(), parallelParticipant() + 1);
-    std::vector<float>* workspace = scratch.workspace;
-    FloatBuffer own;
+    const int64_t rowPart = pointwise && g.n * groups * blocks < 4 * threads ? kRowPart : g.og;
+    const int64_t parts = (g.og + rowPart - 1) / rowPart;
     float* buffers = nullptr;
-    if (workspace && static_cast<int64_t>(workspace->size()) >= K * width * threads) {
-        buffers = workspace->data();
-    } else {
-        own = FloatBuffer::uninitialized(checkedCount({threads, K, width}, "Conv column blocks"));
-        buffers = own.data();
+    FloatBuffer own;
+    if (!pointwise) {
+        std::vector<float>* workspace = scratch.workspace;
+        if (workspace && static_cast<int64_t>(workspace->size()) >= K * width * threads) {
+            buffers = workspace->data();
+        } else {
+            own = FloatBuffer::uninitialized(checkedCount({threads, K, width}, "Conv column blocks"));
+            buffers = own.data();
+        }
     }
-    const int64_t jobs = g.n * groups * blocks;
-    const int64_t grain = std::max<int64_t>(1, kMatmulMinParallelProducts / std::max<int64_t>(1, g.og * K * width));
+    const int64_t jobs = g.n * groups * blocks * parts;
+    const int64_t grain =
+        std::max<int64_t>(1, kMatmulMinParallelProducts / std::max<int64_t>(1, std::min(rowPart, g.og) * K * width));
     parallelFor(jobs, grain, [&](int64_t from, int64_t to) {
-        float* col = buffers + parallelParticipant() * K * width;
+        float* col = buffers ? buffers + parallelParticipant() * K * width : nullptr;
         for (int64_t job = from; job < to; ++job) {
-            const int64_t n = job / (groups * blocks), grp = job / blocks % groups, p0 = job % blocks * width;
-            const int64_t cols = std::min(width, P - p0);
-            columnBlock(x + (n * g.c + grp * g.cg) * g.h * g.w, g, K, p0, cols, col);
-            const ProductEpilogue finish = finishing(grp);
-            matmulBlock(w + grp * g.og * K, col, cols, out + (n * g.o + grp * g.og) * P + p0, P, g.og, K, cols,
+            const int64_t part = job % parts, p0 = job / parts % blocks * width, grp = job / (parts * blocks) % groups;
+            const int64_t n = job / (parts * blocks * groups);
+            const int64_t cols = std::min(width, P - p0), r0 = part * rowPart, rows = std::min(rowPart, g.og - r0);
+            const float* block = x + (n * g.c + grp * g.cg) * g.h * g.w;
+            if (!pointwise)
+                columnBlock(block, g, K, p0, cols, col);
+            const ProductEpilogue finish = finishing(grp, r0);
+            matmulBlock(w + (grp * g.og + r0) * K, pointwise ? block + p0 : col, pointwise ? P : cols,
+                        out + (n * g.o + grp * g.og + r0) * P + p0, P, rows, K, cols,
                         bias || chain ? &finish : nullptr);
         }
     });
