@@ -222,8 +222,8 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
 typedef float v8f __attribute__((vector_size(32)));
 typedef float v16f __attribute__((vector_size(64)));
 
-// The kernel's taps: fixed at compile time for the 3 x 3 and 5 x 5 kernels with unit column strides and
-// dilations that the recognisers are made of (the loops then unroll and every load is a plain vector load), else
+// The kernel's taps: fixed at compile time for the 3 x 3, 5 x 5 and 7 x 7 kernels with unit column strides and
+// dilations that the OCR models are made of (the loops then unroll and every load is a plain vector load), else
 // read from g.
 template <int KH, int KW>
 struct Taps {
@@ -336,6 +336,8 @@ inline __attribute__((always_inline)) void depthwiseRowsIn(const float* base, in
         depthwiseRowsOf<V, Taps<3, 3>>(base, rowStep, Wp, k, g, b, dst, rows);
     else if (unitColumns && g.kh == 5 && g.kw == 5)
         depthwiseRowsOf<V, Taps<5, 5>>(base, rowStep, Wp, k, g, b, dst, rows);
+    else if (unitColumns && g.kh == 7 && g.kw == 7)
+        depthwiseRowsOf<V, Taps<7, 7>>(base, rowStep, Wp, k, g, b, dst, rows);
     else
         depthwiseRowsOf<V, Taps<0, 0>>(base, rowStep, Wp, k, g, b, dst, rows);
 }
@@ -402,8 +404,41 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Sc
 // Columns [p0, p0 + width) of the column matrix of one image and group into `col` (K rows of `width` values):
 // row (k * kH + i) * kW + j holds the input value under tap (i, j) of channel k for each output position, zero where
 // the window lies in the padding. Every value is written.
+// dst[x] = src[step * x] for x in [from, to): a plain copy, every second value (the stride-2 windows), or any step.
+inline __attribute__((always_inline)) void gatherBody(const float* src, int64_t step, float* dst, int64_t from,
+                                                      int64_t to)
+{
+    if (step == 1)
+        std::copy(src + from, src + to, dst + from);
+    else if (step == 2)
+        for (int64_t x = from; x < to; ++x)
+            dst[x] = src[2 * x];
+    else
+        for (int64_t x = from; x < to; ++x)
+            dst[x] = src[step * x];
+}
+
+__attribute__((target("avx512f"))) void gatherAvx512(const float* src, int64_t step, float* dst, int64_t from,
+                                                      int64_t to)
+{
+    gatherBody(src, step, dst, from, to);
+}
+
+__attribute__((target("avx2"))) void gatherAvx2(const float* src, int64_t step, float* dst, int64_t from, int64_t to)
+{
+    gatherBody(src, step, dst, from, to);
+}
+
+void gatherBaseline(const float* src, int64_t step, float* dst, int64_t from, int64_t to)
+{
+    gatherBody(src, step, dst, from, to);
+}
+
+using GatherFn = void (*)(const float*, int64_t, float*, int64_t, int64_t);
+
 void columnBlock(const float* block, const Geometry& g, int64_t K, int64_t p0, int64_t width, float* col)
 {
+    static const GatherFn gather = widestBuild<GatherFn>(gatherAvx512, gatherAvx2, gatherBaseline);
     for (int64_t kk = 0; kk < K; ++kk) {
         const int64_t k = kk / (g.kh * g.kw), i = kk / g.kw % g.kh, j = kk % g.kw;
         float* row = col + kk * width;
@@ -419,9 +454,7 @@ void columnBlock(const float* block, const Geometry& g, int64_t K, int64_t p0, i
             } else {
                 const int64_t from = std::clamp(x0, xs, xe), to = std::clamp(x1, from, xe);
                 std::fill(dst + xs, dst + from, 0.0f);
-                const float* src = block + (k * g.h + r) * g.w + c0;
-                for (int64_t xx = from; xx < to; ++xx)
-                    dst[xx] = src[g.sw * xx];
+                gather(block + (k * g.h + r) * g.w + c0, g.sw, dst, from, to);
                 std::fill(dst + to, dst + xe, 0.0f);
             }
             p += xe - xs;

@@ -126,7 +126,9 @@ inline __attribute__((always_inline)) void panelRows(const float* a, const float
                                                       int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed)
 {
     constexpr int S = 2 * sizeof(V) / sizeof(float);
-    const int64_t inPlace = m <= 2 * R ? w / S * S : 0;
+    // B is read in place where a copy would not pay: few rows of A, or B already a block exactly the panel's width
+    // (a block of a column matrix, small enough to stay in the cache).
+    const int64_t inPlace = m <= 2 * R || ldb == w ? w / S * S : 0;
     packStrips<S>(b + inPlace, k, ldb, w - inPlace, packed);
     const PanelStrips strips{b, ldb, packed, inPlace};
     int64_t i = 0;
