@@ -78,9 +78,12 @@ Tensor opAddRelu(const Tensor& a, const Tensor& b)
     Tensor y = opAdd(a, b);
     if (!y.isFloat())
         return opRelu(y);
-    for (float& v : y.floatData)
-        if (v < 0)
-            v = 0;
+    // The sum is a new tensor of this node's own; values are independent, so a pool may take a share of them.
+    float* v = y.floatData.data();
+    parallelFor(y.length(), kMinParallelElements, [v](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i)
+            v[i] = v[i] < 0 ? 0.0f : v[i];
+    });
     return y;
 }
 

@@ -153,6 +153,26 @@ TEST(ReduceKernels, SoftmaxRowsInVectorsStayWithinTheExponentialsError)
     }
 }
 
+// Sigmoid on float32 takes the vector exponential: within 3e-7 (relative) of the double-precision formula, or 0
+// where that is below the smallest normal float; exact at the ends, NaN kept.
+TEST(UnaryKernels, SigmoidInVectorsStaysWithinTheExponentialsError)
+{
+    std::vector<float> v;
+    for (float x = -100; x <= 100; x += 0.37f)
+        v.push_back(x);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : {-0.0f, 0.0f, 1e-30f, -1e-30f, inf, -inf})
+        v.push_back(x);
+    const Tensor y = opSigmoid(F(v));
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double want = 1 / (std::exp(-double(v[i])) + 1);
+        ASSERT_NEAR(y.floatData[i], want, 3e-7 * want + std::numeric_limits<float>::min()) << v[i];
+    }
+    EXPECT_EQ(y.floatData[v.size() - 2], 1.0f);
+    EXPECT_EQ(y.floatData[v.size() - 1], 0.0f);
+    EXPECT_TRUE(std::isnan(opSigmoid(F({std::numeric_limits<float>::quiet_NaN()})).floatData[0]));
+}
+
 TEST(ShapeKernels, SlicingIndexingAndCreation)
 {
     const Tensor r = I({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
