@@ -59,6 +59,11 @@ const ConvCase kRecDepthwiseStride{nullptr, {8, 192, 6, 80}, {192, 1, 3, 3}, 192
 const ConvCase kRecDepthwiseOdd{nullptr, {8, 192, 6, 37}, {192, 1, 3, 3}, 192, IntVector{1, 1, 1, 1}, {}};
 // The 5 x 5 depthwise of PP-OCRv4's recogniser on one line (48 x 320).
 const ConvCase kRecDepthwise5x5{nullptr, {1, 240, 12, 80}, {240, 1, 5, 5}, 240, IntVector{2, 2, 2, 2}, {}};
+// The app's small detector (PP-OCRv6 small, 960 x 960): its stride-2 3 x 3 with few outputs, its 7 x 7 depthwise
+// and its 2 x 2 stem convolution.
+const ConvCase kDetStride2{nullptr, {1, 48, 480, 480}, {24, 48, 3, 3}, 1, IntVector{1, 1, 1, 1}, IntVector{2, 2}};
+const ConvCase kDetDepthwise7{nullptr, {1, 96, 240, 240}, {96, 1, 7, 7}, 96, IntVector{3, 3, 3, 3}, {}};
+const ConvCase kDetTwoByTwo{nullptr, {1, 24, 480, 480}, {12, 24, 2, 2}, 1, {}, {}};
 const ConvCase kRecPointwise6{nullptr, {8, 192, 6, 80}, {384, 192, 1, 1}, 1, {}, {}};
 const ConvCase kRecPointwise3{nullptr, {8, 384, 3, 80}, {768, 384, 1, 1}, 1, {}, {}};
 
@@ -138,6 +143,9 @@ void BM_RecDepthwise3(benchmark::State& state) { runOurs(state, kRecDepthwise3);
 void BM_RecDepthwiseStride(benchmark::State& state) { runOurs(state, kRecDepthwiseStride); }
 void BM_RecDepthwiseOdd(benchmark::State& state) { runOurs(state, kRecDepthwiseOdd); }
 void BM_RecDepthwise5x5(benchmark::State& state) { runOurs(state, kRecDepthwise5x5); }
+void BM_DetStride2(benchmark::State& state) { runOurs(state, kDetStride2); }
+void BM_DetDepthwise7(benchmark::State& state) { runOurs(state, kDetDepthwise7); }
+void BM_DetTwoByTwo(benchmark::State& state) { runOurs(state, kDetTwoByTwo); }
 void BM_RecPointwise6(benchmark::State& state) { runOurs(state, kRecPointwise6); }
 void BM_RecPointwise3(benchmark::State& state) { runOurs(state, kRecPointwise3); }
 
@@ -162,6 +170,9 @@ CONV_CASE(BM_RecDepthwise3, benchmark::kMicrosecond);
 CONV_CASE(BM_RecDepthwiseStride, benchmark::kMicrosecond);
 CONV_CASE(BM_RecDepthwiseOdd, benchmark::kMicrosecond);
 CONV_CASE(BM_RecDepthwise5x5, benchmark::kMicrosecond);
+CONV_CASE(BM_DetStride2, benchmark::kMillisecond);
+CONV_CASE(BM_DetDepthwise7, benchmark::kMillisecond);
+CONV_CASE(BM_DetTwoByTwo, benchmark::kMillisecond);
 CONV_CASE(BM_RecPointwise6, benchmark::kMicrosecond);
 CONV_CASE(BM_RecPointwise3, benchmark::kMicrosecond);
 

@@ -278,7 +278,7 @@ R conv(DispatchCall& c)
         const Shape in(x.shape.begin() + 2, x.shape.end()), kernel(w.shape.begin() + 2, w.shape.end());
         const Shape out = convOutputSpatial(in, kernel, strides, pads, dilations, autoPad);
         const int64_t k = w.shape[1] * shapeProduct(kernel);
-        scratch.workspace = &c.executor.convWorkspace(c.node, checkedCount({k, shapeProduct(out)}, "Conv workspace"));
+        scratch.workspace = &c.executor.convWorkspace(c.node, convColumnFloats(k, shapeProduct(out)));
     }
     if (c.node.opType != "Conv") {  // a Conv with the element-wise steps that followed it
         const ScalarChain chain = scalarChainOf(c);

@@ -78,9 +78,12 @@ Tensor opAddRelu(const Tensor& a, const Tensor& b)
     Tensor y = opAdd(a, b);
     if (!y.isFloat())
         return opRelu(y);
-    for (float& v : y.floatData)
-        if (v < 0)
-            v = 0;
+    // The sum is a new tensor of this node's own; values are independent, so a pool may take a share of them.
+    float* v = y.floatData.data();
+    parallelFor(y.length(), kMinParallelElements, [v](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i)
+            v[i] = v[i] < 0 ? 0.0f : v[i];
+    });
     return y;
 }
 
@@ -120,6 +123,13 @@ using GeluBlockFn = void (*)(const float*, float*, int64_t);
 
 }  // namespace
 
+void geluValues(const float* src, float* dst, int64_t count)
+{
+    static const GeluBlockFn block = widestBuild<GeluBlockFn>(geluBlockAvx512, geluBlockAvx2, geluBlockBaseline);
+    for (int64_t begin = 0; begin < count; begin += kGeluBlock)
+        block(src + begin, dst + begin, std::min(kGeluBlock, count - begin));
+}
+
 Tensor opGelu(const Tensor& x, bool tanhApprox)
 {
     if (tanhApprox)
@@ -129,13 +139,12 @@ Tensor opGelu(const Tensor& x, bool tanhApprox)
         });
     if (!x.isFloat())
         return elementwiseUnary(x, [](double v) { return 0.5 * v * (1 + libErf(v / 1.4142135623730951)); });
-    static const GeluBlockFn block = widestBuild<GeluBlockFn>(geluBlockAvx512, geluBlockAvx2, geluBlockBaseline);
     const int64_t n = x.length();
     FloatBuffer out = FloatBuffer::uninitialized(n);
     const float* in = x.floatData.data();
     parallelFor((n + kGeluBlock - 1) / kGeluBlock, kMinParallelElements / 8 / kGeluBlock, [&](int64_t from, int64_t to) {
-        for (int64_t begin = from * kGeluBlock; begin < std::min(n, to * kGeluBlock); begin += kGeluBlock)
-            block(in + begin, out.data() + begin, std::min(kGeluBlock, n - begin));
+        const int64_t begin = from * kGeluBlock;
+        geluValues(in + begin, out.data() + begin, std::min(n, to * kGeluBlock) - begin);
     });
     return Tensor::fromFloat(out, x.shape);
 }

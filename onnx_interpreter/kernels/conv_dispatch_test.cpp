@@ -167,7 +167,7 @@ TEST(ConvDispatch, OnlyTheColumnMatrixPathKeepsAWorkspace)
     EXPECT_EQ(executor.convWorkspaceFloats("winograd"), 0);
     EXPECT_EQ(executor.convWorkspaceFloats("depthwise"), 0);
     EXPECT_EQ(executor.convWorkspaceFloats("pointwise"), 0);
-    EXPECT_EQ(executor.convWorkspaceFloats("columns"), 16 * 3 * 2 * 20 * 24);
+    EXPECT_EQ(executor.convWorkspaceFloats("columns"), convColumnFloats(16 * 3 * 2, 20 * 24));
 }
 
 TEST(ConvDispatch, APoolSharesTheKernelLoopsWithoutChangingAValue)
@@ -309,6 +309,51 @@ TEST(PatternFusion, AReluAfterAConvRunsInsideIt)
     const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
     EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
               std::vector<float>(want.floatData.begin(), want.floatData.end()));
+}
+
+// A bias kept in an Add of its own, Identity nodes (as exporters write casts that change nothing) and a Gelu after
+// a Conv all run inside it. The bias is added in the path's own order (the depthwise sums start from it, Winograd
+// adds it in double): those two may differ from adding it afterwards in the last bits, by far less than 4e-6 on
+// these values of magnitude 1; the others give the separate nodes' values exactly.
+TEST(PatternFusion, ASeparateBiasIdentitiesAndAGeluAfterAConvRunInsideIt)
+{
+    auto model = [](const ChainedConv& conv, const std::vector<std::string>& watched) {
+        ModelProto m;
+        m.graph->initializer = {initializer("W", randomF(conv.weight, 41)),
+                                initializer("bias", randomF({1, conv.weight[0], 1, 1}, 42))};
+        for (const auto& [name, v] : {std::pair{"root2", 1.4142135f}, {"one", 1.0f}, {"half", 0.5f}})
+            m.graph->initializer.push_back(initializer(name, Tensor::fromFloat(FloatBuffer(std::vector<float>{v}), {})));
+        m.graph->input.push_back(floatValue("X"));
+        m.graph->output.push_back(floatValue("Y"));
+        for (const std::string& name : watched)
+            m.graph->output.push_back(floatValue(name));
+        m.graph->node = {node("conv", "Conv", {"X", "W"}, "A", conv.attributes),
+                         node("bias", "Add", {"A", "bias"}, "B"),
+                         node("cast", "Identity", {"B"}, "C"),
+                         node("scaled", "Div", {"C", "root2"}, "D"),
+                         node("erf", "Erf", {"D"}, "E"),
+                         node("plus1", "Add", {"E", "one"}, "F"),
+                         node("times", "Mul", {"C", "F"}, "G"),
+                         node("halved", "Mul", {"G", "half"}, "Y")};
+        m.opsetImport.push_back({"", 17});
+        return m;
+    };
+    for (const ChainedConv& conv : chainedConvs()) {
+        OnnxGraphExecutor fused(model(conv, {})), separate(model(conv, {"A", "C"}));
+        EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedConvChain"})) << conv.path;
+        EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"Conv", "Add", "Identity", "_FusedGelu"}))
+            << conv.path;
+        const bool exact = std::string(conv.path) == "pointwise" || std::string(conv.path) == "columns";
+        for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{2, 2, 64, 64}}) {
+            const Tensor x = randomF(s, 43);
+            const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
+            const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
+            ASSERT_EQ(got.shape, want.shape) << conv.path;
+            for (int64_t i = 0; i < got.length(); ++i)
+                ASSERT_NEAR(got.floatData[i], want.floatData[i], exact ? 0.0 : 4e-6)
+                    << conv.path << " " << shapeToString(s) << " at " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -222,8 +222,8 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
 typedef float v8f __attribute__((vector_size(32)));
 typedef float v16f __attribute__((vector_size(64)));
 
-// The kernel's taps: fixed at compile time for the 3 x 3 and 5 x 5 kernels with unit column strides and
-// dilations that the recognisers are made of (the loops then unroll and every load is a plain vector load), else
+// The kernel's taps: fixed at compile time for the 3 x 3, 5 x 5 and 7 x 7 kernels with unit column strides and
+// dilations that the OCR models are made of (the loops then unroll and every load is a plain vector load), else
 // read from g.
 template <int KH, int KW>
 struct Taps {
@@ -336,6 +336,8 @@ inline __attribute__((always_inline)) void depthwiseRowsIn(const float* base, in
         depthwiseRowsOf<V, Taps<3, 3>>(base, rowStep, Wp, k, g, b, dst, rows);
     else if (unitColumns && g.kh == 5 && g.kw == 5)
         depthwiseRowsOf<V, Taps<5, 5>>(base, rowStep, Wp, k, g, b, dst, rows);
+    else if (unitColumns && g.kh == 7 && g.kw == 7)
+        depthwiseRowsOf<V, Taps<7, 7>>(base, rowStep, Wp, k, g, b, dst, rows);
     else
         depthwiseRowsOf<V, Taps<0, 0>>(base, rowStep, Wp, k, g, b, dst, rows);
 }
@@ -399,77 +401,147 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Sc
     });
 }
 
+// Columns [p0, p0 + width) of the column matrix of one image and group into `col` (K rows of `width` values):
+// row (k * kH + i) * kW + j holds the input value under tap (i, j) of channel k for each output position, zero where
+// the window lies in the padding. Every value is written.
+// dst[x] = src[step * x] for x in [from, to): a plain copy, every second value (the stride-2 windows), or any step.
+inline __attribute__((always_inline)) void gatherBody(const float* src, int64_t step, float* dst, int64_t from,
+                                                      int64_t to)
+{
+    if (step == 1)
+        std::copy(src + from, src + to, dst + from);
+    else if (step == 2)
+        for (int64_t x = from; x < to; ++x)
+            dst[x] = src[2 * x];
+    else
+        for (int64_t x = from; x < to; ++x)
+            dst[x] = src[step * x];
+}
+
+__attribute__((target("avx512f"))) void gatherAvx512(const float* src, int64_t step, float* dst, int64_t from,
+                                                      int64_t to)
+{
+    gatherBody(src, step, dst, from, to);
+}
+
+__attribute__((target("avx2"))) void gatherAvx2(const float* src, int64_t step, float* dst, int64_t from, int64_t to)
+{
+    gatherBody(src, step, dst, from, to);
+}
+
+void gatherBaseline(const float* src, int64_t step, float* dst, int64_t from, int64_t to)
+{
+    gatherBody(src, step, dst, from, to);
+}
+
+using GatherFn = void (*)(const float*, int64_t, float*, int64_t, int64_t);
+
+void columnBlock(const float* block, const Geometry& g, int64_t K, int64_t p0, int64_t width, float* col)
+{
+    static const GatherFn gather = widestBuild<GatherFn>(gatherAvx512, gatherAvx2, gatherBaseline);
+    for (int64_t kk = 0; kk < K; ++kk) {
+        const int64_t k = kk / (g.kh * g.kw), i = kk / g.kw % g.kh, j = kk % g.kw;
+        float* row = col + kk * width;
+        const int64_t c0 = g.dw * j - g.padLeft;
+        const int64_t x0 = c0 < 0 ? (-c0 + g.sw - 1) / g.sw : 0;
+        const int64_t x1 = c0 >= g.w ? 0 : std::min(g.outW, (g.w - c0 + g.sw - 1) / g.sw);
+        for (int64_t p = p0; p < p0 + width;) {
+            const int64_t y = p / g.outW, xs = p % g.outW, xe = std::min(g.outW, xs + (p0 + width - p));
+            float* dst = row + (p - p0) - xs;  // indexed by output column
+            const int64_t r = g.sh * (g.bandStart + y) + g.dh * i - g.padTop;
+            if (r < 0 || r >= g.h || x0 >= x1) {
+                std::fill(dst + xs, dst + xe, 0.0f);
+            } else {
+                const int64_t from = std::clamp(x0, xs, xe), to = std::clamp(x1, from, xe);
+                std::fill(dst + xs, dst + from, 0.0f);
+                gather(block + (k * g.h + r) * g.w + c0, g.sw, dst, from, to);
+                std::fill(dst + to, dst + xe, 0.0f);
+            }
+            p += xe - xs;
+        }
+    }
+}
+
+// Columns of the column matrix built and multiplied at a time: one panel of the matrix product, so that the block
+// is still in the cache when the product reads it.
+int64_t columnBlockWidth(int64_t K, int64_t P)
+{
+    return std::min(P, std::max<int64_t>(32, matmulPanelWidth(K) / 32 * 32));
+}
+
+// Rows of a pointwise product's share when it is also cut by rows: whole row groups of every build's panel.
+constexpr int64_t kRowPart = 48;
+
 void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain,
                    const Geometry& g, const ConvScratch& scratch, float* out)
 {
     const int64_t K = g.cg * g.kh * g.kw, P = g.rows * g.outW;
     const bool pointwise = g.kh == 1 && g.kw == 1 && g.sh == 1 && g.sw == 1 && g.padTop == 0 && g.padLeft == 0
                            && g.padBottom == 0 && g.padRight == 0 && g.rows == g.outH;
-    std::vector<float>* workspace = scratch.workspace;
     const Tensor* transposed = scratch.transposedPointWeight;
-    const bool onePixel = pointwise && P == 1 && g.cg == g.c && transposed && transposed->isFloat()
-                          && transposed->shape == Shape{K, g.o};
+    const int64_t groups = g.c / g.cg;
+    static const ScalarChain noSteps({}, {});
+    // The bias, then the steps after the convolution, on each stretch of the product while it is cached; `first`
+    // is the output channel (within its group) of the product's first row.
+    const auto finishing = [&](int64_t grp, int64_t first) {
+        return [&, grp, first](int64_t row, float* values, int64_t count) {
+            if (bias)
+                (chain ? *chain : noSteps).applyAfterAdding((*bias)[grp * g.og + first + row], values, count);
+            else
+                chain->apply(values, values, count);
+        };
+    };
+    if (pointwise && P == 1 && g.cg == g.c && transposed && transposed->isFloat() && transposed->shape == Shape{K, g.o}) {
+        const ProductEpilogue finish = finishing(0, 0);
+        for (int64_t n = 0; n < g.n; ++n) {
+            float* values = out + n * g.o;
+            matrixVectorTransposed(transposed->floatData.data(), x + n * g.c, values, g.o, K);
+            if (bias || chain)
+                for (int64_t o = 0; o < g.o; ++o)
+                    finish(o, values + o, 1);
+        }
+        return;
+    }
+    if (P == 0)
+        return;
+    // The product of every image and group goes a block of columns at a time (one panel of the matrix product); a
+    // pointwise convolution reads its input in place, the others build the block of the column matrix first and
+    // multiply it while it is in the cache. The blocks are independent, so a pool may take a share of them, each
+    // thread with a block buffer of its own; a pointwise product with few blocks is also cut by rows. Every
+    // output is the same sum as in one product over the whole matrix.
+    const int64_t width = columnBlockWidth(K, P), blocks = (P + width - 1) / width;
+    const auto threads = std::max(parallelWidth(), parallelParticipant() + 1);
+    const int64_t rowPart = pointwise && g.n * groups * blocks < 4 * threads ? kRowPart : g.og;
+    const int64_t parts = (g.og + rowPart - 1) / rowPart;
+    float* buffers = nullptr;
     FloatBuffer own;
-    float* col = nullptr;
     if (!pointwise) {
-        if (workspace && static_cast<int64_t>(workspace->size()) >= K * P) {
-            col = workspace->data();
+        std::vector<float>* workspace = scratch.workspace;
+        if (workspace && static_cast<int64_t>(workspace->size()) >= K * width * threads) {
+            buffers = workspace->data();
         } else {
-            own = FloatBuffer::uninitialized(checkedCount({K, P}, "Conv column matrix"));
-            col = own.data();
+            own = FloatBuffer::uninitialized(checkedCount({threads, K, width}, "Conv column blocks"));
+            buffers = own.data();
         }
     }
-    const int64_t groups = g.c / g.cg;
-    for (int64_t n = 0; n < g.n; ++n)
-        for (int64_t grp = 0; grp < groups; ++grp) {
+    const int64_t jobs = g.n * groups * blocks * parts;
+    const int64_t grain =
+        std::max<int64_t>(1, kMatmulMinParallelProducts / std::max<int64_t>(1, std::min(rowPart, g.og) * K * width));
+    parallelFor(jobs, grain, [&](int64_t from, int64_t to) {
+        float* col = buffers ? buffers + parallelParticipant() * K * width : nullptr;
+        for (int64_t job = from; job < to; ++job) {
+            const int64_t part = job % parts, p0 = job / parts % blocks * width, grp = job / (parts * blocks) % groups;
+            const int64_t n = job / (parts * blocks * groups);
+            const int64_t cols = std::min(width, P - p0), r0 = part * rowPart, rows = std::min(rowPart, g.og - r0);
             const float* block = x + (n * g.c + grp * g.cg) * g.h * g.w;
-            if (!pointwise) {
-                // Every value of the column matrix is written once: zero where the window lies in the padding.
-                // Its rows are independent, so a pool may take a share of them.
-                const int64_t grain = std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(P, 1));
-                parallelFor(K, grain, [&](int64_t from, int64_t to) {
-                    for (int64_t kk = from; kk < to; ++kk) {
-                        const int64_t k = kk / (g.kh * g.kw), i = kk / g.kw % g.kh, j = kk % g.kw;
-                        float* row = col + kk * P;
-                        const int64_t c0 = g.dw * j - g.padLeft;
-                        const int64_t x0 = c0 < 0 ? (-c0 + g.sw - 1) / g.sw : 0;
-                        const int64_t x1 = c0 >= g.w ? 0 : std::min(g.outW, (g.w - c0 + g.sw - 1) / g.sw);
-                        for (int64_t y = 0; y < g.rows; ++y) {
-                            float* dst = row + y * g.outW;
-                            const int64_t r = g.sh * (g.bandStart + y) + g.dh * i - g.padTop;
-                            if (r < 0 || r >= g.h || x0 >= x1) {
-                                std::fill(dst, dst + g.outW, 0.0f);
-                                continue;
-                            }
-                            std::fill(dst, dst + x0, 0.0f);
-                            const float* src = block + (k * g.h + r) * g.w + c0;
-                            for (int64_t xx = x0; xx < x1; ++xx)
-                                dst[xx] = src[g.sw * xx];
-                            std::fill(dst + x1, dst + g.outW, 0.0f);
-                        }
-                    }
-                });
-            }
-            // The bias, then the steps after the convolution, on each stretch of the product while it is cached.
-            static const ScalarChain noSteps({}, {});
-            const ProductEpilogue finish = [&](int64_t row, float* values, int64_t count) {
-                if (bias)
-                    (chain ? *chain : noSteps).applyAfterAdding((*bias)[grp * g.og + row], values, count);
-                else
-                    chain->apply(values, values, count);
-            };
-            const float* matrix = pointwise ? block : col;
-            if (onePixel) {
-                float* values = out + n * g.o;
-                matrixVectorTransposed(transposed->floatData.data(), block, values, g.o, K);
-                if (bias || chain)
-                    for (int64_t o = 0; o < g.o; ++o)
-                        finish(o, values + o, 1);
-            } else if (bias || chain)
-                matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P, finish);
-            else
-                matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P);
+            if (!pointwise)
+                columnBlock(block, g, K, p0, cols, col);
+            const ProductEpilogue finish = finishing(grp, r0);
+            matmulBlock(w + (grp * g.og + r0) * K, pointwise ? block + p0 : col, pointwise ? P : cols,
+                        out + (n * g.o + grp * g.og + r0) * P + p0, P, rows, K, cols,
+                        bias || chain ? &finish : nullptr);
         }
+    });
 }
 
 // Three or more spatial dims: a direct loop over every output and kernel position.
@@ -524,6 +596,11 @@ Tensor directConv(const FloatBuffer& x, const Shape& xs, const FloatBuffer& w, c
 }
 
 }  // namespace
+
+int64_t convColumnFloats(int64_t k, int64_t p)
+{
+    return k * columnBlockWidth(k, p) * parallelWidth();
+}
 
 bool winogradAttributes(const Tensor& w, int64_t group, const OptionalInts& strides, const OptionalInts& dilations,
                         const OptionalInts& pads)

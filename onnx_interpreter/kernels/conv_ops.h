@@ -25,6 +25,10 @@ ResolvedPads resolvePads(const std::string& autoPad, const IntVector& dilations,
 IntVector convOutputSpatial(const IntVector& in, const IntVector& kernel, const OptionalInts& strides,
                             const OptionalInts& pads, const OptionalInts& dilations, const std::string& autoPad);
 
+// Floats of column workspace a call on the column-matrix path uses, for k = C/group x kH x kW and p output
+// positions: a block of columns for each thread that may take part in this thread's loops.
+int64_t convColumnFloats(int64_t k, int64_t p);
+
 // Per-node buffers the executor lends to one call (both may be null), and the band of output rows to compute
 // (all rows when absent; the Winograd path always computes every row).
 struct ConvScratch {

@@ -128,7 +128,9 @@ TEST(Conv, DepthwiseSumsEachOutputInTapOrderBitForBit)
                                      {{1, 3, 6, 37}, 3, 1, {1, 1}},  {{1, 2, 3, 9}, 3, 1, {1, 1}},
                                      {{1, 2, 3, 7}, 3, 1, {1, 1}},
                                      // 5 x 5 on a narrow line, and narrower than one vector.
-                                     {{1, 3, 6, 37}, 5, 2, {1, 1}},  {{1, 2, 3, 7}, 5, 2, {1, 1}}};
+                                     {{1, 3, 6, 37}, 5, 2, {1, 1}},  {{1, 2, 3, 7}, 5, 2, {1, 1}},
+                                     // The detector's 7 x 7, wide and narrow.
+                                     {{1, 2, 9, 45}, 7, 3, {1, 1}},  {{1, 2, 7, 5}, 7, 3, {1, 1}}};
     for (const Case& c : cases) {
         const int64_t C = c.x[1], H = c.x[2], W = c.x[3];
         const Tensor x = randomF(c.x, 31), w = randomF({C, 1, c.k, c.k}, 32), b = randomF({C}, 33);

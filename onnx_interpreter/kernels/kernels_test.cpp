@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -117,6 +118,59 @@ TEST(ReduceKernels, SumsMeansAndNormalisation)
                {-1.2247, 0, 1.2247});
     EXPECT_THROW(opLayerNormalization(Tensor::zerosFloat({2, 3, 4}), F({1, 1, 1}), F({0, 0, 0}), 1, 1e-5),
                  ArgumentError);
+}
+
+// Rows of consecutive values take the vector exponential of x - m in single precision: each value within 1e-6
+// (relative) of the double-precision formula, plus the rounding of x - m (2^-24 |x - m|), on rows shorter and
+// longer than a vector, with values far below the row's largest (their exponentials are 0 or tiny); a NaN makes
+// its row NaN and leaves the other rows alone.
+TEST(ReduceKernels, SoftmaxRowsInVectorsStayWithinTheExponentialsError)
+{
+    for (const int64_t n : {3, 29, 18710}) {
+        Tensor x = randomF({2, n}, static_cast<unsigned>(n));
+        for (int64_t i = 0; i < x.length(); ++i)
+            x.floatData[i] = x.floatData[i] * 12 - (i % 7 == 0 ? 90 : 0);
+        const Tensor y = opSoftmax(x, -1);
+        for (int64_t r = 0; r < 2; ++r) {
+            const float* row = x.floatData.data() + r * n;
+            const double m = *std::max_element(row, row + n);
+            double sum = 0;
+            for (int64_t j = 0; j < n; ++j)
+                sum += std::exp(double(row[j]) - m);
+            for (int64_t j = 0; j < n; ++j) {
+                const double want = std::exp(double(row[j]) - m) / sum;
+                const double relative = 1e-6 + std::ldexp(m - row[j], -24);
+                ASSERT_NEAR(y.floatData[r * n + j], want, relative * want + 1e-38) << n << " at " << j;
+            }
+        }
+    }
+    Tensor x = randomF({2, 20}, 5);
+    x.floatData[7] = std::numeric_limits<float>::quiet_NaN();
+    const Tensor y = opSoftmax(x, -1);
+    for (int64_t j = 0; j < 20; ++j) {
+        EXPECT_TRUE(std::isnan(y.floatData[j])) << j;
+        EXPECT_FALSE(std::isnan(y.floatData[20 + j])) << j;
+    }
+}
+
+// Sigmoid on float32 takes the vector exponential: within 3e-7 (relative) of the double-precision formula, or 0
+// where that is below the smallest normal float; exact at the ends, NaN kept.
+TEST(UnaryKernels, SigmoidInVectorsStaysWithinTheExponentialsError)
+{
+    std::vector<float> v;
+    for (float x = -100; x <= 100; x += 0.37f)
+        v.push_back(x);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : {-0.0f, 0.0f, 1e-30f, -1e-30f, inf, -inf})
+        v.push_back(x);
+    const Tensor y = opSigmoid(F(v));
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double want = 1 / (std::exp(-double(v[i])) + 1);
+        ASSERT_NEAR(y.floatData[i], want, 3e-7 * want + std::numeric_limits<float>::min()) << v[i];
+    }
+    EXPECT_EQ(y.floatData[v.size() - 2], 1.0f);
+    EXPECT_EQ(y.floatData[v.size() - 1], 0.0f);
+    EXPECT_TRUE(std::isnan(opSigmoid(F({std::numeric_limits<float>::quiet_NaN()})).floatData[0]));
 }
 
 TEST(ShapeKernels, SlicingIndexingAndCreation)

@@ -40,15 +40,15 @@ inline __attribute__((always_inline)) V multiplyAdd(V acc, V x, V y)
     }
 }
 
-// Columns [0, w) of B (rows n apart) copied into strips of S columns, each strip k rows of S floats one after the
+// Columns [0, w) of B (rows ldb apart) copied into strips of S columns, each strip k rows of S floats one after the
 // other and zero beyond w, so that a tile reads its part of B as one sequential stream. B is read row by row.
 template <int S>
-inline __attribute__((always_inline)) void packStrips(const float* b, int64_t k, int64_t n, int64_t w,
+inline __attribute__((always_inline)) void packStrips(const float* b, int64_t k, int64_t ldb, int64_t w,
                                                        float* packed)
 {
     const int64_t whole = w / S * S;
     for (int64_t t = 0; t < k; ++t) {
-        const float* row = b + t * n;
+        const float* row = b + t * ldb;
         float* out = packed + t * S;
         for (int64_t s = 0; s < whole; s += S)
             std::memcpy(out + s * k, row + s, S * sizeof(float));
@@ -71,10 +71,10 @@ inline __attribute__((always_inline)) V splat(float x)
 }
 
 // R rows of A times one strip of two vectors whose rows are `stride` floats apart; the first `count` columns are
-// stored.
+// stored in rows of C ldc floats apart.
 template <class V, int R, bool Fused>
 inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const float* strip, int64_t stride,
-                                                 float* c, int64_t n, int64_t count)
+                                                 float* c, int64_t ldc, int64_t count)
 {
     constexpr int W = sizeof(V) / sizeof(float);
     V acc[R][2] = {};
@@ -92,7 +92,7 @@ inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const
     for (int r = 0; r < R; ++r)
         for (int q = 0; q < 2; ++q) {
             const int64_t stored = std::clamp<int64_t>(count - q * W, 0, W);
-            std::memcpy(c + r * n + q * W, &acc[r][q], static_cast<size_t>(stored) * sizeof(float));
+            std::memcpy(c + r * ldc + q * W, &acc[r][q], static_cast<size_t>(stored) * sizeof(float));
         }
 }
 
@@ -100,7 +100,7 @@ inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const
 // used once or twice, not worth a copy) from B in place, only the last part strip packed.
 struct PanelStrips {
     const float* b;
-    int64_t n;
+    int64_t ldb;
     const float* packed;
     int64_t inPlaceColumns;  // the columns read from B itself
 };
@@ -108,59 +108,62 @@ struct PanelStrips {
 // R rows over every strip of a panel w columns wide.
 template <class V, int R, bool Fused>
 inline __attribute__((always_inline)) void rowBlock(const float* a, int64_t k, const PanelStrips& strips, float* c,
-                                                     int64_t n, int64_t w)
+                                                     int64_t ldc, int64_t w)
 {
     constexpr int S = 2 * sizeof(V) / sizeof(float);
     int64_t j = 0;
     for (; j < strips.inPlaceColumns; j += S)
-        tile<V, R, Fused>(a, k, strips.b + j, strips.n, c + j, n, S);
+        tile<V, R, Fused>(a, k, strips.b + j, strips.ldb, c + j, ldc, S);
     for (; j < w; j += S)
-        tile<V, R, Fused>(a, k, strips.packed + (j - strips.inPlaceColumns) * k, S, c + j, n,
+        tile<V, R, Fused>(a, k, strips.packed + (j - strips.inPlaceColumns) * k, S, c + j, ldc,
                           std::min<int64_t>(S, w - j));
 }
 
-// C's columns [0, w) (c and b start at the panel's first column), B's strips packed into `packed` where needed.
+// C's columns [0, w) (c and b start at the panel's first column; their rows ldc and ldb floats apart), B's strips
+// packed into `packed` where needed.
 template <class V, int R, bool Fused>
-inline __attribute__((always_inline)) void panelRows(const float* a, const float* b, float* c, int64_t m,
-                                                      int64_t k, int64_t n, int64_t w, float* packed)
+inline __attribute__((always_inline)) void panelRows(const float* a, const float* b, int64_t ldb, float* c,
+                                                      int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed)
 {
     constexpr int S = 2 * sizeof(V) / sizeof(float);
-    const int64_t inPlace = m <= 2 * R ? w / S * S : 0;
-    packStrips<S>(b + inPlace, k, n, w - inPlace, packed);
-    const PanelStrips strips{b, n, packed, inPlace};
+    // B is read in place where a copy would not pay: few rows of A, or B already a block exactly the panel's width
+    // (a block of a column matrix, small enough to stay in the cache).
+    const int64_t inPlace = m <= 2 * R || ldb == w ? w / S * S : 0;
+    packStrips<S>(b + inPlace, k, ldb, w - inPlace, packed);
+    const PanelStrips strips{b, ldb, packed, inPlace};
     int64_t i = 0;
     for (; i + R <= m; i += R)
-        rowBlock<V, R, Fused>(a + i * k, k, strips, c + i * n, n, w);
+        rowBlock<V, R, Fused>(a + i * k, k, strips, c + i * ldc, ldc, w);
     if (R > 4 && i + 4 <= m) {
-        rowBlock<V, 4, Fused>(a + i * k, k, strips, c + i * n, n, w);
+        rowBlock<V, 4, Fused>(a + i * k, k, strips, c + i * ldc, ldc, w);
         i += 4;
     }
     for (; i + 2 <= m; i += 2)
-        rowBlock<V, 2, Fused>(a + i * k, k, strips, c + i * n, n, w);
+        rowBlock<V, 2, Fused>(a + i * k, k, strips, c + i * ldc, ldc, w);
     if (i < m)
-        rowBlock<V, 1, Fused>(a + i * k, k, strips, c + i * n, n, w);
+        rowBlock<V, 1, Fused>(a + i * k, k, strips, c + i * ldc, ldc, w);
 }
 
-__attribute__((target("avx512f"))) void panelAvx512(const float* a, const float* b, float* c, int64_t m, int64_t k,
-                                                     int64_t n, int64_t w, float* packed)
+__attribute__((target("avx512f"))) void panelAvx512(const float* a, const float* b, int64_t ldb, float* c,
+                                                     int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed)
 {
-    panelRows<v16, 8, true>(a, b, c, m, k, n, w, packed);
+    panelRows<v16, 8, true>(a, b, ldb, c, ldc, m, k, w, packed);
 }
 
-__attribute__((target("avx2,fma"))) void panelAvx2(const float* a, const float* b, float* c, int64_t m, int64_t k,
-                                                    int64_t n, int64_t w, float* packed)
+__attribute__((target("avx2,fma"))) void panelAvx2(const float* a, const float* b, int64_t ldb, float* c,
+                                                    int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed)
 {
-    panelRows<v8, 6, true>(a, b, c, m, k, n, w, packed);
+    panelRows<v8, 6, true>(a, b, ldb, c, ldc, m, k, w, packed);
 }
 
-void panelBaseline(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n, int64_t w,
-                   float* packed)
+void panelBaseline(const float* a, const float* b, int64_t ldb, float* c, int64_t ldc, int64_t m, int64_t k,
+                   int64_t w, float* packed)
 {
-    panelRows<v8, 4, false>(a, b, c, m, k, n, w, packed);
+    panelRows<v8, 4, false>(a, b, ldb, c, ldc, m, k, w, packed);
 }
 
 // The widest vectors the processor has, with as many row accumulators as its registers hold.
-using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, float*);
+using PanelFn = void (*)(const float*, const float*, int64_t, float*, int64_t, int64_t, int64_t, int64_t, float*);
 
 PanelFn chosenPanel()
 {
@@ -235,11 +238,11 @@ using TransposedFn = void (*)(const float*, const float*, float*, int64_t, int64
 constexpr int64_t kColumnUnit = 32;
 constexpr int64_t kRowUnit = 32;
 
-// Columns from .. to - 1 of C = A * B, B packed panel by panel (a panel of k rows and p columns is about the
-// size of the L2 cache and is reused by every row group of A).
+// Columns from .. to - 1 of C = A * B (rows of B ldb floats apart, of C ldc), B packed panel by panel (a panel of
+// k rows and p columns is about the size of the L2 cache and is reused by every row group of A).
 // Rows are numbered for the epilogue from `firstRow`, the row of C that c starts at.
-void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n, int64_t from,
-                    int64_t to, const ProductEpilogue* epilogue, int64_t firstRow = 0)
+void productColumns(const float* a, const float* b, int64_t ldb, float* c, int64_t ldc, int64_t m, int64_t k,
+                    int64_t from, int64_t to, const ProductEpilogue* epilogue, int64_t firstRow = 0)
 {
     const PanelFn panel = chosenPanel();
     // Panels of about equal width, so that no narrow last panel runs at the speed of its narrow tiles.
@@ -250,10 +253,10 @@ void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t
     float* packed = packingBuffer(static_cast<size_t>(k * ((p + 31) / 32 * 32)));
     for (int64_t j0 = from; j0 < to; j0 += p) {
         const int64_t w = std::min(p, to - j0);
-        panel(a, b + j0, c + j0, m, k, n, w, packed);
+        panel(a, b + j0, ldb, c + j0, ldc, m, k, w, packed);
         if (epilogue)
             for (int64_t r = 0; r < m; ++r)
-                (*epilogue)(firstRow + r, c + r * n + j0, w);
+                (*epilogue)(firstRow + r, c + r * ldc + j0, w);
     }
 }
 
@@ -292,13 +295,13 @@ void product(const float* a, const float* b, float* c, int64_t m, int64_t k, int
         const int64_t grain = std::max<int64_t>(1, kMatmulMinParallelProducts / (kRowUnit * k * n));
         parallelFor(rowUnits, grain, [&](int64_t from, int64_t to) {
             const int64_t r0 = from * kRowUnit, r1 = std::min(m, to * kRowUnit);
-            productColumns(a + r0 * k, b, c + r0 * n, r1 - r0, k, n, 0, n, epilogue, r0);
+            productColumns(a + r0 * k, b, n, c + r0 * n, n, r1 - r0, k, 0, n, epilogue, r0);
         });
         return;
     }
     const int64_t grain = std::max<int64_t>(1, kMatmulMinParallelProducts / (m * k * kColumnUnit));
     parallelFor(columnUnits, grain, [&](int64_t from, int64_t to) {
-        productColumns(a, b, c, m, k, n, from * kColumnUnit, std::min(n, to * kColumnUnit), epilogue);
+        productColumns(a, b, n, c, n, m, k, from * kColumnUnit, std::min(n, to * kColumnUnit), epilogue);
     });
 }
 
@@ -314,6 +317,22 @@ void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffs
                   int64_t m, int64_t k, int64_t n, const ProductEpilogue& epilogue)
 {
     product(a + aOffset, b + bOffset, c + cOffset, m, k, n, &epilogue);
+}
+
+void matmulBlock(const float* a, const float* b, int64_t ldb, float* c, int64_t ldc, int64_t m, int64_t k,
+                 int64_t n, const ProductEpilogue* epilogue)
+{
+    if (n <= 0 || m <= 0)
+        return;
+    if (k == 0) {
+        for (int64_t r = 0; r < m; ++r) {
+            std::fill(c + r * ldc, c + r * ldc + n, 0.0f);
+            if (epilogue)
+                (*epilogue)(r, c + r * ldc, n);
+        }
+        return;
+    }
+    productColumns(a, b, ldb, c, ldc, m, k, 0, n, epilogue);
 }
 
 void matrixVectorTransposed(const float* at, const float* b, float* c, int64_t m, int64_t k)

@@ -20,6 +20,11 @@ using ProductEpilogue = std::function<void(int64_t row, float* values, int64_t c
 // The same product, each stretch of C handed to `epilogue` once it holds its final sums.
 void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
                   int64_t m, int64_t k, int64_t n, const ProductEpilogue& epilogue);
+// The same product on this thread alone (the caller shares the work), B's rows ldb floats apart and C's ldc, so
+// that B and C may be blocks of columns of wider matrices; `epilogue` may be null. m = 1 takes the panels too, so a
+// block's values never depend on how many rows it has.
+void matmulBlock(const float* a, const float* b, int64_t ldb, float* c, int64_t ldc, int64_t m, int64_t k,
+                 int64_t n, const ProductEpilogue* epilogue);
 // C[m] = A[m x k] * b[k] given A's transpose `at` (k x m, row-major, such as a constant weight transposed once),
 // with the sums and roundings of matmulKernel. A one-column product of A itself would use one lane of each vector.
 void matrixVectorTransposed(const float* at, const float* b, float* c, int64_t m, int64_t k);

@@ -1,10 +1,12 @@
 #include "onnx_interpreter/kernels/pool_norm_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
@@ -20,13 +22,62 @@ void needChannelsFirst(const Tensor& x, const char* op)
 
 // One plane of a two-dimensional pooling, with the same window order and sums as the general walk below: the
 // taps row by row, each in double, the average over the taps inside the plane (or the whole window).
+// out[i] = the larger of out[i] and src[i], for one tap over a stretch of output columns.
+inline __attribute__((always_inline)) void maxRowBody(const float* src, float* out, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i)
+        out[i] = src[i] > out[i] ? src[i] : out[i];
+}
+
+__attribute__((target("avx512f"))) void maxRowAvx512(const float* src, float* out, int64_t count)
+{
+    maxRowBody(src, out, count);
+}
+
+__attribute__((target("avx2"))) void maxRowAvx2(const float* src, float* out, int64_t count)
+{
+    maxRowBody(src, out, count);
+}
+
+void maxRowBaseline(const float* src, float* out, int64_t count) { maxRowBody(src, out, count); }
+
+using MaxRowFn = void (*)(const float*, float*, int64_t);
+
+// The output columns [from, to) of row oy of a max pooling with unit column steps whose windows lie inside the
+// plane across: one tap at a time over the whole stretch, rows of the window outside the plane skipped. The
+// largest value does not depend on the order of the taps (a NaN is never taken, and of equal values the first
+// in row-major order stays), so these are the values of the window-by-window walk.
+void maxStretch(const float* plane, int64_t H, int64_t W, const IntVector& kernel, const IntVector& dilations,
+                int64_t y0, int64_t x0, int64_t from, int64_t to, float* out)
+{
+    static const MaxRowFn maxRow = widestBuild<MaxRowFn>(maxRowAvx512, maxRowAvx2, maxRowBaseline);
+    std::fill(out + from, out + to, -std::numeric_limits<float>::infinity());
+    for (int64_t i = 0; i < kernel[0]; ++i) {
+        const int64_t y = y0 + i * dilations[0];
+        if (y < 0 || y >= H)
+            continue;
+        for (int64_t j = 0; j < kernel[1]; ++j)
+            maxRow(plane + y * W + x0 + j * dilations[1] + from, out + from, to - from);
+    }
+}
+
 void poolPlane2d(const float* plane, const IntVector& in, const IntVector& kernel, const IntVector& strides,
                  const IntVector& dilations, const ResolvedPads& rp, bool countIncludePad, bool max, float* out)
 {
     const int64_t H = in[0], W = in[1], kh = kernel[0], kw = kernel[1];
     const double window = static_cast<double>(kh * kw);
+    // With unit column steps, the columns whose windows lie inside the plane across: [inside, insideEnd).
+    const bool stretches = max && strides[1] == 1;
+    const int64_t inside = std::min(rp.out[1], rp.pads[1]);
+    const int64_t insideEnd = std::max(inside, std::min(rp.out[1], W - (kw - 1) * dilations[1] + rp.pads[1]));
     for (int64_t oy = 0; oy < rp.out[0]; ++oy)
         for (int64_t ox = 0; ox < rp.out[1]; ++ox) {
+            if (stretches && ox == inside && insideEnd > inside) {
+                maxStretch(plane, H, W, kernel, dilations, oy * strides[0] - rp.pads[0], -rp.pads[1], inside,
+                           insideEnd, out + oy * rp.out[1]);
+                ox = insideEnd - 1;
+                continue;
+            }
             const int64_t y0 = oy * strides[0] - rp.pads[0], x0 = ox * strides[1] - rp.pads[1];
             if (y0 >= 0 && y0 + (kh - 1) * dilations[0] < H && x0 >= 0 && x0 + (kw - 1) * dilations[1] < W) {
                 // A window wholly inside the plane: the same values in the same order, without the checks.

@@ -48,34 +48,39 @@ TEST(MaxPool, NaNIsIgnoredAndDilationsApply)
     EXPECT_EQ(values(opMaxPool(F({5, 0, 1, 9}, {1, 1, 4}), dilated)), (std::vector<double>{5, 9}));
 }
 
-// The planar path, whose windows wholly inside the plane skip the bounds checks, gives bit for bit the
-// values of the general path (the same plane with a third, unit dimension): padded edges, dilation, NaN.
+// The planar path, whose windows wholly inside the plane skip the bounds checks (and, for max pooling with unit
+// column steps, go one tap at a time over a stretch of columns in vectors), gives bit for bit the values of the
+// general path (the same plane with a third, unit dimension): padded edges, dilation, NaN, stretches shorter and
+// longer than a vector.
 TEST(Pool, PlanarWindowsEqualTheGeneralPath)
 {
-    Tensor x = Tensor::zerosFloat({1, 2, 9, 11});
-    for (int64_t i = 0; i < x.length(); ++i)
-        x.floatData[i] = static_cast<float>(std::sin(0.7 * double(i)) * 3);
-    x.floatData[40] = kNaN;
-    const Tensor x3 = x.reshape({1, 2, 9, 11, 1});
-    for (const int64_t dilation : {1, 2})
-        for (const bool includePad : {false, true}) {
-            PoolOptions o = window({3, 3}, {2, 1}, IntVector{1, 1, 1, 1});
-            o.dilations = IntVector{dilation, dilation};
-            o.countIncludePad = includePad;
-            PoolOptions o3 = window({3, 3, 1}, {2, 1, 1}, IntVector{1, 1, 0, 1, 1, 0});
-            o3.dilations = IntVector{dilation, dilation, 1};
-            o3.countIncludePad = includePad;
-            for (const bool max : {true, false}) {
-                const Tensor planar = max ? opMaxPool(x, o) : opAveragePool(x, o);
-                const Tensor general = max ? opMaxPool(x3, o3) : opAveragePool(x3, o3);
-                ASSERT_EQ(planar.length(), general.length());
-                for (int64_t i = 0; i < planar.length(); ++i) {
-                    const float p = planar.floatData[i], g = general.floatData[i];
-                    EXPECT_TRUE(std::isnan(p) ? std::isnan(g) : p == g)
-                        << (max ? "max" : "average") << " dilation " << dilation << " at " << i;
+    for (const int64_t width : {11, 45}) {
+        Tensor x = Tensor::zerosFloat({1, 2, 9, width});
+        for (int64_t i = 0; i < x.length(); ++i)
+            x.floatData[i] = static_cast<float>(std::sin(0.7 * double(i)) * 3);
+        x.floatData[40] = kNaN;
+        const Tensor x3 = x.reshape({1, 2, 9, width, 1});
+        for (const int64_t dilation : {1, 2})
+            for (const bool includePad : {false, true}) {
+                PoolOptions o = window({3, 3}, {2, 1}, IntVector{1, 1, 1, 1});
+                o.dilations = IntVector{dilation, dilation};
+                o.countIncludePad = includePad;
+                PoolOptions o3 = window({3, 3, 1}, {2, 1, 1}, IntVector{1, 1, 0, 1, 1, 0});
+                o3.dilations = IntVector{dilation, dilation, 1};
+                o3.countIncludePad = includePad;
+                for (const bool max : {true, false}) {
+                    const Tensor planar = max ? opMaxPool(x, o) : opAveragePool(x, o);
+                    const Tensor general = max ? opMaxPool(x3, o3) : opAveragePool(x3, o3);
+                    ASSERT_EQ(planar.length(), general.length());
+                    for (int64_t i = 0; i < planar.length(); ++i) {
+                        const float p = planar.floatData[i], g = general.floatData[i];
+                        EXPECT_TRUE(std::isnan(p) ? std::isnan(g) : p == g)
+                            << (max ? "max" : "average") << " width " << width << " dilation " << dilation
+                            << " at " << i;
+                    }
                 }
             }
-        }
+    }
 }
 
 TEST(AveragePool, PaddingCountsOnlyWhenAsked)

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "onnx_interpreter/kernels/binary_ops.h"
 #include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/kernels/vector_builds.h"
+#include "onnx_interpreter/kernels/vector_exp.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
@@ -120,6 +123,58 @@ double rowMax(const float* in, int64_t n, int64_t stride)
     return m;
 }
 
+// Softmax of one row of consecutive values in vectors: the largest value, e^(x - m) in single precision
+// (expOfNonPositive, relative error about 1e-7), their sum in double in eight interleaved parts, then each value
+// times 1 / sum in double. A NaN in the row makes the whole row NaN, as the sum is NaN.
+template <class V>
+inline __attribute__((always_inline)) void softmaxRowBody(const float* in, float* out, int64_t n)
+{
+    constexpr int W = sizeof(V) / sizeof(float);
+    float m = -std::numeric_limits<float>::infinity();
+    int64_t j = 0;
+    if (n >= W) {
+        V largest = V{} + m;
+        for (; j + W <= n; j += W) {
+            V x;
+            std::memcpy(&x, in + j, sizeof x);
+            largest = x > largest ? x : largest;
+        }
+        for (int l = 0; l < W; ++l)
+            m = largest[l] > m ? largest[l] : m;
+    }
+    for (; j < n; ++j)
+        m = in[j] > m ? in[j] : m;
+    for (j = 0; j < n; ++j)
+        out[j] = expOfNonPositive(in[j] - m);
+    double part[8] = {};
+    for (j = 0; j + 8 <= n; j += 8)
+        for (int l = 0; l < 8; ++l)
+            part[l] += out[j + l];
+    double sum = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+    for (; j < n; ++j)
+        sum += out[j];
+    const double inv = 1 / sum;
+    for (j = 0; j < n; ++j)
+        out[j] = static_cast<float>(out[j] * inv);
+}
+
+typedef float v8f __attribute__((vector_size(32)));
+typedef float v16f __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f"))) void softmaxRowAvx512(const float* in, float* out, int64_t n)
+{
+    softmaxRowBody<v16f>(in, out, n);
+}
+
+__attribute__((target("avx2,fma"))) void softmaxRowAvx2(const float* in, float* out, int64_t n)
+{
+    softmaxRowBody<v8f>(in, out, n);
+}
+
+void softmaxRowBaseline(const float* in, float* out, int64_t n) { softmaxRowBody<v8f>(in, out, n); }
+
+using SoftmaxRowFn = void (*)(const float*, float*, int64_t);
+
 }  // namespace
 
 Tensor opReduceSum(const Tensor& x, const Axes& axes, bool keepdims)
@@ -186,7 +241,12 @@ Tensor opReduceMean(const Tensor& x, const Axes& axes, bool keepdims)
 
 Tensor opSoftmax(const Tensor& x, int64_t axis)
 {
+    static const SoftmaxRowFn contiguous = widestBuild<SoftmaxRowFn>(softmaxRowAvx512, softmaxRowAvx2, softmaxRowBaseline);
     return alongAxis(x, axis, "Softmax", [](const float* in, float* out, int64_t n, int64_t st) {
+        if (st == 1) {
+            contiguous(in, out, n);
+            return;
+        }
         const double m = rowMax(in, n, st);
         double sum = 0;
         for (int64_t j = 0; j < n; ++j) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "onnx_interpreter/kernels/block_ops.h"
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
@@ -40,6 +41,7 @@ inline __attribute__((always_inline)) void step(const Op& op, float* v, int64_t 
         for (int64_t i = 0; i < count; ++i)
             v[i] = v[i] * clamp(v[i] + a, b, c);
         break;
+    case ChainStep::gelu: geluValues(v, v, count); break;
     }
 }
 
@@ -90,6 +92,7 @@ int stepArity(ChainStep step)
     switch (step) {
     case ChainStep::clip: return 2;
     case ChainStep::mulClipAdd: return 3;
+    case ChainStep::gelu: return 0;
     default: return 1;
     }
 }
@@ -98,7 +101,7 @@ ScalarChain::ScalarChain(const std::vector<int64_t>& steps, const std::vector<do
 {
     size_t next = 0;
     for (int64_t s : steps) {
-        if (s < 0 || s > static_cast<int64_t>(ChainStep::mulClipAdd))
+        if (s < 0 || s > static_cast<int64_t>(ChainStep::gelu))
             throw ArgumentError("Scalar chain: unknown step " + std::to_string(s));
         Op op{static_cast<ChainStep>(s)};
         float* slots[3] = {&op.a, &op.b, &op.c};

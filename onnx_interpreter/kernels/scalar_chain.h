@@ -17,6 +17,7 @@ enum class ChainStep : int64_t {
     divInto,     // a / v
     clip,        // v clipped to [a, b] (NaN stays NaN)
     mulClipAdd,  // v * clip(v + a, b, c): the hard-swish shape
+    gelu,        // the erf form of Gelu, as opGelu computes it on float32
 };
 
 // Number of constants a step reads.

@@ -6,6 +6,7 @@
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
+#include "onnx_interpreter/kernels/vector_exp.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 #include "onnx_interpreter/tensor/float16.h"
 
@@ -60,7 +61,48 @@ Tensor opExp(const Tensor& x) { return elementwiseUnary(x, [](double v) { return
 Tensor opSin(const Tensor& x) { return elementwiseUnary(x, [](double v) { return std::sin(v); }); }
 Tensor opCos(const Tensor& x) { return elementwiseUnary(x, [](double v) { return std::cos(v); }); }
 Tensor opTanh(const Tensor& x) { return elementwiseUnary(x, libTanh); }
-Tensor opSigmoid(const Tensor& x) { return elementwiseUnary(x, [](double v) { return 1 / (std::exp(-v) + 1); }); }
+namespace {
+
+// 1 / (1 + e^-v) from e = e^-|v| in single precision (expOfNonPositive, relative error about 1e-7): 1 / (1 + e) at
+// and above zero, e / (1 + e) below, so that no exponential overflows. NaN stays NaN, -inf gives 0 and +inf 1.
+inline __attribute__((always_inline)) void sigmoidBody(const float* in, float* out, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const float v = in[i];
+        const float e = expOfNonPositive(-std::fabs(v));
+        const float s = 1 / (1 + e);
+        out[i] = v >= 0 ? s : e * s;
+    }
+}
+
+__attribute__((target("avx512f"))) void sigmoidAvx512(const float* in, float* out, int64_t count)
+{
+    sigmoidBody(in, out, count);
+}
+
+__attribute__((target("avx2,fma"))) void sigmoidAvx2(const float* in, float* out, int64_t count)
+{
+    sigmoidBody(in, out, count);
+}
+
+void sigmoidBaseline(const float* in, float* out, int64_t count) { sigmoidBody(in, out, count); }
+
+using SigmoidFn = void (*)(const float*, float*, int64_t);
+
+}  // namespace
+
+Tensor opSigmoid(const Tensor& x)
+{
+    if (!x.isFloat())
+        return elementwiseUnary(x, [](double v) { return 1 / (std::exp(-v) + 1); });
+    static const SigmoidFn sigmoid = widestBuild<SigmoidFn>(sigmoidAvx512, sigmoidAvx2, sigmoidBaseline);
+    const int64_t n = x.length();
+    FloatBuffer out = FloatBuffer::uninitialized(n);
+    const float* in = x.floatData.data();
+    // Values are independent: a pool may take a share of them.
+    parallelFor(n, kMinParallelElements / 8, [&](int64_t from, int64_t to) { sigmoid(in + from, out.data() + from, to - from); });
+    return Tensor::fromFloat(out, x.shape);
+}
 Tensor opReciprocal(const Tensor& x) { return elementwiseUnary(x, [](double v) { return 1 / v; }); }
 Tensor opSqrt(const Tensor& x) { return elementwiseUnary(x, [](double v) { return std::sqrt(v); }); }
 Tensor opErf(const Tensor& x) { return elementwiseUnary(x, libErf); }

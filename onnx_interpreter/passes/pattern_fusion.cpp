@@ -124,7 +124,7 @@ void fuseAddRelu(FusionTables& t)
 {
     for (size_t i = 0; i < t.nodes.size(); ++i) {
         const NodeProto& add = *t.nodes[i];
-        if (add.opType != "Add" || add.input.size() != 2 || add.output.empty())
+        if (add.opType != "Add" || add.input.size() != 2 || add.output.empty() || t.taken(i))
             continue;
         size_t at;
         const NodeProto* relu = t.soleConsumer(add.output[0], &at);
@@ -132,6 +132,46 @@ void fuseAddRelu(FusionTables& t)
             continue;
         t.removed.insert(i);
         t.replacement[at] = fusedNode("_FusedAddRelu", "fused_add_relu_", add.input, relu->output);
+    }
+}
+
+// A per-channel constant added to the output of a Conv without bias (a bias the exporter kept apart, [1, O, 1, 1])
+// becomes the Conv's bias, added while each stretch of the output is in the cache. Each path then adds it in its
+// own order (the depthwise sums start from it), which may differ from adding it afterwards in the last bit.
+void fuseConvBias(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& conv = *t.nodes[i];
+        if (conv.opType != "Conv" || conv.input.size() != 2 || conv.output.size() != 1 || conv.output[0].empty())
+            continue;
+        const auto weight = t.constants.find(conv.input[1]);
+        if (weight == t.constants.end() || t.overridable(conv.input[1]) || weight->second.rank() < 3)
+            continue;
+        size_t at;
+        const NodeProto* add = t.soleConsumer(conv.output[0], &at);
+        if (!add || add->opType != "Add" || add->input.size() != 2 || add->output.size() != 1 || t.taken(at))
+            continue;
+        const std::string& name = otherOperand(*add, conv.output[0]);
+        const auto bias = t.constants.find(name);
+        if (name == conv.output[0] || bias == t.constants.end() || !bias->second.isFloat() || t.overridable(name))
+            continue;
+        // Padded to the output's rank, the constant must be 1 everywhere but along the channels, so that the sum
+        // keeps the Conv's shape.
+        const Shape& ws = weight->second.shape;
+        const Shape& bs = bias->second.shape;
+        if (bs.size() > ws.size() || bias->second.length() != ws[0] || ws[0] < 1)
+            continue;
+        const size_t lead = ws.size() - bs.size();
+        bool perChannel = true;
+        for (size_t d = 0; d < bs.size(); ++d)
+            perChannel = perChannel && (bs[d] == 1 || d + lead == 1);
+        if (!perChannel)
+            continue;
+        auto fused = std::make_shared<NodeProto>(conv);
+        fused->input.push_back(name);
+        fused->output = add->output;
+        t.replacement[i] = fused;
+        t.removed.insert(at);
     }
 }
 
@@ -371,12 +411,19 @@ std::optional<std::pair<float, float>> clipBounds(const FusionTables& t, const N
 }
 
 // The node at `at`, sole reader of `v`, as one step on v: arithmetic with a scalar constant, a Clip, or (when v
-// is known to be float32) a Relu, which is a Clip to [0, +inf) for every value, NaN and -0 included.
+// is known to be float32) a Relu, which is a Clip to [0, +inf) for every value, NaN and -0 included, or a fused
+// Gelu, whose float32 path is element by element.
 bool scalarStep(const FusionTables& t, size_t at, const std::string& v, bool floatInput, Chain& chain)
 {
     const NodeProto& n = *t.nodes[at];
     if (n.output.empty() || n.output[0].empty())
         return false;
+    if (n.opType == "_FusedGelu") {
+        if (!floatInput || n.input.size() != 1 || n.input[0] != v)
+            return false;
+        chain.add(ChainStep::gelu, {}, {at});
+        return true;
+    }
     if (n.opType == "Relu") {
         if (!floatInput || n.input.size() != 1 || n.input[0] != v)
             return false;
@@ -513,37 +560,73 @@ void fuseScalarChains(FusionTables& t)
     }
 }
 
+// Identity nodes hand their input on unchanged: the nodes after them read the input itself, so that a producer
+// and its reader meet in the fusions. An Identity whose output the graph returns or a subgraph reads stays.
+NodeList withoutIdentities(const NodeList& nodes, const GraphProto& graph)
+{
+    std::map<std::string, int64_t> subgraphReads;
+    for (const auto& n : nodes)
+        countNodeSubgraphs(*n, subgraphReads);
+    std::set<std::string> kept;
+    for (const auto& [name, reads] : subgraphReads)
+        kept.insert(name);
+    for (const ValueInfoProto& o : graph.output)
+        kept.insert(o.name);
+    std::map<std::string, std::string> source;
+    NodeList out;
+    for (const auto& node : nodes) {
+        std::shared_ptr<const NodeProto> n = node;
+        const auto renamed = [&](const std::string& in) { return source.count(in) > 0; };
+        if (std::any_of(n->input.begin(), n->input.end(), renamed)) {
+            auto copy = std::make_shared<NodeProto>(*n);
+            for (std::string& in : copy->input)
+                if (auto it = source.find(in); it != source.end())
+                    in = it->second;
+            n = copy;
+        }
+        if (n->opType == "Identity" && n->input.size() == 1 && !n->input[0].empty() && n->output.size() == 1
+            && !n->output[0].empty() && !kept.count(n->output[0])) {
+            source[n->output[0]] = n->input[0];
+            continue;
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
 }  // namespace
 
 NodeList OnnxGraphExecutor::fusePatterns(const NodeList& nodes) const
 {
-    FusionTables t{nodes, initializers_, {}, {}, {}, {}, {}};
-    t.overridable = [this](const std::string& name) { return isOverridable(name); };
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        for (const std::string& in : nodes[i]->input) {
-            ++t.count[in];
-            t.consumers[in].push_back(i);
+    const auto round = [this](const NodeList& in, std::initializer_list<void (*)(FusionTables&)> fusions) {
+        FusionTables t{in, initializers_, {}, {}, {}, {}, {}};
+        t.overridable = [this](const std::string& name) { return isOverridable(name); };
+        for (size_t i = 0; i < in.size(); ++i) {
+            for (const std::string& name : in[i]->input) {
+                ++t.count[name];
+                t.consumers[name].push_back(i);
+            }
+            for (const std::string& out : in[i]->output)
+                t.producer[out] = i;
+            countNodeSubgraphs(*in[i], t.count);
         }
-        for (const std::string& out : nodes[i]->output)
-            t.producer[out] = i;
-        countNodeSubgraphs(*nodes[i], t.count);
-    }
-    for (const ValueInfoProto& o : graph_->output)
-        t.count[o.name] += kExternal;
-    fuseAddRelu(t);
-    fuseGelu(t);
-    fuseGlu(t);
-    fuseRmsNorm(t);
-    fuseSdpa(t);
-    fuseScalarChains(t);
-    NodeList out;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (auto r = t.replacement.find(i); r != t.replacement.end())
-            out.push_back(r->second);
-        else if (!t.removed.count(i))
-            out.push_back(nodes[i]);
-    }
-    return out;
+        for (const ValueInfoProto& o : graph_->output)
+            t.count[o.name] += kExternal;
+        for (auto fuse : fusions)
+            fuse(t);
+        NodeList out;
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (auto r = t.replacement.find(i); r != t.replacement.end())
+                out.push_back(r->second);
+            else if (!t.removed.count(i))
+                out.push_back(in[i]);
+        }
+        return out;
+    };
+    // The chains come last and on their own: their steps may be the nodes the other fusions made.
+    const NodeList joined = round(withoutIdentities(nodes, *graph_),
+                                  {fuseConvBias, fuseAddRelu, fuseGelu, fuseGlu, fuseRmsNorm, fuseSdpa});
+    return round(joined, {fuseScalarChains});
 }
 
 }  // namespace onnxi
