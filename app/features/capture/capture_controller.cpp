@@ -110,7 +110,9 @@ void CaptureController::cleanupSessionCrops(const QString& folder, qint64 nowMil
 }
 
 void CaptureController::setState(CaptureState state) {
+  const bool ended = state.phase == CapturePhase::idle && state_.phase != CapturePhase::idle;
   state_ = std::move(state);
+  if (ended) common::debugLog("capture", QStringLiteral("ended"));
   emit stateChanged(state_);
 }
 

@@ -35,6 +35,7 @@
 #include "app/features/capture/testing/capture_test_fakes.h"
 #include "app/features/capture/widgets/color_rail.h"
 #include "app/features/capture/widgets/display_control.h"
+#include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -727,8 +728,7 @@ TEST_F(CaptureControllerTest, ShotsOfTheContextBarAndThePinnedCard) {
                                                     PlatformBrightness::light, QStringLiteral("deep_space_blue")));
     const QString look = dark ? "dark" : "light";
     const auto shot = [&](const QString& name) {
-      QApplication::processEvents();
-      QTest::qWait(50);
+      ASSERT_TRUE(testing::waitUntilDrawn(&surface));
       surface.grab().save(qEnvironmentVariable("TOLVANE_BIN_DIR") + "/../capture-" + name + "-" + look + ".png");
     };
     ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
