@@ -17,6 +17,7 @@
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_editor_window_page.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"

@@ -22,6 +22,7 @@
 #include "app/features/annotation/annotation_editor_window_page.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/empty_state_view.h"
+#include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "app/core/history/history_save_message.h"
 #include "common/wait_for_task.h"

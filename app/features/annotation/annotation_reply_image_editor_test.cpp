@@ -8,6 +8,7 @@
 
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_reply_image_editor.h"
+#include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/private_temp.h"
 #include "common/wait_for_task.h"

@@ -35,6 +35,7 @@
 #include "app/features/capture/testing/capture_test_fakes.h"
 #include "app/features/capture/widgets/color_rail.h"
 #include "app/features/capture/widgets/display_control.h"
+#include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"

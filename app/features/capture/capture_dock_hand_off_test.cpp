@@ -31,6 +31,7 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_feedback_notice_view.h"
 #include "app/shared/widgets/glass_backdrop.h"
+#include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"

@@ -20,6 +20,7 @@
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/shared/widgets/tool_window/tool_window_frame.h"
