@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCheckBox>
+
+namespace app {
+
+// A check box in the look's colours: a rounded 16 px box, filled with the brand colour and a
+// white tick when checked, the focus ring after a key moved the focus to it. Its label, if any,
+// is the widget's text beside the box.
+class AppCheckBox : public QCheckBox {
+  Q_OBJECT
+ public:
+  explicit AppCheckBox(QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+}  // namespace app
