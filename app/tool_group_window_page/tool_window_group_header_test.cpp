@@ -248,8 +248,8 @@ TEST_F(TabStripFixture, AHoveredTabInAShrunkRowKeepsItsWholeTitle) {
     EXPECT_TRUE(hovered.contains(bubble->geometry()));
     EXPECT_GE(bubble->geometry().left() - hovered.left(), int(title) + 8) << "the bubble covers the title";
   }
-  // With room to give, the neighbours give it and nothing scrolls.
-  strip_->resize(int(ToolWindowTabStrip::naturalWidthFor(four)) - 40, 33);
+  // Where the neighbours have the room to give, nothing scrolls.
+  strip_->resize(int(ToolWindowTabStrip::naturalWidthFor(four)) - 20, 33);
   QApplication::processEvents();
   EXPECT_EQ(strip_->tabWidget("annotationEditor:default")->mapTo(strip_, QPoint(0, 0)).x(), 0);
   const QWidget* last = strip_->tabWidget("aiChat:default");

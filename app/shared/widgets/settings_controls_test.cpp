@@ -65,7 +65,7 @@ TEST_F(SettingsControlsTest, CheckBoxShowsItsStateInTheLooksColours) {
     EXPECT_TRUE(testing::near(pixel(box, centre), QColor::fromRgba(c.bg.card), 4)) << pixel(box, centre).name().toStdString();
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 1, box->height() / 2));
     EXPECT_TRUE(box->isChecked());
-    EXPECT_TRUE(testing::near(pixel(box, centre + QPoint(4, -4)), QColor::fromRgba(c.brand.primary), 4));
+    EXPECT_TRUE(testing::near(pixel(box, QPoint(5, box->height() / 2 - 4)), QColor::fromRgba(c.brand.primary), 4));
   }
 }
 
