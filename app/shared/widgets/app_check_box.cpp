@@ -7,12 +7,6 @@
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
-namespace {
-
-constexpr int kBox = 16;
-constexpr int kGap = 6;
-
-}  // namespace
 
 AppCheckBox::AppCheckBox(QWidget* parent) : QCheckBox(parent) {
   setCursor(Qt::PointingHandCursor);

@@ -10,6 +10,9 @@ namespace app {
 class AppCheckBox : public QCheckBox {
   Q_OBJECT
  public:
+  static constexpr int kBox = 16;  // the box's side
+  static constexpr int kGap = 6;   // between the box and the label
+
   explicit AppCheckBox(QWidget* parent = nullptr);
 
   QSize sizeHint() const override;
