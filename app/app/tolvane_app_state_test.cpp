@@ -191,22 +191,20 @@ class RootStateTest : public ::testing::Test {
   }
   bool waitReady() { return QTest::qWaitFor([&] { return state->servicesReady().isSet(); }, 3000); }
   void loadSettings() { common::waitForTask(settings.load()); }
+  // Runs the frames scheduled so far; what they send reaches the host a loop turn later.
   void runFrames() {
     auto pending = std::move(frames);
     frames.clear();
     for (auto& run : pending) run();
-    QTest::qWait(10);
+  }
+  bool waitForCalls(const std::string& method, int n) {
+    return QTest::qWaitFor([&] { return count(method) == n; }, 3000);
   }
   // Sends a host event and waits for the app's answer.
   platform::MethodResult event(const QString& method, const Json& args = nullptr) {
     return common::waitForTask([](platform::MethodChannel& ch, QString m, Json a) -> QCoro::Task<platform::MethodResult> {
       co_return co_await ch.call(m, a);
     }(host, method, args));
-  }
-  // Sends a host event without waiting for its answer (the close dialog answers when it closes).
-  void post(const QString& method) {
-    host.invokeMethod(method);
-    QTest::qWait(20);
   }
   std::vector<std::string> methods() const {
     std::vector<std::string> out;
@@ -217,10 +215,11 @@ class RootStateTest : public ::testing::Test {
     const auto all = methods();
     return static_cast<int>(std::count(all.begin(), all.end(), method));
   }
-  void resolveDialog(std::optional<AppCloseAction> action) {
+  // Closes the dialog with `action` and waits until the state has acted on it.
+  bool resolveDialog(std::optional<AppCloseAction> action) {
     dialog->addResult(action);
     dialog->finish();
-    QTest::qWait(20);
+    return QTest::qWaitFor([&] { return !state->closeDialogOpen(); }, 3000);
   }
   bool logged(const QString& text) const {
     return std::any_of(log.lines.begin(), log.lines.end(), [&](const QString& l) { return l.contains(text); });
@@ -398,24 +397,24 @@ TEST_F(RootStateTest, CloseDialogResults) {
   start();
   ASSERT_TRUE(waitReady());
   // No result: everything stays.
-  post("closeRequested");
+  // Sent without waiting for its answer: the close dialog answers when it closes.
+  host.invokeMethod("closeRequested");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogContexts.empty(); }, 3000));
   ASSERT_EQ(dialogContexts.size(), 1u);
   EXPECT_EQ(dialogContexts[0], router.currentContext());
   EXPECT_TRUE(state->closeDialogOpen());
   emit manager.closeRequested();  // a second request meanwhile shows nothing
   EXPECT_EQ(dialogContexts.size(), 1u);
-  resolveDialog(std::nullopt);
-  EXPECT_FALSE(state->closeDialogOpen());
+  ASSERT_TRUE(resolveDialog(std::nullopt));
   EXPECT_EQ(count("minimizeToTray") + count("exitApp"), 0);
 
   emit manager.closeRequested();
-  resolveDialog(AppCloseAction::minimizeToTray);
+  ASSERT_TRUE(resolveDialog(AppCloseAction::minimizeToTray));
   EXPECT_EQ(count("minimizeToTray"), 1);
-  EXPECT_FALSE(state->closeDialogOpen());
 
   window.show();
   emit manager.closeRequested();
-  resolveDialog(AppCloseAction::close);
+  ASSERT_TRUE(resolveDialog(AppCloseAction::close));
   EXPECT_EQ(services.steps.back(), "disposeAll");
   EXPECT_EQ(count("exitApp"), 1);
   EXPECT_TRUE(state->exiting());
@@ -463,27 +462,26 @@ TEST_F(RootStateTest, ThemeReachesTheTrayAfterTheFrameAndOnlyWhenItChanged) {
                                       {"platformBrightness", "light"}}));
   EXPECT_EQ(count("setTrayTheme"), 0);
   runFrames();
-  ASSERT_EQ(count("setTrayTheme"), 1);
+  ASSERT_TRUE(waitForCalls("setTrayTheme", 1));
   const AppTheme light = AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::auto_, PlatformBrightness::light,
                                                    QString("deep_space_blue"));
   EXPECT_EQ(calls.back().second, themeNativePayload(light));
   EXPECT_EQ(calls.back().second["switchOff"], 0xFFE2E8F0u);
 
-  // Same key: nothing new. A refused tray theme is sent again on the next change.
+  // Same key: no frame sends anything. A refused tray theme is sent again on the next change.
   common::waitForTask(settings.setSaveHistory(false));
-  runFrames();
-  EXPECT_EQ(count("setTrayTheme"), 1);
+  EXPECT_TRUE(frames.empty());
   errors["setTrayTheme"] = "INVALID_TRAY_THEME";
   state->setPlatformBrightness(PlatformBrightness::dark);
   EXPECT_EQ(services.themes.back()["platformBrightness"], "dark");
   runFrames();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logged("[theme] tray synchronization failed: "); }, 3000));
   EXPECT_EQ(count("setTrayTheme"), 2);
   EXPECT_EQ(state->lastNativeThemeKey(), std::nullopt);
-  EXPECT_TRUE(logged("[theme] tray synchronization failed: "));
   errors.clear();
   common::waitForTask(settings.setSaveHistory(true));
   runFrames();
-  EXPECT_EQ(count("setTrayTheme"), 3);
+  ASSERT_TRUE(waitForCalls("setTrayTheme", 3));
   EXPECT_EQ(state->lastNativeThemeKey(), QString("dark:blue"));
 }
 

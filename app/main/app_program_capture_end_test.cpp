@@ -87,7 +87,8 @@ TEST_F(CaptureEndProgramTest, SigtermDuringTheOverlayAndAStartLeaveNoCaptureFile
   xdotool({"key", "Return"});
   ASSERT_TRUE(waitUntil([&] { return captureFiles().filter("tolvane-session/").size() == 1 && historyRecords() == 1; }, 5000))
       << captureFiles().join(" ").toStdString();
-  QThread::msleep(300);  // the capture's end is acknowledged after its notice
+  // The capture's end is acknowledged after its notice; the next one starts after that.
+  ASSERT_TRUE(waitUntil([&] { return program.log().count("[capture] ended") == 1; }, 5000)) << program.log().toStdString();
   // SIGTERM with the overlay up: its desktop grab and the session crop go with the program.
   ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
   ASSERT_TRUE(waitUntil([&] { return !captureFiles().filter(QRegularExpression("^tolvane_\\d+\\.png$")).isEmpty(); }, 3000));

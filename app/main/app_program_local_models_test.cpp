@@ -272,8 +272,8 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   // The translation ends; its pipeline stays loaded, idle. "重试卸载" now removes the model.
   QFile::remove(holdFile());
   ASSERT_TRUE(waitUntil([&] { return translationCompleted(); }, 60000)) << ledger().toStdString() << program.log().toStdString();
-  // The finished translation may bring its tool window up or grow it.
-  QThread::msleep(600);
+  // Drawn in its tool window, which it may have brought up or grown: that window goes aside.
+  ASSERT_TRUE(waitUntil([&] { return ledger().contains("\"event\":\"rendered\""); }, 10000)) << ledger().toStdString();
   moveToolWindowsAside(process);
   const std::optional<QRect> idle = openModelsPage(process);
   ASSERT_TRUE(idle);

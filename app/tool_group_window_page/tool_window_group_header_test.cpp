@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
 
+#include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/tool_window/tool_window_action_bar.h"
 #include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/tool_group_window_page/tool_window_group_header.h"
@@ -216,6 +218,42 @@ TEST_F(TabStripFixture, TheHoveredTabGrowsByItsCloseBubbleSoItsTitleStaysWhole) 
   EXPECT_GE(bubble->geometry().left() - tab->mapTo(strip_, QPoint(0, 0)).x(), rest - 8) << "the bubble covers the title";
   strip_->setHoveredTab("history:default");
   EXPECT_EQ(tab->width(), rest);
+}
+
+// Four shrunk tabs: the hovered "翻译" still shows its whole title beside its bubble, taking the
+// room from its neighbours where they have it to give, else lengthening the row, which scrolls so
+// that the tab is in view. Its ends never move inwards, so the pointer over it stays on it.
+TEST_F(TabStripFixture, AHoveredTabInAShrunkRowKeepsItsWholeTitle) {
+  const ToolWindowGroup four = groupOf({ToolTabRef::primary(Kind::annotationEditor), ToolTabRef::primary(Kind::ocr),
+                                        ToolTabRef::primary(Kind::translation), ToolTabRef::primary(Kind::aiChat)});
+  strip_->setGroup(four);
+  const QString id = QStringLiteral("translation:default");
+  const double title = QFontMetricsF(appFont(12, 600)).horizontalAdvance(QStringLiteral("翻译"));
+  for (const int width : {int(ToolWindowTabStrip::naturalWidthFor(four)) - 40, 150}) {
+    SCOPED_TRACE(width);
+    strip_->setHoveredTab("ocr:default");
+    strip_->resize(width, 33);
+    QApplication::processEvents();
+    const QWidget* tab = strip_->tabWidget(id);
+    const QRect before(tab->mapTo(strip_, QPoint(0, 0)), tab->size());
+    strip_->setHoveredTab(id);
+    QApplication::processEvents();
+    const QRect hovered(tab->mapTo(strip_, QPoint(0, 0)), tab->size());
+    EXPECT_GE(hovered.width(), title + 16 + 16) << "the title is elided beside the bubble";
+    EXPECT_LE(hovered.left(), before.left());
+    EXPECT_GE(hovered.right(), std::min(before.right(), strip_->width() - 1));
+    EXPECT_TRUE(hovered.left() >= 0 && hovered.right() < strip_->width()) << hovered.left() << ".." << hovered.right();
+    const QWidget* bubble = strip_->findChild<QWidget*>("tool-group-tab-close-slot-" + id);
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(hovered.contains(bubble->geometry()));
+    EXPECT_GE(bubble->geometry().left() - hovered.left(), int(title) + 8) << "the bubble covers the title";
+  }
+  // Where the neighbours have the room to give, nothing scrolls.
+  strip_->resize(int(ToolWindowTabStrip::naturalWidthFor(four)) - 20, 33);
+  QApplication::processEvents();
+  EXPECT_EQ(strip_->tabWidget("annotationEditor:default")->mapTo(strip_, QPoint(0, 0)).x(), 0);
+  const QWidget* last = strip_->tabWidget("aiChat:default");
+  EXPECT_LT(last->mapTo(strip_, QPoint(last->width(), 0)).x(), strip_->width() + 1);
 }
 
 // A strip narrower than the tabs shrinks them alike, so every tab shows whole and a click at a

@@ -224,56 +224,86 @@ void ToolWindowTabStrip::rebuild() {
 
 // Tabs that do not fit shrink alike, eliding their titles; one that would go below the least width
 // keeps it and the others share the rest. Below that the row scrolls. The hovered tab that can be
-// closed is wider by its close bubble where there is room, so that its title stays whole beside it.
+// closed gets its whole title beside its close bubble (growHoveredTab).
 void ToolWindowTabStrip::layoutTabs() {
-  const ToolTabRef* hoveredTab = hoveredTabId_ ? group_.tab(*hoveredTabId_) : nullptr;
-  const QWidget* grown = hoveredTab && !hoveredTab->pinned ? tabKeys_.value(*hoveredTabId_) : nullptr;
   double fixed = 0, natural = 0;
   for (const Slot& slot : slots_) (slot.tab ? natural : fixed) += slot.width;
   const double room = std::max(0.0, width() - fixed);
-  // Only from room that is free: the other tabs never shrink for it.
-  std::vector<Slot> laid = slots_;
-  for (Slot& slot : laid)
-    if (grown && slot.widget == grown) slot.width += std::clamp(room - natural, 0.0, double(kBubbleSize));
   std::vector<double> widths;
-  for (const Slot& slot : laid) widths.push_back(slot.width);
-  std::vector<bool> least(laid.size(), false);
+  for (const Slot& slot : slots_) widths.push_back(slot.width);
+  std::vector<bool> least(slots_.size(), false);
   for (bool settled = width() <= 0; !settled;) {
     double flexible = 0, free = room;
-    for (std::size_t i = 0; i < laid.size(); ++i) {
-      if (!laid[i].tab) continue;
-      if (least[i]) free -= std::min(kMinTabWidth, laid[i].width);
-      else flexible += laid[i].width;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].tab) continue;
+      if (least[i]) free -= leastWidth(slots_[i]);
+      else flexible += slots_[i].width;
     }
     if (flexible <= free || flexible <= 0) break;
     const double scale = std::max(0.0, free) / flexible;
     settled = true;
-    for (std::size_t i = 0; i < laid.size(); ++i) {
-      if (!laid[i].tab || least[i]) continue;
-      widths[i] = std::floor(laid[i].width * scale);
-      if (widths[i] < std::min(kMinTabWidth, laid[i].width)) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].tab || least[i]) continue;
+      widths[i] = std::floor(slots_[i].width * scale);
+      if (widths[i] < leastWidth(slots_[i])) {
         least[i] = true;
         settled = false;
       }
     }
   }
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (least[i]) widths[i] = leastWidth(slots_[i]);
+  growHoveredTab(widths, room);
   double x = 0;
-  for (std::size_t i = 0; i < laid.size(); ++i) {
-    const double w = least[i] ? std::min(kMinTabWidth, laid[i].width) : widths[i];
-    if (laid[i].widget) laid[i].widget->setGeometry(QRectF(x, 0, w, kTabHeight).toRect());
-    x += w;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].widget) slots_[i].widget->setGeometry(QRectF(x, 0, widths[i], kTabHeight).toRect());
+    x += widths[i];
   }
   row_->resize(int(std::ceil(x)), kTabHeight);
-  revealActiveTab();
+  const ToolTabRef* hovered = hoveredTabId_ ? group_.tab(*hoveredTabId_) : nullptr;
+  revealTab(hovered && !hovered->pinned ? *hoveredTabId_ : group_.activeTabId());
   placeRow();
 }
 
-void ToolWindowTabStrip::revealActiveTab() {
-  const QWidget* active = tabKeys_.value(group_.activeTabId());
-  if (!active || width() <= 0) return;
-  const int right = active->x() + active->width();
+double ToolWindowTabStrip::leastWidth(const Slot& slot) { return std::min(kMinTabWidth, slot.width); }
+
+// The hovered tab that can be closed is as wide as its title, padding and close bubble. It takes
+// free room first, then from the tabs after it, then from those before it, down to their least
+// widths; what is still missing lengthens the row, which then scrolls. Its right end never moves
+// left and its left end never right, so the pointer that hovers it stays on it.
+void ToolWindowTabStrip::growHoveredTab(std::vector<double>& widths, double room) const {
+  const ToolTabRef* hovered = hoveredTabId_ ? group_.tab(*hoveredTabId_) : nullptr;
+  if (!hovered || hovered->pinned) return;
+  const QWidget* grown = tabKeys_.value(*hoveredTabId_);
+  const auto at = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& slot) { return slot.widget == grown; });
+  if (at == slots_.end()) return;
+  const std::size_t h = std::size_t(at - slots_.begin());
+  double need = slots_[h].width + kBubbleSize - widths[h];
+  double used = 0;
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].tab) used += widths[i];
+  const auto take = [&](double amount) {
+    amount = std::clamp(amount, 0.0, std::max(0.0, need));
+    widths[h] += amount;
+    need -= amount;
+    return amount;
+  };
+  take(room - used);
+  for (std::size_t i = h + 1; i < slots_.size(); ++i)
+    if (slots_[i].tab) widths[i] -= take(widths[i] - leastWidth(slots_[i]));
+  for (std::size_t i = h; i-- > 0;)
+    if (slots_[i].tab) widths[i] -= take(widths[i] - leastWidth(slots_[i]));
+  take(need);
+}
+
+// Scrolls just far enough that the tab is in view, its left end first when it is wider than the
+// strip; a wheel scroll may move it out again.
+void ToolWindowTabStrip::revealTab(const QString& tabId) {
+  const QWidget* tab = tabKeys_.value(tabId);
+  if (!tab || width() <= 0) return;
+  const int right = tab->x() + tab->width();
   if (right - scroll_ > width()) scroll_ = right - width();
-  if (active->x() < scroll_) scroll_ = active->x();
+  if (tab->x() < scroll_) scroll_ = tab->x();
 }
 
 void ToolWindowTabStrip::updateHover() {

@@ -67,8 +67,8 @@ class ToolWindowTabStrip : public QWidget {
   void layoutTabs();
   void updateHover();
   void placeRow();
-  // Scrolls just far enough that the active tab is in view; a wheel scroll may move it out again.
-  void revealActiveTab();
+  // The tab in view: the hovered one that can be closed, else the active one.
+  void revealTab(const QString& tabId);
   void measureCloseBubble(const QString& tabId);
   void clearHover();
 
@@ -83,6 +83,8 @@ class ToolWindowTabStrip : public QWidget {
     double width;
     bool tab = false;
   };
+  static double leastWidth(const Slot& slot);
+  void growHoveredTab(std::vector<double>& widths, double room) const;
   std::vector<Slot> slots_;
   std::optional<QString> hoveredTabId_;
   std::optional<QPointF> closeBubbleOffset_;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -133,7 +134,9 @@ TEST_F(StandalonePaletteTest, ShownPinnedAndClosedThroughTheHost) {
 
   // Unpinned, Escape is the palette's own close: the main window first, then the place, then the host.
   p.frame->move(140, 120);
-  QTest::qWait(50);
+  // The window system confirms the move before the window's place is read back.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.frame->windowHandle()->framePosition() == QPoint(140, 120); }, 3000))
+      << p.frame->windowHandle()->framePosition().x() << "," << p.frame->windowHandle()->framePosition().y();
   const QRect closedAt = p.frame->geometry();
   QTest::keyClick(p.window->page(), Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.frame->isVisible(); }, 3000));

@@ -327,10 +327,8 @@ void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
     if (!text.isEmpty() && text != stickyPlaceholderText()) {
       const double size = style.fontSize;
       const QRgb ink = effectiveStickyTextColor(style);
-      // Over a picture the text gets a plate of the opposite lightness, so the artwork under it
-      // never runs through the letters.
       std::optional<QColor> plate;
-      if (!picture.isNull()) plate = qGray(ink) < 128 ? QColor(255, 255, 255, 184) : QColor(15, 23, 42, 150);
+      if (!picture.isNull()) plate = stickyTextPlate(style);
       drawWrappedText(p, text, stickyFont(p, style), withOpacity(ink, style.textOpacity), stickyTextOrigin(inner),
                       stickyWrapWidth(inner), 1.25 * size, plate);
     }

@@ -115,6 +115,10 @@ QRgb defaultStickyTextColor(QRgb color) {
   return luminance > 0.52 ? 0xFF3D3027 : 0xFFFFFFFF;
 }
 
+QColor stickyTextPlate(const MarkStyle& style) {
+  return qGray(effectiveStickyTextColor(style)) < 128 ? QColor(255, 255, 255, 184) : QColor(15, 23, 42, 150);
+}
+
 QRgb effectiveStickyTextColor(const MarkStyle& style) {
   if (style.textColor) return *style.textColor;
   if (style.stickyBackgroundMode == StickyBackgroundMode::image) return 0xFFFFFFFF;

@@ -2,6 +2,7 @@
 
 #include "app/core/annotation/mark_enums.h"
 
+#include <QColor>
 #include <QRgb>
 #include <QString>
 
@@ -88,5 +89,9 @@ const MarkStyle& defaultMarkStyle(MarkType type);
 QRgb defaultStickyTextColor(QRgb color);
 // The text colour a sticky note shows: its own, white over an image, else by luminance.
 QRgb effectiveStickyTextColor(const MarkStyle& style);
+// The plate under a sticky note's text over a picture: the opposite lightness of the text, so the
+// artwork never runs through the letters. It reaches kStickyTextPlatePadding beyond the text.
+QColor stickyTextPlate(const MarkStyle& style);
+inline constexpr double kStickyTextPlatePadding = 6;
 
 }  // namespace app

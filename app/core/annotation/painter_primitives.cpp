@@ -1,5 +1,7 @@
 #include "app/core/annotation/painter_primitives.h"
 
+#include "app/core/annotation/mark_style.h"
+
 #include <QList>
 #include <QPaintDevice>
 #include <QTextLayout>
@@ -133,7 +135,8 @@ QSizeF drawWrappedText(QPainter& painter, const QString& text, const QFont& font
   painter.save();
   if (plate) {
     QPainterPath path;
-    path.addRoundedRect(QRectF(topLeft, size).adjusted(-6, -6, 6, 6), 6, 6);
+    const double pad = kStickyTextPlatePadding;
+    path.addRoundedRect(QRectF(topLeft, size).adjusted(-pad, -pad, pad, pad), 6, 6);
     painter.fillPath(path, *plate);
   }
   painter.setPen(color);

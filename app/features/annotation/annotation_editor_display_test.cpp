@@ -17,6 +17,7 @@
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_editor_window_page.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
@@ -78,7 +79,8 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
 
   // Choose the rectangle tool, then drag over the canvas with the real pointer.
   page->activateTool(MarkType::rect);
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->stylePanel() && page->stylePanel()->isVisible(); }, 2000));
+  ASSERT_TRUE(testing::waitUntilDrawn(window.get()));
   SharedAnnotationCanvas* surface = page->canvas()->surface();
   const QTransform toView = surface->imageToView();
   const QPoint from = surface->mapToGlobal(toView.map(QPointF(100, 100)).toPoint());
@@ -143,7 +145,8 @@ TEST(AnnotationEditorDisplay, TheResizeCornerResizesTheWindow) {
   auto* page = new AnnotationEditorWindowPage(std::move(d));
   layout->addWidget(page);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  QTest::qWait(200);
+  // The window manager has placed and framed the window once it gives it the focus.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   const QSize before = window->size();
   QWidget* corner = page->resizeCorner();
   ASSERT_EQ(corner->mapTo(page, QPoint(corner->width(), corner->height())), QPoint(page->width(), page->height()));

@@ -22,6 +22,7 @@
 #include "app/features/annotation/annotation_editor_window_page.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/empty_state_view.h"
+#include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "app/core/history/history_save_message.h"
 #include "common/wait_for_task.h"
@@ -72,7 +73,7 @@ struct PageFixture {
   // Preference writes the page started finish before their store goes. The page goes before its
   // controller: an inline text still open is committed to it as the window closes.
   ~PageFixture() {
-    QTest::qWait(150);
+    EXPECT_TRUE(testing::waitForPreferenceWrites(*f.prefs));
     delete host;
   }
   void settle() {
@@ -437,14 +438,13 @@ TEST(AnnotationEditorWindowPage, Screenshots) {
     p.controller->addMark(mask);
     p.controller->selectMark(QStringLiteral("r"));
     p.page->toggleSequenceModule();
-    p.settle();
-    QTest::qWait(200);
-    p.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.page->sequencePanel() != nullptr; }, 2000));
+    ASSERT_TRUE(testing::waitUntilDrawn(p.window.get()));
     const QString name = QDir(folder).filePath(dark ? "annotation-editor-dark.png" : "annotation-editor-light.png");
     ASSERT_TRUE(p.window->grab().save(name)) << name.toStdString();
     p.page->activateTool(MarkType::rect);
-    p.settle();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.page->stylePanel() && !p.page->sequencePanel(); }, 2000));
+    ASSERT_TRUE(testing::waitUntilDrawn(p.window.get()));
     ASSERT_TRUE(p.window->grab().save(QDir(folder).filePath(dark ? "annotation-editor-style-dark.png" : "annotation-editor-style-light.png")));
   }
 }

@@ -8,6 +8,8 @@
 
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_reply_image_editor.h"
+#include "app/shared/widgets/settle_test_support.h"
+#include "app/shared/widgets/widget_test_support.h"
 #include "common/private_temp.h"
 #include "common/wait_for_task.h"
 
@@ -47,7 +49,7 @@ struct ReplyFixture {
   }
   ~ReplyFixture() {
     dialog.hide();
-    QTest::qWait(50);
+    EXPECT_TRUE(testing::waitForPreferenceWrites(*f.prefs));
   }
 
   test::PreferenceFixture f;
@@ -71,7 +73,7 @@ TEST(AnnotationReplyImageEditor, EditsTheReplyImageWithoutTouchingTheSavedSessio
   mark.style.strokeWidth = 6;
   r.editor->controller().addMark(mark);
   test::drainEvents();
-  QTest::qWait(50);  // a session write would have begun by now
+  ASSERT_TRUE(testing::waitForPreferenceWrites(*r.f.prefs));
   EXPECT_EQ(waitForTask(r.f.prefs->getString("annotationEditor.session")).value_or(QString()), r.saved);
 
   // Escape closes no window, with or without a tool.

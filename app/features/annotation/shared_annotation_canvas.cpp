@@ -186,7 +186,7 @@ void SharedAnnotationCanvas::beginTextEditing(const Mark& mark) {
                                        update();
                                        if (in_.onTextChanged) in_.onTextChanged(id, text);
                                      },
-                                     this);
+                                     this, annotationEditorPlate(shown, in_.stickyImages));
   const double scale = imageToView().m11() > 0 ? imageToView().m11() : 1.0;
   QFont font = editor_->font();
   if (font.pixelSize() > 0) font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * scale))));
@@ -215,7 +215,7 @@ void SharedAnnotationCanvas::placeOverlays() {
     return nullptr;
   };
   if (editor_ && gesture_.text().editingId()) {
-    if (const Mark* m = current(*gesture_.text().editingId())) editor_->setGeometry(t.mapRect(TextEditSession::editorRect(*m)).toAlignedRect());
+    if (const Mark* m = current(*gesture_.text().editingId())) editor_->setGeometry(editor_->frameFor(t.mapRect(TextEditSession::editorRect(*m))));
   }
   const Mark* selected = in_.selectedMarkId ? current(*in_.selectedMarkId) : nullptr;
   if (selected && selected->type == MarkType::sticky) {

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -34,6 +36,17 @@
 #include "platform/plugins/clipboard/clipboard.h"
 
 namespace app {
+namespace {
+
+// The program's windows on the screen now, but for the capture surface.
+std::vector<QPointer<QWindow>> shownWindowsBesides(quint32 surface) {
+  std::vector<QPointer<QWindow>> shown;
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window->isVisible() && window->winId() != surface) shown.emplace_back(window);
+  return shown;
+}
+
+}  // namespace
 namespace {
 
 using namespace std::chrono_literals;
@@ -110,7 +123,9 @@ void CaptureController::cleanupSessionCrops(const QString& folder, qint64 nowMil
 }
 
 void CaptureController::setState(CaptureState state) {
+  const bool ended = state.phase == CapturePhase::idle && state_.phase != CapturePhase::idle;
   state_ = std::move(state);
+  if (ended) common::debugLog("capture", QStringLiteral("ended"));
   emit stateChanged(state_);
 }
 
@@ -174,7 +189,11 @@ QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrig
   const QString route = colorPicking ? kColorPickerRoute : kOverlayRoute;
   const CapturePhase surfacePhase = colorPicking ? CapturePhase::colorPicking : CapturePhase::overlay;
   try {
+    // The tool windows the coordinator hides are waited for like those that hide themselves.
+    const std::vector<QPointer<QWindow>> shownBefore = shownWindowsBesides(d_.window->nativeId());
     captureSnapshot_ = co_await coordinator_->prepareForCapture();
+    for (const QPointer<QWindow>& window : shownBefore)
+      if (window && !window->isVisible()) hiddenForCapture(static_cast<quint32>(window->winId()));
     setState({CapturePhase::capturing});
     CaptureWindowPort& window = *d_.window;
     restoreVisible_ = (origin == CaptureOrigin::settings || origin == CaptureOrigin::globalHotkey) && window.isVisible();

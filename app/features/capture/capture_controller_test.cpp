@@ -32,9 +32,12 @@
 #include "app/shared/widgets/annotation/annotation_style_module.h"
 #include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/features/capture/idle_capture_coordination.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
 #include "app/features/capture/widgets/color_rail.h"
 #include "app/features/capture/widgets/display_control.h"
+#include "app/shared/widgets/settle_test_support.h"
+#include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -80,8 +83,9 @@ class CaptureControllerTest : public ::testing::Test {
                      [this] { delete page.data(); }});
   }
   void make(std::function<QCoro::Task<HistoryRecord>(HistoryArchiveInput)> archive = {},
-            std::function<bool()> historyEnabled = {}) {
+            std::function<bool()> historyEnabled = {}, ToolWindowCaptureCoordination* coordinator = nullptr) {
     CaptureControllerDependencies d;
+    d.coordinator = coordinator;
     d.historyEnabled = std::move(historyEnabled);
     d.window = &window;
     d.screens = &screens;
@@ -513,6 +517,36 @@ TEST_F(CaptureControllerTest, TheLastCapturesNoticeIsHiddenForTheNextGrab) {
   EXPECT_TRUE(waitForPhase(CapturePhase::idle));
 }
 
+// A tool window the coordinator hides for a capture or a colour pick is waited for like the
+// notice: the window manager takes its frame down after the window, and the grab comes after it.
+TEST_F(CaptureControllerTest, TheGrabWaitsForTheToolWindowsHiddenForIt) {
+  struct HidingCoordination : IdleCaptureCoordination {
+    QWidget* toolWindow = nullptr;
+    QCoro::Task<ToolWindowCaptureSnapshot> prepareForCapture() override {
+      toolWindow->hide();
+      co_return ToolWindowCaptureSnapshot{};
+    }
+  } coordination;
+  QWidget toolWindow;
+  toolWindow.setWindowTitle(QStringLiteral("tool window"));
+  toolWindow.resize(300, 200);
+  toolWindow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolWindow));
+  coordination.toolWindow = &toolWindow;
+  make({}, {}, &coordination);
+  const quint32 id = quint32(toolWindow.winId());
+  for (const bool picking : {false, true}) {
+    SCOPED_TRACE(picking);
+    source->waitedOffScreen.clear();
+    toolWindow.show();
+    if (picking) waitForTask(controller->startColorPicking());
+    else ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+    EXPECT_TRUE(source->waitedOffScreen.contains(id)) << "the grab did not wait for the tool window to go";
+    controller->cancel();
+    ASSERT_TRUE(waitForPhase(CapturePhase::idle));
+  }
+}
+
 TEST_F(CaptureControllerTest, KeysWithoutASelectionAndArrowsAtTheEdge) {
   make();
   ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
@@ -727,8 +761,7 @@ TEST_F(CaptureControllerTest, ShotsOfTheContextBarAndThePinnedCard) {
                                                     PlatformBrightness::light, QStringLiteral("deep_space_blue")));
     const QString look = dark ? "dark" : "light";
     const auto shot = [&](const QString& name) {
-      QApplication::processEvents();
-      QTest::qWait(50);
+      ASSERT_TRUE(testing::waitUntilDrawn(&surface));
       surface.grab().save(qEnvironmentVariable("TOLVANE_BIN_DIR") + "/../capture-" + name + "-" + look + ".png");
     };
     ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));

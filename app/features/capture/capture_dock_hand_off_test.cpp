@@ -31,6 +31,7 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_feedback_notice_view.h"
 #include "app/shared/widgets/glass_backdrop.h"
+#include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
@@ -308,7 +309,7 @@ TEST_F(DockHandOffTest, TheWidthAndThePopoverPlaceLastAsLongAsTheOverlayAndTheSe
     platform::PreferenceStore onDisk(temp.filePath("preferences.json"));
     return onDisk.getDouble("capture.dockWidth") == 800.0;
   }, 2000));
-  QTest::qWait(100);  // and its completion reaches the waiting write before the store goes
+  ASSERT_TRUE(testing::waitForPreferenceWrites(prefs));  // and its caller has its answer before the store goes
 
   // The popover: dragged past an edge it stays 8 inside, and keeps its place while the selection does.
   workspaces.toggleConfiguring();
@@ -433,7 +434,7 @@ TEST_F(DockHandOffTest, Screenshots) {
     environment->setTheme(testing::lookFor(dark));
     const QString look = dark ? "dark" : "light";
     if (workspaces.state().configuring) workspaces.toggleConfiguring();
-    QTest::qWait(50);
+    ASSERT_TRUE(testing::waitUntilDrawn(&surface));
     surface.grab().save(folder + "/../capture-dock-normal-" + look + ".png");
     workspaces.toggleConfiguring();
     QTest::qWaitFor([&] { return page->dock()->popover() != nullptr; }, 2000);
@@ -447,7 +448,7 @@ TEST_F(DockHandOffTest, Screenshots) {
   for (bool dark : {false, true}) {
     environment->setTheme(testing::lookFor(dark));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->contextBar()->module("line")->floatingDropdown(); }, 2000));
-    QTest::qWait(50);
+    ASSERT_TRUE(testing::waitUntilDrawn(&surface));
     const QImage shot = surface.grab().toImage();
     const QString look = dark ? "dark" : "light";
     shot.save(folder + "/../capture-context-card-under-dock-" + look + ".png");

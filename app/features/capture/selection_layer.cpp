@@ -179,12 +179,13 @@ void SelectionLayer::syncEditor() {
   if (!editor_) {
     const QString id = m->id;
     editor_ = new AnnotationTextEditor(m->text.value_or(QString()), m->style, sticky,
-                                       [this, id](const QString& text) { commitText(id, text); }, this);
+                                       [this, id](const QString& text) { commitText(id, text); }, this,
+                                       annotationEditorPlate(*m, in_.stickyImages));
     editor_->show();
   } else {
     editor_->updateText(m->text.value_or(QString()));
   }
-  editor_->setGeometry(area.toAlignedRect());
+  editor_->setGeometry(editor_->frameFor(area));
 }
 
 void SelectionLayer::commitText(const QString& id, const QString& text) {

@@ -20,6 +20,8 @@
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "app/shared/widgets/settle_test_support.h"
+#include "app/shared/widgets/widget_test_support.h"
 #include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/shared/widgets/tool_window/tool_window_frame.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
@@ -93,7 +95,7 @@ class PaletteWindowPageTest : public ::testing::Test {
   // Writes the page started without waiting finish while their store is still there.
   void TearDown() override {
     if (page) settle();
-    QTest::qWait(50);
+    ASSERT_TRUE(testing::waitForPreferenceWrites(prefs));
   }
   void open(bool dark = false) {
     environment = new ViewEnvironment(&window, theme(dark));

@@ -219,7 +219,8 @@ TEST_F(ColorPickerPageTest, ASinglePickForASettingsPageKeepsItsSurfaceAndReturns
   ASSERT_TRUE(QTest::qWaitFor([&] { return page && controller->phase() == CapturePhase::colorPicking; }, 2000))
       << controller->state().error.value_or("").toStdString();
   EXPECT_TRUE(controller->state().preserveMainSurface);
-  QTest::qWait(200);  // the surface is presented before anyone can click on it
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->lastStartTimings().presented > 0; }, 2000))
+      << "the surface is presented before anyone can click on it";
   EXPECT_EQ(page->overlay()->regions().size(), 4) << "the bands around the page in the middle";
   EXPECT_EQ(page->effectiveCursor(), QPointF(305.5, 540));
   press(page->overlay()->regions()[0], {10, 10});

@@ -7,6 +7,7 @@
 #include "app/shared/widgets/tool_window/tool_window_select.h"
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/app_check_box.h"
 
 namespace app {
 
@@ -102,7 +103,7 @@ HistorySearchBar::HistorySearchBar(QWidget* parent) : QWidget(parent) {
   selectAll->setObjectName(QStringLiteral("historySelectAllButton"));
   auto* selectAllRow = new QHBoxLayout(selectAll);
   selectAllRow->setContentsMargins(0, 0, 0, 0);
-  selectAllBox_ = new QCheckBox(selectAll);
+  selectAllBox_ = new AppCheckBox(selectAll);
   selectAllBox_->setObjectName(QStringLiteral("historySelectAllCheckbox"));
   selectAllButton_ = textButton(QStringLiteral("全选"), "historySelectAllText", selectAll);
   selectAllRow->addWidget(selectAllBox_);

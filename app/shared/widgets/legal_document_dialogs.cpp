@@ -16,6 +16,7 @@
 #include "app/shared/widgets/app_loading_dots.h"
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/app_check_box.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
 namespace app {
@@ -149,7 +150,7 @@ void showAppLegalInfo(QWidget* context, account::LegalDocumentStore& store) {
 
 LegalAgreementCheckbox::LegalAgreementCheckbox(account::LegalDocumentStore& store, std::function<void(bool)> onChanged,
                                                QWidget* parent)
-    : QWidget(parent), box_(new QCheckBox(this)) {
+    : QWidget(parent), box_(new AppCheckBox(this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(2);

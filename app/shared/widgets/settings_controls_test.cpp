@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shared/widgets/app_check_box.h"
 #include "app/shared/widgets/app_switch.h"
 #include "app/shared/widgets/app_visibility_toggle.h"
 #include "app/shared/widgets/back_bar.h"
@@ -48,6 +49,24 @@ TEST_F(SettingsControlsTest, SwitchAsksForTheOppositeValueAndShowsWhatItIsGiven)
   ASSERT_TRUE(QTest::qWaitFor([&] { return on->position() == 0; }, 1000));
   EXPECT_TRUE(testing::near(pixel(on, {38, 12}), QColor::fromRgba(controls.off), 4));
   EXPECT_TRUE(testing::near(pixel(on, {12, 12}), QColor::fromRgba(controls.knob), 4));
+}
+
+// The check box is drawn in the look: the card colour inside when off, the brand colour with a
+// white tick when on, in the light and the dark look; a click anywhere on it toggles it.
+TEST_F(SettingsControlsTest, CheckBoxShowsItsStateInTheLooksColours) {
+  auto* box = new AppCheckBox(panel);
+  box->show();
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    window.setDark(dark);
+    const AppColorsScheme& c = colorsOf(box);
+    box->setChecked(false);
+    const QPoint centre(10, box->height() / 2);
+    EXPECT_TRUE(testing::near(pixel(box, centre), QColor::fromRgba(c.bg.card), 4)) << pixel(box, centre).name().toStdString();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 1, box->height() / 2));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(testing::near(pixel(box, QPoint(5, box->height() / 2 - 4)), QColor::fromRgba(c.brand.primary), 4));
+  }
 }
 
 TEST_F(SettingsControlsTest, ASwitchWithoutCallbackIsFadedAndStays) {

@@ -4,21 +4,26 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/core/annotation/painter_primitives.h"
+#include "app/core/annotation/sticky_template_image_cache.h"
 
 namespace app {
 
 AnnotationTextEditor::AnnotationTextEditor(const QString& text, const MarkStyle& style, bool isSticky,
-                                           Commit onCommit, QWidget* parent)
-    : QPlainTextEdit(parent), onCommit_(std::move(onCommit)), lastText_(text) {
+                                           Commit onCommit, QWidget* parent, std::optional<QColor> plate)
+    : QPlainTextEdit(parent), onCommit_(std::move(onCommit)), lastText_(text), plate_(plate) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setViewportMargins(0, 0, 0, 0);
-  document()->setDocumentMargin(0);
+  document()->setDocumentMargin(plate_ ? kStickyTextPlatePadding : 0);
   setContentsMargins(0, 0, 0, 0);
   setCursorWidth(2);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -54,6 +59,37 @@ void AnnotationTextEditor::showEvent(QShowEvent* event) {
     setFocus(Qt::OtherFocusReason);
     selectAll();
   });
+}
+
+std::optional<QColor> annotationEditorPlate(const Mark& mark, StickyTemplateImageCache* pictures) {
+  if (mark.type != MarkType::sticky || !pictures || pictures->pictureFor(mark.style).isNull()) return std::nullopt;
+  return stickyTextPlate(mark.style);
+}
+
+QRect AnnotationTextEditor::frameFor(const QRectF& textArea) const {
+  const double pad = plate_ ? kStickyTextPlatePadding : 0;
+  return textArea.adjusted(-pad, -pad, pad, pad).toAlignedRect();
+}
+
+void AnnotationTextEditor::paintEvent(QPaintEvent* event) {
+  if (plate_ && !toPlainText().isEmpty()) {
+    QRectF text;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+      const QTextLayout* layout = block.layout();
+      const QPointF origin = blockBoundingGeometry(block).translated(contentOffset()).topLeft() + layout->position();
+      for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        text |= QRectF(origin + line.position(), QSizeF(std::max(1.0, double(line.naturalTextWidth())), line.height()));
+      }
+    }
+    const double pad = kStickyTextPlatePadding;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(text.adjusted(-pad, -pad, pad, pad), 6, 6);
+    painter.fillPath(path, *plate_);
+  }
+  QPlainTextEdit::paintEvent(event);
 }
 
 void AnnotationTextEditor::updateText(const QString& text) {
