@@ -288,6 +288,9 @@ void AiChatWindowPage::showFailure(const AiChatState& state) {
   options.errorCode = ai::aiFailureCodeName(failure.code());
   options.errorLocation = QStringLiteral("ai_chat.") + chatEnumName(state.mode);
   options.diagnosticContext = failureDiagnostics(state, failure, *d_.clock);
+  // Nothing set up: the way to the settings, not a report, is what helps.
+  if (failure.code() == ai::AiFailureCode::configurationMissing && d_.openAiSettings)
+    options.remedy = FailureRemedy{QStringLiteral("打开 AI 设置"), d_.openAiSettings};
   // Cleared at once, so that the next failure opens a dialog of its own.
   controller_.dismissRequestFailure();
   QTimer::singleShot(0, this, [this, message = failure.message(), responseBody, options] {

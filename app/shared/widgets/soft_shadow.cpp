@@ -3,6 +3,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -48,14 +49,16 @@ void boxPass(QImage& image, int r, bool horizontal) {
   }
 }
 
+// Three box passes approximate a Gaussian; each box has the width that matches the variance.
+int boxRadius(double sigma) { return std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0))); }
+
 }  // namespace
 
 void blurImage(QImage& image, double sigma) {
   if (sigma <= 0 || image.isNull()) return;
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  // Three box passes approximate a Gaussian; each box has the width that matches the variance.
-  const int r = std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+  const int r = boxRadius(sigma);
   for (int pass = 0; pass < 3; ++pass) {
     boxPass(image, r, true);
     boxPass(image, r, false);
@@ -101,36 +104,63 @@ RecentShadows& recentShadows() {
 void BoxShadowPainter::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,
                              const QPointF& offset, double blur) {
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  if (image_.isNull() || size_ != rect.size() || radius_ != cornerRadius || color_ != color || blur_ != blur ||
-      dpr_ != dpr) {
-    const double sigma = blur * 0.57735 + 0.5;
-    margin_ = int(std::ceil(sigma * 3));
-    const ShadowKey key{rect.size(), cornerRadius, color.rgba(), blur, dpr};
+  const double sigma = (blur * 0.57735 + 0.5) * dpr;
+  const double margin = std::ceil(sigma / dpr * 3) * dpr;
+  // A pixel this far from both corners of a side sees only the straight side through the blur.
+  const double reach = 3.0 * boxRadius(sigma) + 1;
+  const double smallest = 2 * (std::ceil(cornerRadius * dpr) + reach) + 1;
+  const QSizeF full = rect.size() * dpr;
+  const QSizeF shape(std::min(full.width(), smallest), std::min(full.height(), smallest));
+  if (image_.isNull() || shape_ != shape || radius_ != cornerRadius || color_ != color || blur_ != blur || dpr_ != dpr) {
+    const ShadowKey key{shape, cornerRadius, color.rgba(), blur, dpr};
     if (const QImage* known = recentShadows().find(key)) {
       image_ = *known;
     } else {
-      const QSizeF outer = rect.size() + QSizeF(2 * margin_, 2 * margin_);
-      image_ = QImage((outer * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+      image_ = QImage((shape + QSizeF(2 * margin, 2 * margin)).toSize(), QImage::Format_ARGB32_Premultiplied);
       image_.fill(Qt::transparent);
       {
         QPainter p(&image_);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        p.drawRoundedRect(QRectF(QPointF(margin_, margin_), rect.size()), cornerRadius, cornerRadius);
+        p.drawRoundedRect(QRectF(QPointF(margin, margin), shape), cornerRadius * dpr, cornerRadius * dpr);
       }
-      blurImage(image_, sigma * dpr);
+      blurImage(image_, sigma);
       image_.setDevicePixelRatio(dpr);
       recentShadows().add(key, image_);
     }
-    size_ = rect.size();
+    shape_ = shape;
     radius_ = cornerRadius;
     color_ = color;
     blur_ = blur;
     dpr_ = dpr;
+    margin_ = margin;
   }
-  painter.drawImage(rect.topLeft() + offset - QPointF(margin_, margin_), image_);
+  const QPointF origin = rect.topLeft() + offset - QPointF(margin_, margin_) / dpr;
+  const QSizeF extra = full - shape_;
+  if (extra.width() <= 0 && extra.height() <= 0) {
+    painter.drawImage(origin, image_);
+    return;
+  }
+  // Source edges of the three columns and rows (image pixels), and where they go (device pixels).
+  const auto cuts = [](double length, double middle, double stretch) {
+    struct Cut {
+      std::array<double, 4> from, to;
+    };
+    if (stretch <= 0) return Cut{{0, 0, length, length}, {0, 0, length, length}};
+    return Cut{{0, middle, middle + 1, length}, {0, middle, middle + 1 + stretch, length + stretch}};
+  };
+  const auto columns = cuts(image_.width(), std::floor(margin_ + shape_.width() / 2), extra.width());
+  const auto rows = cuts(image_.height(), std::floor(margin_ + shape_.height() / 2), extra.height());
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const QRectF source(columns.from[i], rows.from[j], columns.from[i + 1] - columns.from[i], rows.from[j + 1] - rows.from[j]);
+      if (source.isEmpty()) continue;
+      const QRectF target(origin + QPointF(columns.to[i], rows.to[j]) / dpr,
+                          QSizeF(columns.to[i + 1] - columns.to[i], rows.to[j + 1] - rows.to[j]) / dpr);
+      painter.drawImage(target, image_, source);
+    }
+  }
 }
 
 }  // namespace app
