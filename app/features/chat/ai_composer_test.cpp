@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <QEventLoop>
 
 #include "app/core/agent/tools/ai_agent_script_tools.h"
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
@@ -186,7 +187,15 @@ class AiComposerHostileProviderTest : public AiComposerTest {
     ticker.start(10);
     QTest::keyClick(page->draftField(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([this] { return controller->state().sending; }, 5'000));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !controller->state().sending; }, 25'000));
+    // Waited for in an event loop of its own: QTest::qWaitFor sleeps between its polls, which would
+    // count as the loop's own stalls.
+    QEventLoop loop;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+      if (!controller->state().sending) loop.quit();
+    });
+    QTimer::singleShot(25'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(controller->state().sending);
     return longest;
   }
   const ChatMessage& reply() { return active().messages.back(); }

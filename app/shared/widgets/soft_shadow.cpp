@@ -3,7 +3,6 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -101,66 +100,66 @@ RecentShadows& recentShadows() {
 
 }  // namespace
 
+namespace {
+
+// The blurred shape grown by `extra` device pixels: its middle column and row repeated.
+QImage stretched(const QImage& piece, QSize extra, int middleColumn, int middleRow) {
+  if (extra.width() <= 0 && extra.height() <= 0) return piece;
+  QImage out(piece.size() + extra, QImage::Format_ARGB32_Premultiplied);
+  const int pieceWidth = piece.width();
+  for (int y = 0; y < out.height(); ++y) {
+    const int from = y <= middleRow ? y : std::max(middleRow, y - extra.height());
+    const auto* source = reinterpret_cast<const QRgb*>(piece.constScanLine(from));
+    auto* target = reinterpret_cast<QRgb*>(out.scanLine(y));
+    std::copy_n(source, middleColumn, target);
+    std::fill_n(target + middleColumn, extra.width() + 1, source[middleColumn]);
+    std::copy(source + middleColumn + 1, source + pieceWidth, target + middleColumn + 1 + extra.width());
+  }
+  return out;
+}
+
+}  // namespace
+
 void BoxShadowPainter::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,
                              const QPointF& offset, double blur) {
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const double sigma = (blur * 0.57735 + 0.5) * dpr;
-  const double margin = std::ceil(sigma / dpr * 3) * dpr;
-  // A pixel this far from both corners of a side sees only the straight side through the blur.
-  const double reach = 3.0 * boxRadius(sigma) + 1;
-  const double smallest = 2 * (std::ceil(cornerRadius * dpr) + reach) + 1;
-  const QSizeF full = rect.size() * dpr;
-  const QSizeF shape(std::min(full.width(), smallest), std::min(full.height(), smallest));
-  if (image_.isNull() || shape_ != shape || radius_ != cornerRadius || color_ != color || blur_ != blur || dpr_ != dpr) {
-    const ShadowKey key{shape, cornerRadius, color.rgba(), blur, dpr};
+  if (image_.isNull() || size_ != rect.size() || radius_ != cornerRadius || color_ != color || blur_ != blur ||
+      dpr_ != dpr) {
+    const double sigma = (blur * 0.57735 + 0.5) * dpr;
+    margin_ = std::ceil(sigma / dpr * 3);
+    const ShadowKey key{rect.size(), cornerRadius, color.rgba(), blur, dpr};
     if (const QImage* known = recentShadows().find(key)) {
       image_ = *known;
     } else {
-      image_ = QImage((shape + QSizeF(2 * margin, 2 * margin)).toSize(), QImage::Format_ARGB32_Premultiplied);
-      image_.fill(Qt::transparent);
+      // A pixel this far from both corners of a side sees only the straight side through the blur.
+      const double reach = 3.0 * boxRadius(sigma) + 1;
+      const double smallest = 2 * (std::ceil(cornerRadius * dpr) + reach) + 1;
+      const QSizeF full = rect.size() * dpr;
+      const QSizeF shape(std::min(full.width(), smallest), std::min(full.height(), smallest));
+      const QSizeF border(2 * margin_ * dpr, 2 * margin_ * dpr);
+      QImage piece((shape + border).toSize(), QImage::Format_ARGB32_Premultiplied);
+      piece.fill(Qt::transparent);
       {
-        QPainter p(&image_);
+        QPainter p(&piece);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        p.drawRoundedRect(QRectF(QPointF(margin, margin), shape), cornerRadius * dpr, cornerRadius * dpr);
+        p.drawRoundedRect(QRectF(QPointF(margin_ * dpr, margin_ * dpr), shape), cornerRadius * dpr, cornerRadius * dpr);
       }
-      blurImage(image_, sigma);
+      blurImage(piece, sigma);
+      // Assembled once here: a scaled draw of the pieces at every paint waits for Qt's paint threads.
+      const QPointF middle = QPointF(margin_ * dpr, margin_ * dpr) + QPointF(shape.width(), shape.height()) / 2;
+      image_ = stretched(piece, (full + border).toSize() - piece.size(), int(middle.x()), int(middle.y()));
       image_.setDevicePixelRatio(dpr);
       recentShadows().add(key, image_);
     }
-    shape_ = shape;
+    size_ = rect.size();
     radius_ = cornerRadius;
     color_ = color;
     blur_ = blur;
     dpr_ = dpr;
-    margin_ = margin;
   }
-  const QPointF origin = rect.topLeft() + offset - QPointF(margin_, margin_) / dpr;
-  const QSizeF extra = full - shape_;
-  if (extra.width() <= 0 && extra.height() <= 0) {
-    painter.drawImage(origin, image_);
-    return;
-  }
-  // Source edges of the three columns and rows (image pixels), and where they go (device pixels).
-  const auto cuts = [](double length, double middle, double stretch) {
-    struct Cut {
-      std::array<double, 4> from, to;
-    };
-    if (stretch <= 0) return Cut{{0, 0, length, length}, {0, 0, length, length}};
-    return Cut{{0, middle, middle + 1, length}, {0, middle, middle + 1 + stretch, length + stretch}};
-  };
-  const auto columns = cuts(image_.width(), std::floor(margin_ + shape_.width() / 2), extra.width());
-  const auto rows = cuts(image_.height(), std::floor(margin_ + shape_.height() / 2), extra.height());
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      const QRectF source(columns.from[i], rows.from[j], columns.from[i + 1] - columns.from[i], rows.from[j + 1] - rows.from[j]);
-      if (source.isEmpty()) continue;
-      const QRectF target(origin + QPointF(columns.to[i], rows.to[j]) / dpr,
-                          QSizeF(columns.to[i + 1] - columns.to[i], rows.to[j + 1] - rows.to[j]) / dpr);
-      painter.drawImage(target, image_, source);
-    }
-  }
+  painter.drawImage(rect.topLeft() + offset - QPointF(margin_, margin_), image_);
 }
 
 }  // namespace app
