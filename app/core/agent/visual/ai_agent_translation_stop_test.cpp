@@ -46,12 +46,11 @@ TEST(AgentStopTest, TheStopEndsALocalTranslationRunningOnTheHostsRuntime) {
   registerAgentCancelMessage(mainWindow, std::move(targets));
 
   constexpr int kLimit = 8192;  // the host's largest
-  TranslationGenerationRequest request;
-  request.requestId = QStringLiteral("agent-7");
-  request.text = QStringLiteral("你好，世界");
-  request.sourceLanguage = QStringLiteral("zh");
-  request.targetLanguage = QStringLiteral("en");
-  request.maxNewTokens = kLimit;
+  const TranslationGenerationRequest request{.requestId = QStringLiteral("agent-7"),
+                                             .text = QStringLiteral("你好，世界"),
+                                             .sourceLanguage = QStringLiteral("zh"),
+                                             .targetLanguage = QStringLiteral("en"),
+                                             .maxNewTokens = kLimit};
   std::optional<std::string> ended;
   auto running = [](std::shared_ptr<TranslationPipeline> pipeline, TranslationGenerationRequest request,
                     std::optional<std::string>& ended) -> QCoro::Task<void> {
