@@ -73,13 +73,18 @@ void TolvaneAppState::registerWindowMessages() {
         co_return Json();
       },
       &ToolWindowCoordinator::requireToolTransfer);
-  coordinator.messages().add(kHistorySettingsRequested, [self](MessageContext) -> QCoro::Task<Json> {
-    if (self) {
-      if (self->d_.router) self->d_.router->go(QStringLiteral("/settings/capture"));
-      self->showMainWindow();
-    }
-    co_return Json{{"opened", true}};
-  });
+  // A tool window's way into the main window's settings: the history's lands on the general page,
+  // the chat's (nothing set up yet) on the AI providers.
+  for (const auto& [name, path] : {std::pair{kHistorySettingsRequested, "/settings/capture"},
+                                   std::pair{kAiChatSettingsRequested, "/settings/ai"}}) {
+    coordinator.messages().add(name, [self, path = QString::fromLatin1(path)](MessageContext) -> QCoro::Task<Json> {
+      if (self) {
+        if (self->d_.router) self->d_.router->go(path);
+        self->showMainWindow();
+      }
+      co_return Json{{"opened", true}};
+    });
+  }
 }
 
 void TolvaneAppState::registerHistoryMessages() {

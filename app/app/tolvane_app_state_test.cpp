@@ -284,6 +284,7 @@ TEST_F(RootStateTest, StartupInstallsTheCoordinatorsHooksAtTheirSteps) {
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(call(messages, "history.settingsRequested"), (Json{{"opened", true}}));
   EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(call(messages, "aiChat.settingsRequested"), (Json{{"opened", true}}));
   // Without a history service its messages are not added, so they keep their "unavailable" answers.
   EXPECT_FALSE(messages.knows(MessageName{"history.query"}) || messages.knows(MessageName{"history.saveRequested"}) ||
                messages.knows(MessageName{"history.semanticRebuildRequested"}));

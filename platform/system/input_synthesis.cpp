@@ -223,7 +223,7 @@ class ServerGrab {
 }  // namespace
 
 common::Expected<void> InputSynthesis::whileFocusIn(std::uint32_t window,
-                                                    const std::function<common::Expected<void>()>& send) {
+                                                    const std::function<common::Expected<void>(QRect frame)>& send) {
   if (!x_->isValid()) return fail("noDisplay", x_->error());
   xcb_connection_t* connection = x_->get();
   const ServerGrab grab(connection);
@@ -235,7 +235,8 @@ common::Expected<void> InputSynthesis::whileFocusIn(std::uint32_t window,
                                       .arg(focused, 0, 16)
                                       .arg(window, 0, 16));
   }
-  return send();
+  // Read on this connection: the hold blocks every other one.
+  return send(x_->rootGeometry(window));
 }
 
 void InputSynthesis::restoreBorrowedKeys() {

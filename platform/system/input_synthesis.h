@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -57,9 +58,11 @@ class InputSynthesis {
   void restoreBorrowedKeys();
 
   // Runs `send` only while the keyboard focus is in `window` (it or a window inside it), with the
-  // X server grabbed from the check to the last event: no other client can move the focus in
-  // between, so the events reach `window` or are not sent. "focusElsewhere" when it has not.
-  common::Expected<void> whileFocusIn(std::uint32_t window, const std::function<common::Expected<void>()>& send);
+  // X server grabbed from the check to the last event: no other client can move the focus or the
+  // window in between, so the events reach `window` or are not sent. "focusElsewhere" when it has
+  // not. `send` gets the window's frame in root coordinates as read inside the hold.
+  common::Expected<void> whileFocusIn(std::uint32_t window,
+                                      const std::function<common::Expected<void>(QRect frame)>& send);
 
   // The keysym that types a code point.
   static std::uint32_t keysymForCodePoint(char32_t codePoint);

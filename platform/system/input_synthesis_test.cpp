@@ -46,7 +46,8 @@ class KeyWindow : public QRasterWindow {
 };
 
 // The focus the server holds decides, not what the window manager last said: a key meant for one
-// window is not sent once the focus is in another.
+// window is not sent once the focus is in another. The events' sender sees the window's frame as
+// it stands in the hold, also after the window moved.
 TEST(InputSynthesisTest, KeysGoOutOnlyWhileTheFocusIsInTheirWindow) {
   app();
   KeyWindow meant;
@@ -67,16 +68,16 @@ TEST(InputSynthesisTest, KeysGoOutOnlyWhileTheFocusIsInTheirWindow) {
       return there;
     });
   };
-  const auto typeA = [&]() -> common::Expected<void> {
+  const auto typeA = [&](QRect) -> common::Expected<void> {
     if (common::Expected<void> pressed = input.keyPress(XK_a); !pressed) return pressed;
     return input.keyRelease(XK_a);
   };
 
   ASSERT_TRUE(focusOn(otherId));
   bool sent = false;
-  const common::Expected<void> refused = input.whileFocusIn(meantId, [&] {
+  const common::Expected<void> refused = input.whileFocusIn(meantId, [&](QRect frame) {
     sent = true;
-    return typeA();
+    return typeA(frame);
   });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "focusElsewhere");
@@ -87,6 +88,16 @@ TEST(InputSynthesisTest, KeysGoOutOnlyWhileTheFocusIsInTheirWindow) {
   ASSERT_TRUE(typed) << typed.error().message.toStdString();
   EXPECT_TRUE(waitFor([&] { return meant.text == QStringLiteral("a"); })) << meant.text.toStdString();
   EXPECT_TRUE(other.text.isEmpty());
+
+  meant.setPosition(meant.position() + QPoint(37, 23));
+  QRect seen;
+  ASSERT_TRUE(waitFor([&] {
+    (void)input.whileFocusIn(meantId, [&](QRect frame) -> common::Expected<void> {
+      seen = frame;
+      return {};
+    });
+    return seen == meant.geometry();
+  })) << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
 }
 
 }  // namespace

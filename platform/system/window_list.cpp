@@ -130,18 +130,6 @@ std::int64_t WindowList::processId(WindowId window) const {
   return pid;
 }
 
-QRect WindowList::geometry(WindowId window) const {
-  if (!x_->isValid()) return {};
-  auto* geometry = xcb_get_geometry_reply(x_->get(), xcb_get_geometry(x_->get(), window), nullptr);
-  if (!geometry) return {};
-  const QSize size(geometry->width, geometry->height);
-  std::free(geometry);
-  auto* origin = xcb_translate_coordinates_reply(
-      x_->get(), xcb_translate_coordinates(x_->get(), window, x_->root(), 0, 0), nullptr);
-  if (!origin) return {};
-  const QRect rect(QPoint(origin->dst_x, origin->dst_y), size);
-  std::free(origin);
-  return rect;
-}
+QRect WindowList::geometry(WindowId window) const { return x_->rootGeometry(window); }
 
 }  // namespace platform::system

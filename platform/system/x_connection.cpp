@@ -36,6 +36,20 @@ xcb_atom_t XConnection::atom(const char* name) const {
   return result;
 }
 
+QRect XConnection::rootGeometry(xcb_window_t window) const {
+  if (!isValid()) return {};
+  auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+  if (!geometry) return {};
+  const QSize size(geometry->width, geometry->height);
+  std::free(geometry);
+  auto* origin = xcb_translate_coordinates_reply(
+      connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+  if (!origin) return {};
+  const QRect rect(QPoint(origin->dst_x, origin->dst_y), size);
+  std::free(origin);
+  return rect;
+}
+
 bool XConnection::hasCompositingManager() const {
   const std::string selection = "_NET_WM_CM_S" + std::to_string(screenNumber_);
   auto* owner = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom(selection.c_str())), nullptr);

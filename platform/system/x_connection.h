@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <xcb/xcb.h>
 
@@ -22,6 +23,8 @@ class XConnection {
   // The default screen's number on the display ($DISPLAY's ".N", 0 when absent).
   int screenNumber() const { return screenNumber_; }
   xcb_atom_t atom(const char* name) const;
+  // The window's rectangle in root coordinates; empty when the server does not know the window.
+  QRect rootGeometry(xcb_window_t window) const;
   // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection, so that windows
   // with an alpha channel are blended over what lies under them.
   bool hasCompositingManager() const;

@@ -22,5 +22,6 @@ inline constexpr MessageName kAiChatLoadRequested{"aiChat.loadRequested"};
 inline constexpr MessageName kAiChatSaveRequested{"aiChat.saveRequested"};
 inline constexpr MessageName kAiChatDeleteRequested{"aiChat.deleteRequested"};
 inline constexpr MessageName kAiChatConfigRequested{"aiChat.configRequested"};
+inline constexpr MessageName kAiChatSettingsRequested{"aiChat.settingsRequested"};
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include "app/core/chat/session/ai_agent_approval_broker.h"
 #include "app/core/chat/session/ai_chat_controller.h"
 #include "app/core/foundation/storage/secure_secret_store.h"
+#include "app/core/history/history_message_names.h"
 #include "app/features/chat/ai_chat_window_page.h"
 #include "common/log.h"
 
@@ -95,6 +96,18 @@ AiChatToolTab::~AiChatToolTab() {
   if (controller_) controller_->dispose();
 }
 
+namespace {
+
+QCoro::Task<void> openMainAiSettings(AiChatStoreGateway::Invoke invoke) {
+  try {
+    co_await invoke(DesktopWindowKind::aiChat, kAiChatSettingsRequested, common::Json::object());
+  } catch (const std::exception& e) {
+    common::debugLog("ai-chat", QStringLiteral("the main window did not open the AI settings: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<ToolSession> AiChatToolTab::makeSession() { return std::make_unique<AiChatToolSession>(*controller_, links_.captureHub); }
 
 QWidget* AiChatToolTab::makePage(QWidget* parent) {
@@ -105,6 +118,9 @@ QWidget* AiChatToolTab::makePage(QWidget* parent) {
   d.chooseFiles = links_.chooseFiles;
   d.historyPresenter = links_.historyPresenter;
   d.replyImageEditor = links_.replyImageEditor;
+  if (links_.invokeMain) {
+    d.openAiSettings = [invoke = links_.invokeMain] { openMainAiSettings(invoke); };
+  }
   return new AiChatWindowPage(std::move(d), parent);
 }
 

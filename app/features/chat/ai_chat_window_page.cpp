@@ -47,6 +47,9 @@
 namespace app {
 namespace {
 
+// About a frame.
+constexpr std::chrono::milliseconds kFailureDialogDelay{16};
+
 constexpr auto kLogArea = "ai-chat";
 
 platform::FileDialogRequest imageRequest() {
@@ -288,9 +291,13 @@ void AiChatWindowPage::showFailure(const AiChatState& state) {
   options.errorCode = ai::aiFailureCodeName(failure.code());
   options.errorLocation = QStringLiteral("ai_chat.") + chatEnumName(state.mode);
   options.diagnosticContext = failureDiagnostics(state, failure, *d_.clock);
-  // Cleared at once, so that the next failure opens a dialog of its own.
+  // Nothing set up: the way to the settings, not a report, is what helps.
+  if (failure.code() == ai::AiFailureCode::configurationMissing && d_.openAiSettings)
+    options.remedy = FailureRemedy{QStringLiteral("打开 AI 设置"), d_.openAiSettings};
+  // Cleared at once, so that the next failure opens a dialog of its own. Opened a frame later: the
+  // failed reply is drawn in one turn of the loop and the dialog over it built in another.
   controller_.dismissRequestFailure();
-  QTimer::singleShot(0, this, [this, message = failure.message(), responseBody, options] {
+  QTimer::singleShot(kFailureDialogDelay, this, [this, message = failure.message(), responseBody, options] {
     showAppRequestFailureDialog(this, message, responseBody, options);
   });
 }

@@ -41,6 +41,8 @@ struct AiChatWindowPageDependencies {
   std::shared_ptr<const AiReplyImageActions> replyImages;
   // Opens a reply image in an image editor; none: reply images cannot be edited.
   AiReplyImageEditorFactory replyImageEditor;
+  // Opens the main window's AI provider settings; none: a missing set-up offers no way there.
+  std::function<void()> openAiSettings;
 };
 
 // The AI chat tab: keeps the draft field and the state's draft equal, lays out the workspace by

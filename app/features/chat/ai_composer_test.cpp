@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <QEventLoop>
 
 #include "app/core/agent/tools/ai_agent_script_tools.h"
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
@@ -23,6 +24,7 @@
 #include "app/features/chat/ai_draft_attachment_strip.h"
 #include "app/features/chat/ai_image_crop_dialog.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
+#include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/image_number_badge.h"
@@ -65,6 +67,7 @@ class AiComposerTest : public ::testing::Test, public testing::ChatFixture {
     };
     d.imageFolder = cropFolder();
     d.approvals = &broker;
+    d.openAiSettings = [this] { ++settingsOpened; };
     page = new AiChatWindowPage(std::move(d), &window);
     window.resize(900, 640);
     page->resize(900, 640);
@@ -101,6 +104,7 @@ class AiComposerTest : public ::testing::Test, public testing::ChatFixture {
   QWidget window;
   AiChatWindowPage* page = nullptr;
   QStringList picked;  // what the file dialog answers
+  int settingsOpened = 0;
 };
 
 // A file with Windows line endings: the composer hands its block back with plain line feeds, and
@@ -183,7 +187,15 @@ class AiComposerHostileProviderTest : public AiComposerTest {
     ticker.start(10);
     QTest::keyClick(page->draftField(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([this] { return controller->state().sending; }, 5'000));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !controller->state().sending; }, 25'000));
+    // Waited for in an event loop of its own: QTest::qWaitFor sleeps between its polls, which would
+    // count as the loop's own stalls.
+    QEventLoop loop;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+      if (!controller->state().sending) loop.quit();
+    });
+    QTimer::singleShot(25'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(controller->state().sending);
     return longest;
   }
   const ChatMessage& reply() { return active().messages.back(); }
@@ -277,6 +289,26 @@ TEST_F(AiComposerHostileProviderTest, EachHostileReplyFailsWithItsReasonAndKeeps
     }));
   }
   RecordProperty("peakRssKB", statusKilobytes("VmHWM"));
+}
+
+// With no provider set up, the failure's main action leads to the AI settings, not a report.
+TEST_F(AiComposerTest, WithNothingSetUpTheFailuresMainActionOpensTheAiSettings) {
+  catalog.catalog.providers.clear();
+  catalog.catalog.activeProviderId.clear();
+  common::waitForTask(controller->loadConfiguration());
+  QTest::keyClicks(page->draftField(), "ask");
+  QTest::keyClick(page->draftField(), Qt::Key_Return);
+  AppDialogButton* remedy = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (AppModalRoute* route : AppModalRoute::openRoutes(page))
+      for (AppDialogButton* button : route->findChildren<AppDialogButton*>())
+        if (button->label() == QStringLiteral("打开 AI 设置")) remedy = button;
+    return remedy != nullptr;
+  }, 5'000));
+  EXPECT_TRUE(server.requests().empty());
+  QTest::mouseClick(remedy->findChild<ThemePrimaryButton*>(), Qt::LeftButton);
+  EXPECT_EQ(settingsOpened, 1);
+  EXPECT_TRUE(AppModalRoute::openRoutes(page).isEmpty() || AppModalRoute::openRoutes(page).front()->isClosed());
 }
 
 TEST_F(AiComposerTest, EnterSendsTheDraftAndABlankDraftStaysUnsent) {

@@ -104,11 +104,23 @@ void AiMessageList::setItems(std::vector<AiMessageItem> items) {
     next.push_back(std::move(row));
   }
   for (Row& old : rows_) {
-    if (old.view) old.view->deleteLater();
+    if (old.view) dropView(old.view);
     delete old.drawn.data();
   }
   rows_ = std::move(next);
   relayout();
+}
+
+void AiMessageList::dropView(AiMessageView* view) {
+  view->hide();
+  AiResponseContent* content = view->takeContent();
+  if (!content) {
+    view->deleteLater();
+    return;
+  }
+  content->dismantle([view = QPointer<AiMessageView>(view)] {
+    if (view) view->deleteLater();
+  });
 }
 
 AiMessageView* AiMessageList::viewAt(int index) const {
@@ -146,7 +158,7 @@ void AiMessageList::relayout() {
       row.view->setGeometry(kSide, y - top, width, row.height);
       row.view->show();
     } else if (row.view) {
-      row.view->deleteLater();
+      dropView(row.view);
       row.view = nullptr;
     }
     if (row.drawn && !row.view) delete row.drawn.data();

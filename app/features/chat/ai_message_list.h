@@ -49,6 +49,8 @@ class AiMessageList : public QAbstractScrollArea {
   };
 
   void relayout();
+  // Removes a view that has left the list; a reply's drawn text goes over several turns.
+  static void dropView(AiMessageView* view);
   int contentWidth() const;
 
   AiMessageViewActions actions_;

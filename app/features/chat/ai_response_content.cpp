@@ -86,8 +86,10 @@ SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view)
 
 // Highlighting work per event-loop turn: with the layout and paint of what it changed, a frame.
 constexpr qint64 kHighlightBudgetNs = 6'000'000;
-// Drawing of a streamed text's runs per turn, before their layout and paint.
+// Drawing of a streamed text's runs per turn, with their layout, before their paint.
 constexpr qint64 kDrawBudgetNs = 8'000'000;
+// Deleting the views of runs per turn.
+constexpr qint64 kDismantleBudgetNs = 4'000'000;
 
 }  // namespace
 
@@ -122,6 +124,24 @@ void AiResponseContent::setContent(const QString& content, bool streaming) {
   prepare();
   render();
   preparedOnce_ = true;
+}
+
+void AiResponseContent::dismantle(std::function<void()> done) {
+  hide();
+  pieceHighlighting_.stop();
+  drawingRest_.stop();
+  drawingRest_.disconnect(this);
+  connect(&drawingRest_, &QTimer::timeout, this, [this, done = std::move(done)] {
+    QElapsedTimer clock;
+    clock.start();
+    while (!segments_.empty() && clock.nsecsElapsed() < kDismantleBudgetNs) {
+      delete segments_.back().view;
+      segments_.pop_back();
+    }
+    if (!segments_.empty()) drawingRest_.start();
+    else if (done) done();
+  });
+  drawingRest_.start();
 }
 
 void AiResponseContent::setBodyColor(std::optional<QRgb> color) {
@@ -227,7 +247,10 @@ void AiResponseContent::render() {
       caughtUp = false;
       break;
     }
-    if (changed && drawRun(segment, runs[i], style)) firstChanged = std::min(firstChanged, i);
+    if (changed && drawRun(segment, runs[i], style)) {
+      firstChanged = std::min(firstChanged, i);
+      if (width() > 0) viewOf(segment.view)->textHeight(width());  // the layout, counted in this turn's work
+    }
     if (continues && !segment.codeBlocks.isEmpty()) {
       codeBlocks_.back() += u'\n' + segment.codeBlocks.front();
       codeBlocks_ += segment.codeBlocks.mid(1);
@@ -256,7 +279,8 @@ bool AiResponseContent::drawRun(Segment& segment, const ReplyRun& run, const Rep
   segment.codeGoesOnFrom = html.codeGoesOnFrom;
   if (html.html == segment.html) return false;
   segment.html = std::move(html.html);
-  segment.view->setHtml(segment.html);
+  // Into the document itself: the view's setHtml lays out the first line again to show its cursor.
+  segment.view->document()->setHtml(segment.html);
   // A paragraph the next run goes on with continues on the next line, without the gap after it.
   if (run.paragraphGoesOn) {
     QTextCursor end(segment.view->document()->lastBlock());

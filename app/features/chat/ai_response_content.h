@@ -44,6 +44,10 @@ class AiResponseContent : public QWidget {
   static void loadFonts(const QWidget& context);
 
   void setContent(const QString& content, bool streaming);
+  // Deletes the views of its runs a few milliseconds' worth per turn of the event loop, then calls
+  // `done`; nothing is drawn meanwhile. A huge reply's hundreds of views, deleted at once, would
+  // hold the window's loop up.
+  void dismantle(std::function<void()> done);
   // None: the theme's primary text colour.
   void setBodyColor(std::optional<QRgb> color);
   // What the text lies on, opaque; none: the theme's page colour. Tables are drawn on it.

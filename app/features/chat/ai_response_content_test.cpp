@@ -373,6 +373,17 @@ TEST(AiResponseContentTest, AHugeCompleteParagraphIsDrawnInPiecesOverSeveralTurn
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 20'000));
   EXPECT_GT(view.findChildren<QTextBrowser*>().size(), 100);
   EXPECT_TRUE(view.renderedHtml().contains(QStringLiteral("the end")));
+
+  // Taken apart over several turns too, before it says it is done.
+  const qsizetype drawn = view.findChildren<QTextBrowser*>().size();
+  bool done = false;
+  view.dismantle([&] { done = true; });
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(done);
+  EXPECT_GT(view.findChildren<QTextBrowser*>().size(), 0);
+  EXPECT_LT(view.findChildren<QTextBrowser*>().size(), drawn);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20'000));
+  EXPECT_TRUE(view.findChildren<QTextBrowser*>().isEmpty());
 }
 
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {

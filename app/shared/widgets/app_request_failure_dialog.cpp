@@ -147,7 +147,8 @@ void showAppRequestFailureDialog(QWidget* context, const QString& message, const
   column->addWidget(collapsible(QStringLiteral("查看技术日志"), logBox));
 
   const FeedbackSubmit submit = options.submit ? options.submit : feedbackSubmitFor(context);
-  auto* actions = new FailureReportActions(std::move(report), requestFailureCopyText(message, responseBody, options), submit);
+  auto* actions = new FailureReportActions(std::move(report), requestFailureCopyText(message, responseBody, options), submit,
+                                           options.remedy);
   AppDialogParams params;
   params.title = options.title;
   params.width = 560;

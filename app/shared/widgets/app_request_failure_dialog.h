@@ -19,6 +19,7 @@ struct AppRequestFailureOptions {
   std::optional<int> statusCode;
   QString title = QStringLiteral("AI 请求失败");
   FeedbackSubmit submit;  // none: the window's (installFeedbackSubmit)
+  std::optional<FailureRemedy> remedy;  // the main action in place of sending the report
 };
 
 // The failure of a request in a dialog: its message, the redacted technical log, the report that

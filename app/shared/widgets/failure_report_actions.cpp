@@ -39,8 +39,12 @@ FeedbackSubmit feedbackSubmitFor(const QWidget* widget) {
 }
 
 FailureReportActions::FailureReportActions(account::FailureReport report, QString copyText, FeedbackSubmit submit,
-                                           QWidget* parent)
-    : QWidget(parent), report_(std::move(report)), copyText_(std::move(copyText)), submit_(std::move(submit)) {
+                                           std::optional<FailureRemedy> remedy, QWidget* parent)
+    : QWidget(parent),
+      report_(std::move(report)),
+      copyText_(std::move(copyText)),
+      submit_(std::move(submit)),
+      remedy_(std::move(remedy)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -53,6 +57,15 @@ FailureReportActions::FailureReportActions(account::FailureReport report, QStrin
   auto* closeButton = new AppDialogButton(QStringLiteral("关闭"), [this] { AppModalRoute::closeWith(this); });
   column->addWidget(banner_);
   column->addWidget(receiptLine_);
+  if (remedy_) {
+    // A report of a failure the user can remedy tells the maker nothing: the remedy takes its place.
+    delete sendButton_;
+    sendButton_ = new AppDialogButton(remedy_->label, [this] {
+      const std::function<void()> run = remedy_->run;
+      AppModalRoute::closeWith(this);
+      if (run) run();
+    }, AppDialogButtonType::primary);
+  }
   column->addWidget(new AppDialogActions({copyButton, sendButton_, closeButton}, this));
   refresh();
 }
@@ -69,6 +82,7 @@ void FailureReportActions::refresh() {
   if (error_) banner_->setMessage(*error_);
   receiptLine_->setVisible(receipt_.has_value());
   if (receipt_) receiptLine_->setText(QStringLiteral("日志已发送 · ") + receipt_->feedbackId);
+  if (remedy_) return;  // its button never changes
   // The label is the button's own; a new button keeps the row's layout simple.
   auto* replacement = new AppDialogButton(sendLabel(), sendEnabled() ? std::function<void()>([this] { send(); }) : nullptr,
                                           AppDialogButtonType::primary);

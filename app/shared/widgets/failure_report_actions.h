@@ -26,13 +26,21 @@ using FeedbackSubmit = std::function<QCoro::Task<account::FeedbackReceipt>(accou
 void installFeedbackSubmit(QWidget* root, FeedbackSubmit submit);
 FeedbackSubmit feedbackSubmitFor(const QWidget* widget);
 
-// The action row of the request failure dialog: copy the log, send the report (once), close.
+// What the user can do about a failure in place of sending its report (one of the settings when
+// nothing is set up): the label of the main button and what it does after the dialog closed.
+struct FailureRemedy {
+  QString label;
+  std::function<void()> run;
+};
+
+// The action row of the request failure dialog: copy the log, send the report (once) or take the
+// failure's remedy, close.
 class FailureReportActions : public QWidget {
   Q_OBJECT
 
  public:
   FailureReportActions(account::FailureReport report, QString copyText, FeedbackSubmit submit,
-                       QWidget* parent = nullptr);
+                       std::optional<FailureRemedy> remedy = std::nullopt, QWidget* parent = nullptr);
 
   QString sendLabel() const;
   bool sendEnabled() const { return !sending_ && !receipt_; }
@@ -48,6 +56,7 @@ class FailureReportActions : public QWidget {
   account::FailureReport report_;
   QString copyText_;
   FeedbackSubmit submit_;
+  std::optional<FailureRemedy> remedy_;
   bool sending_ = false;
   std::optional<account::FeedbackReceipt> receipt_;
   std::optional<QString> error_;

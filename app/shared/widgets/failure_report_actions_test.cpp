@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include "app/shared/widgets/app_dialog.h"
+#include "app/shared/widgets/app_modal_route.h"
+#include "app/shared/widgets/theme_primary_button.h"
+
 #include "app/core/account/session/testing/account_test_support.h"
 #include "app/shared/widgets/app_request_failure_dialog.h"
 #include "common/wait_for_task.h"
@@ -55,6 +61,35 @@ TEST(RequestFailureDialogTest, SendingMovesThroughItsStates) {
   ASSERT_TRUE(actions.receipt().has_value());
   EXPECT_EQ(actions.receipt()->feedbackId, "fb-9");
   EXPECT_EQ(bench.server.requests().size(), 3u);
+}
+
+// A failure the user can remedy offers the remedy as the main action, not a report upload; it
+// closes the dialog and then runs.
+TEST(RequestFailureDialogTest, ARemedyTakesTheSendButtonsPlace) {
+  QWidget window;
+  window.resize(800, 700);
+  window.show();
+  int ran = 0;
+  AppRequestFailureOptions options;
+  options.remedy = FailureRemedy{QStringLiteral("打开 AI 设置"), [&] { ++ran; }};
+  showAppRequestFailureDialog(&window, "尚未配置或启用 AI 模型", "", options);
+  const QList<AppModalRoute*> routes = AppModalRoute::openRoutes(&window);
+  ASSERT_EQ(routes.size(), 1);
+  QStringList labels;
+  AppDialogButton* remedy = nullptr;
+  for (AppDialogButton* button : routes.front()->findChildren<AppDialogButton*>()) {
+    labels << button->label();
+    if (button->label() == QStringLiteral("打开 AI 设置")) remedy = button;
+  }
+  QStringList expected{"复制错误日志", "打开 AI 设置", "关闭"};
+  labels.sort();
+  expected.sort();
+  EXPECT_EQ(labels, expected);
+  ASSERT_NE(remedy, nullptr);
+  EXPECT_EQ(remedy->type(), AppDialogButtonType::primary);
+  QTest::mouseClick(remedy->findChild<ThemePrimaryButton*>(), Qt::LeftButton);
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(routes.front()->isClosed());
 }
 
 }  // namespace

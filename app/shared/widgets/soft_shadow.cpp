@@ -48,14 +48,16 @@ void boxPass(QImage& image, int r, bool horizontal) {
   }
 }
 
+// Three box passes approximate a Gaussian; each box has the width that matches the variance.
+int boxRadius(double sigma) { return std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0))); }
+
 }  // namespace
 
 void blurImage(QImage& image, double sigma) {
   if (sigma <= 0 || image.isNull()) return;
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  // Three box passes approximate a Gaussian; each box has the width that matches the variance.
-  const int r = std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+  const int r = boxRadius(sigma);
   for (int pass = 0; pass < 3; ++pass) {
     boxPass(image, r, true);
     boxPass(image, r, false);
@@ -98,29 +100,56 @@ RecentShadows& recentShadows() {
 
 }  // namespace
 
+namespace {
+
+// The blurred shape grown by `extra` device pixels: its middle column and row repeated.
+QImage stretched(const QImage& piece, QSize extra, int middleColumn, int middleRow) {
+  if (extra.width() <= 0 && extra.height() <= 0) return piece;
+  QImage out(piece.size() + extra, QImage::Format_ARGB32_Premultiplied);
+  const int pieceWidth = piece.width();
+  for (int y = 0; y < out.height(); ++y) {
+    const int from = y <= middleRow ? y : std::max(middleRow, y - extra.height());
+    const auto* source = reinterpret_cast<const QRgb*>(piece.constScanLine(from));
+    auto* target = reinterpret_cast<QRgb*>(out.scanLine(y));
+    std::copy_n(source, middleColumn, target);
+    std::fill_n(target + middleColumn, extra.width() + 1, source[middleColumn]);
+    std::copy(source + middleColumn + 1, source + pieceWidth, target + middleColumn + 1 + extra.width());
+  }
+  return out;
+}
+
+}  // namespace
+
 void BoxShadowPainter::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,
                              const QPointF& offset, double blur) {
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   if (image_.isNull() || size_ != rect.size() || radius_ != cornerRadius || color_ != color || blur_ != blur ||
       dpr_ != dpr) {
-    const double sigma = blur * 0.57735 + 0.5;
-    margin_ = int(std::ceil(sigma * 3));
+    const double sigma = (blur * 0.57735 + 0.5) * dpr;
+    margin_ = std::ceil(sigma / dpr * 3);
     const ShadowKey key{rect.size(), cornerRadius, color.rgba(), blur, dpr};
     if (const QImage* known = recentShadows().find(key)) {
       image_ = *known;
     } else {
-      const QSizeF outer = rect.size() + QSizeF(2 * margin_, 2 * margin_);
-      image_ = QImage((outer * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-      image_.fill(Qt::transparent);
+      // A pixel this far from both corners of a side sees only the straight side through the blur.
+      const double reach = 3.0 * boxRadius(sigma) + 1;
+      const double smallest = 2 * (std::ceil(cornerRadius * dpr) + reach) + 1;
+      const QSizeF full = rect.size() * dpr;
+      const QSizeF shape(std::min(full.width(), smallest), std::min(full.height(), smallest));
+      const QSizeF border(2 * margin_ * dpr, 2 * margin_ * dpr);
+      QImage piece((shape + border).toSize(), QImage::Format_ARGB32_Premultiplied);
+      piece.fill(Qt::transparent);
       {
-        QPainter p(&image_);
+        QPainter p(&piece);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        p.drawRoundedRect(QRectF(QPointF(margin_, margin_), rect.size()), cornerRadius, cornerRadius);
+        p.drawRoundedRect(QRectF(QPointF(margin_ * dpr, margin_ * dpr), shape), cornerRadius * dpr, cornerRadius * dpr);
       }
-      blurImage(image_, sigma * dpr);
+      blurImage(piece, sigma);
+      // Assembled once here: a scaled draw of the pieces at every paint waits for Qt's paint threads.
+      const QPointF middle = QPointF(margin_ * dpr, margin_ * dpr) + QPointF(shape.width(), shape.height()) / 2;
+      image_ = stretched(piece, (full + border).toSize() - piece.size(), int(middle.x()), int(middle.y()));
       image_.setDevicePixelRatio(dpr);
       recentShadows().add(key, image_);
     }

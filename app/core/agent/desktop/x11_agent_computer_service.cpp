@@ -186,17 +186,27 @@ std::optional<AiAgentComputerRefusal> X11AgentComputerService::targetRefusal() c
   return std::nullopt;
 }
 
-std::optional<AiAgentComputerRefusal> X11AgentComputerService::outsideTargetRefusal(QPoint point) const {
-  const QRect frame = windows_->geometry(*target_);
-  if (frame.contains(point)) return std::nullopt;
-  return AiAgentComputerRefusal(QStringLiteral("pointOutsideTargetWindow"),
-                                QStringLiteral("坐标 (%1, %2) 不在目标窗口内（%3, %4, %5×%6），已拒绝输入")
-                                    .arg(point.x())
-                                    .arg(point.y())
-                                    .arg(frame.left())
-                                    .arg(frame.top())
-                                    .arg(frame.width())
-                                    .arg(frame.height()));
+common::Expected<void> X11AgentComputerService::sendToTarget(const QList<QPoint>& points,
+                                                             const std::function<common::Expected<void>()>& events) {
+  std::optional<AiAgentComputerRefusal> outside;
+  const common::Expected<void> sent = input_->whileFocusIn(*target_, [&](QRect frame) -> common::Expected<void> {
+    for (const QPoint point : points) {
+      if (frame.contains(point)) continue;
+      outside = AiAgentComputerRefusal(QStringLiteral("pointOutsideTargetWindow"),
+                                       QStringLiteral("坐标 (%1, %2) 不在目标窗口内（%3, %4, %5×%6），已拒绝输入")
+                                           .arg(point.x())
+                                           .arg(point.y())
+                                           .arg(frame.left())
+                                           .arg(frame.top())
+                                           .arg(frame.width())
+                                           .arg(frame.height()));
+      return common::Error{outside->code(), outside->message(), nullptr};
+    }
+    return events();
+  });
+  if (outside) throw *outside;
+  if (!sent && sent.error().code == QLatin1String("focusElsewhere")) refuse("targetWindowInactive", kFocusLeft);
+  return sent;
 }
 
 QCoro::Task<AiAgentClickOutcome> X11AgentComputerService::click(QString button, int x, int y) {
@@ -204,14 +214,12 @@ QCoro::Task<AiAgentClickOutcome> X11AgentComputerService::click(QString button, 
   const int number = buttonNumber(name);
   if (number == 0) refuse("invalidButton", QStringLiteral("button 仅支持 left、right 或 middle"));
   if (auto refused = targetRefusal()) throw *refused;
-  if (auto refused = outsideTargetRefusal(QPoint(x, y))) throw *refused;
   bool moved = false;
-  const common::Expected<void> sent = input_->whileFocusIn(*target_, [&]() -> common::Expected<void> {
+  const common::Expected<void> sent = sendToTarget({QPoint(x, y)}, [&]() -> common::Expected<void> {
     if (common::Expected<void> move = input_->movePointer(QPoint(x, y)); !move) return move;
     moved = true;
     return input_->click(number);
   });
-  if (!sent && sent.error().code == QLatin1String("focusElsewhere")) refuse("targetWindowInactive", kFocusLeft);
   if (!moved) refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到目标坐标"));
   const AiAgentClickOutcome outcome{x, y, name};
   if (!sent) refuse("inputSendFailed", QStringLiteral("X 服务器未接受完整鼠标输入"), outcome);
@@ -224,16 +232,14 @@ QCoro::Task<AiAgentDragOutcome> X11AgentComputerService::drag(int startX, int st
     refuse("invalidDuration", QStringLiteral("durationMs 必须在 0 到 5000 之间"));
   }
   if (auto refused = targetRefusal()) throw *refused;
-  // The frame is a rectangle: a straight path between two points in it stays in it.
-  for (const QPoint end : {QPoint(startX, startY), QPoint(endX, endY)})
-    if (auto refused = outsideTargetRefusal(end)) throw *refused;
+  // The frame is a rectangle: a straight path between two points in it stays in it, unless the
+  // window moves meanwhile, which each step's own check catches.
   bool moved = false;
-  const common::Expected<void> pressed = input_->whileFocusIn(*target_, [&]() -> common::Expected<void> {
+  const common::Expected<void> pressed = sendToTarget({QPoint(startX, startY), QPoint(endX, endY)}, [&]() -> common::Expected<void> {
     if (common::Expected<void> move = input_->movePointer(QPoint(startX, startY)); !move) return move;
     moved = true;
     return input_->buttonPress(1);
   });
-  if (!pressed && pressed.error().code == QLatin1String("focusElsewhere")) refuse("targetWindowInactive", kFocusLeft);
   if (!moved) refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到拖拽起点"));
   if (!pressed) refuse("inputSendFailed", QStringLiteral("X 服务器未接受鼠标按下输入"));
   const int steps = durationMs > 0 ? 8 : 1;
@@ -242,12 +248,17 @@ QCoro::Task<AiAgentDragOutcome> X11AgentComputerService::drag(int startX, int st
     if (pause.count() > 0) co_await QCoro::sleepFor(pause);
     const QPoint point(static_cast<int>(std::lround(startX + (endX - startX) * static_cast<double>(step) / steps)),
                        static_cast<int>(std::lround(startY + (endY - startY) * static_cast<double>(step) / steps)));
-    // Each step only while the focus is still in the target, checked with the server held.
-    const common::Expected<void> sent = input_->whileFocusIn(*target_, [&] { return input_->movePointer(point); });
-    if (!sent) {
-      // Never leave the button held down.
+    // Each step only while the focus is in the target and the point in its frame; a refused or
+    // failed step never leaves the button held down.
+    common::Expected<void> sent;
+    try {
+      sent = sendToTarget({point}, [&] { return input_->movePointer(point); });
+    } catch (const AiAgentComputerRefusal&) {
       (void)input_->buttonRelease(1);
-      if (sent.error().code == QLatin1String("focusElsewhere")) refuse("targetWindowInactive", kFocusLeft);
+      throw;
+    }
+    if (!sent) {
+      (void)input_->buttonRelease(1);
       refuse("cursorMoveFailed", QStringLiteral("拖拽过程中无法移动鼠标"));
     }
   }
@@ -273,7 +284,7 @@ QCoro::Task<AiAgentTypeOutcome> X11AgentComputerService::type(QString text) {
     // only while the server's own focus is in the target, checked with the server held.
     for (const auto& key : keys->keys) {
       if (auto refused = targetRefusal()) throw stopped("targetWindowInactive", refused->message());
-      const common::Expected<void> sent = input_->whileFocusIn(*target_, [&] { return input_->typeKey(key); });
+      const common::Expected<void> sent = input_->whileFocusIn(*target_, [&](QRect) { return input_->typeKey(key); });
       if (!sent && sent.error().code == QLatin1String("focusElsewhere")) throw stopped("targetWindowInactive", kFocusLeft);
       if (!sent) throw stopped("inputSendFailed", QStringLiteral("X 服务器未接受完整键盘输入"));
       typed += key.units;
@@ -306,7 +317,7 @@ QCoro::Task<AiAgentHotkeyOutcome> X11AgentComputerService::hotkey(QStringList ke
   }
   if (auto refused = targetRefusal()) throw *refused;
   bool ok = false;
-  const common::Expected<void> sent = input_->whileFocusIn(*target_, [&]() -> common::Expected<void> {
+  const common::Expected<void> sent = input_->whileFocusIn(*target_, [&](QRect) -> common::Expected<void> {
     qsizetype pressed = 0;
     while (pressed < keysyms.size() && input_->keyPress(keysyms[pressed])) ++pressed;
     ok = pressed == keysyms.size();

@@ -38,8 +38,10 @@ class X11AgentComputerService final : public AiAgentComputerService {
   std::vector<AiAgentDesktopWindow> windowEntries() const;
   // The refusal when the target window is missing or no longer active; nullopt when input may go.
   std::optional<AiAgentComputerRefusal> targetRefusal() const;
-  // A point outside the target's frame: input there would reach another window.
-  std::optional<AiAgentComputerRefusal> outsideTargetRefusal(QPoint point) const;
+  // Sends `events` with the X server held, only while the focus is in the target and every one of
+  // `points` lies in its frame as read in the hold, so neither can change before the events land.
+  // Throws targetWindowInactive or pointOutsideTargetWindow; else returns what `events` returned.
+  common::Expected<void> sendToTarget(const QList<QPoint>& points, const std::function<common::Expected<void>()>& events);
 
   std::unique_ptr<platform::system::WindowList> windows_;
   std::unique_ptr<platform::system::InputSynthesis> input_;

@@ -27,8 +27,9 @@ namespace {
 
 using common::Json;
 
-// Hands the event loop a turn after this much work, so a flood never holds a frame up.
-constexpr std::chrono::milliseconds kDecodeSlice{8};
+// Hands the event loop a turn after this much work, so a flood never holds a frame up: the
+// decoder's share of a turn, which also draws what arrived (about 8 ms) and paints it.
+constexpr std::chrono::milliseconds kDecodeSlice{4};
 
 AiGatewayFailure failure(AiFailureCode code, const char* message, bool retryable, AiGatewayFailure::Details details = {}) {
   return AiGatewayFailure(code, QString::fromUtf8(message), retryable, std::move(details));

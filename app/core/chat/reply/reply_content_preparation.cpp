@@ -65,7 +65,12 @@ void measure(cmark_node* block, ReplyTableMeasure& into) {
 
 }  // namespace
 
-QString separateReplyTables(const QString& content) { return ReplyTablePreparer().prepare(content); }
+QString separateReplyTables(const QString& content) {
+  // Without a '|' no line starts a table, and without a CR no line break changes: a huge reply
+  // without tables is not copied line by line.
+  if (!content.contains(u'|') && !content.contains(u'\r')) return content;
+  return ReplyTablePreparer().prepare(content);
+}
 
 void ReplyTablePreparer::write(const QString& line, const QString* next, Scan& scan, QString& out) {
   static const QRegularExpression fencePattern(QStringLiteral("^ {0,3}(`{3,}|~{3,})(.*)$"));
@@ -109,6 +114,8 @@ void ReplyTablePreparer::reset() {
 }
 
 ReplyTableMeasure measureReplyTables(const QString& preparedContent) {
+  // A table's delimiter row has a '|'; without one the text is not parsed.
+  if (!preparedContent.contains(u'|')) return {};
   const MarkdownDocument document(preparedContent);
   ReplyTableMeasure result;
   measure(document.root(), result);
