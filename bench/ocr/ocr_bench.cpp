@@ -1,10 +1,12 @@
-// End-to-end OCR of a rendered 1920 x 1080 desktop on the real small model: the worker route and
-// the host's ONNX Runtime route, with the diagnostic split. Modes:
+// End-to-end OCR on the real small model, through the worker route and the host's ONNX Runtime
+// route: a rendered 1920 x 1080 desktop, the quality set and the reading-order screen set, per
+// screenshot and with the diagnostic split by stage. Modes:
 //   ocr_bench [benchmark flags]        the benchmarks
 //   ocr_bench --write-set DIR          writes the quality set (PNG files and truth.json)
 //   ocr_bench --write-sparse-set DIR   the same set, each scene on an empty 1920 x 1080 screen
 //   ocr_bench --recognize-set DIR      recognises it into DIR/predictions.json (score.py scores it)
 //   ocr_bench --desktop-lines FILE     writes the desktop's lines (text, box, rotation) from the worker
+//   ocr_bench --diagnostic PNG         prints the worker route's diagnostic reply for one image
 #include <algorithm>
 #include <cstring>
 
@@ -21,6 +23,7 @@
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_recognize_message.h"
+#include "app/core/ocr/local/ocr_screen_set.h"
 #include "app/core/ocr/local/ocr_test_support.h"
 #include "common/json_fields.h"
 #include "common/wait_for_task.h"
@@ -55,6 +58,7 @@ struct World {
   std::unique_ptr<OcrInferenceService> onHost;
   QString desktop;
   std::vector<QString> qualitySet;  // one PNG per scene of the quality set
+  std::vector<QString> screenSet;   // one PNG per screen of the reading-order set
 };
 
 World* world = nullptr;
@@ -90,30 +94,40 @@ void endToEnd(benchmark::State& state, OcrInferenceService& service) {
   state.counters["min_ms"] = times.empty() ? 0 : *std::min_element(times.begin(), times.end());
 }
 
-void split(benchmark::State& state, OcrInferenceService& service) {
-  std::vector<double> decode, det, detRun, crops, cls, rec, recRun, total, transport;
-  for (auto _ : state) {
-    const auto reply = recognize(service, world->desktop, true);
-    const auto& block = reply["uiDiagnostic"];
-    const auto& t = block["stageTimingsMs"];
-    decode.push_back(common::numberOf(block, "imageDecodeMs").value_or(0.0));
-    det.push_back(stage(t, {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms"}));
-    detRun.push_back(stage(t, {"det_worker_call_ms"}));
-    recRun.push_back(stage(t, {"rec_worker_call_ms"}));
-    const double clsMs = stage(t, {"cls_preprocess_ms", "cls_worker_call_ms"});
-    const double recMs = stage(t, {"rec_batch_prepare_ms", "rec_preprocess_ms", "rec_worker_call_ms", "rec_decode_ms"});
-    cls.push_back(clsMs);
-    rec.push_back(recMs);
-    crops.push_back(common::numberOf(t, "rec_pipeline_ms").value_or(0.0) - clsMs - recMs);
-    total.push_back(common::numberOf(t, "pipeline_total_ms").value_or(0.0));
-    // The worker's side of moving tensors: base64 decoding, tensor creation, output read-back and encoding.
-    transport.push_back(common::numberOf(block, "workerTransportSerializationMs").value_or(0.0));
-    state.counters["lines"] = common::numberOf(block, "lineCount").value_or(0.0);
-    state.counters["rec_batches"] = common::numberOf(block, "recBatchCount").value_or(0.0);
-  }
+// The diagnostic split of every image in `paths`, each once per iteration: per stage the median
+// over all of their runs.
+void split(benchmark::State& state, OcrInferenceService& service, const std::vector<QString>& paths) {
+  for (const auto& path : paths) recognize(service, path, true);  // warm: sessions loaded
+  std::vector<double> decode, det, detRun, crops, cls, clsRun, rec, recRun, total, transport, lines, batches;
+  for (auto _ : state)
+    for (const auto& path : paths) {
+      const auto reply = recognize(service, path, true);
+      if (reply["ok"] != true) state.SkipWithError(common::writeJson(reply).c_str());
+      const auto& block = reply["uiDiagnostic"];
+      const auto& t = block["stageTimingsMs"];
+      decode.push_back(common::numberOf(block, "imageDecodeMs").value_or(0.0));
+      det.push_back(stage(t, {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms"}));
+      detRun.push_back(stage(t, {"det_worker_call_ms"}));
+      clsRun.push_back(stage(t, {"cls_worker_call_ms"}));
+      recRun.push_back(stage(t, {"rec_worker_call_ms"}));
+      const double clsMs = stage(t, {"cls_preprocess_ms", "cls_worker_call_ms"});
+      const double recMs =
+          stage(t, {"rec_batch_prepare_ms", "rec_preprocess_ms", "rec_worker_call_ms", "rec_decode_ms"});
+      cls.push_back(clsMs);
+      rec.push_back(recMs);
+      crops.push_back(common::numberOf(t, "rec_pipeline_ms").value_or(0.0) - clsMs - recMs);
+      total.push_back(common::numberOf(t, "pipeline_total_ms").value_or(0.0));
+      // The worker's side of moving tensors: base64 decoding, tensor creation, output read-back and encoding.
+      transport.push_back(common::numberOf(block, "workerTransportSerializationMs").value_or(0.0));
+      lines.push_back(common::numberOf(block, "lineCount").value_or(0.0));
+      batches.push_back(common::numberOf(block, "recBatchCount").value_or(0.0));
+    }
+  state.counters["lines"] = median(lines);
+  state.counters["rec_batches"] = median(batches);
   state.counters["decode_ms"] = median(decode);
   state.counters["detection_ms"] = median(det);
   state.counters["det_model_ms"] = median(detRun);
+  state.counters["cls_model_ms"] = median(clsRun);
   state.counters["rec_model_ms"] = median(recRun);
   state.counters["crops_ms"] = median(crops);
   state.counters["classification_ms"] = median(cls);
@@ -122,34 +136,46 @@ void split(benchmark::State& state, OcrInferenceService& service) {
   state.counters["worker_transport_ms"] = median(transport);
 }
 
-void BM_OcrDesktopWorker(benchmark::State& state) { endToEnd(state, *world->onWorker); }
-void BM_OcrDesktopHostRoute(benchmark::State& state) { endToEnd(state, *world->onHost); }
-void BM_OcrDesktopWorkerSplit(benchmark::State& state) { split(state, *world->onWorker); }
-void BM_OcrDesktopHostRouteSplit(benchmark::State& state) { split(state, *world->onHost); }
-// Every scene of the quality set once per iteration, in a fixed order. The aim is per median
-// screenshot: the median over the scenes of each scene's median, and the slowest scene's median.
-void BM_OcrQualitySetWorker(benchmark::State& state) {
-  auto& service = *world->onWorker;
-  for (const auto& path : world->qualitySet) recognize(service, path, false);  // warm: sessions loaded
-  std::vector<std::vector<double>> times(world->qualitySet.size());
+// Every image of `paths` once per iteration, in a fixed order. The aim is per median screenshot:
+// the median over the images of each image's median, and the slowest image's median.
+void perScreenshot(benchmark::State& state, OcrInferenceService& service, const std::vector<QString>& paths) {
+  for (const auto& path : paths) recognize(service, path, false);  // warm: sessions loaded
+  std::vector<std::vector<double>> times(paths.size());
   for (auto _ : state)
-    for (std::size_t i = 0; i < world->qualitySet.size(); ++i) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
       QElapsedTimer timer;
       timer.start();
-      const auto reply = recognize(service, world->qualitySet[i], false);
+      const auto reply = recognize(service, paths[i], false);
       times[i].push_back(timer.nsecsElapsed() / 1e6);
       if (reply["ok"] != true) state.SkipWithError(common::writeJson(reply).c_str());
     }
-  std::vector<double> perScene;
-  for (auto& scene : times) perScene.push_back(median(scene));
-  state.counters["median_scene_ms"] = median(perScene);
-  state.counters["slowest_scene_ms"] = perScene.empty() ? 0 : *std::max_element(perScene.begin(), perScene.end());
+  std::vector<double> perImage;
+  for (auto& image : times) perImage.push_back(median(image));
+  state.counters["median_scene_ms"] = median(perImage);
+  state.counters["slowest_scene_ms"] = perImage.empty() ? 0 : *std::max_element(perImage.begin(), perImage.end());
   double sum = 0;
-  for (const double ms : perScene) sum += ms;
+  for (const double ms : perImage) sum += ms;
   state.counters["set_ms"] = sum;
 }
 
+void BM_OcrDesktopWorker(benchmark::State& state) { endToEnd(state, *world->onWorker); }
+void BM_OcrDesktopHostRoute(benchmark::State& state) { endToEnd(state, *world->onHost); }
+void BM_OcrDesktopWorkerSplit(benchmark::State& state) { split(state, *world->onWorker, {world->desktop}); }
+void BM_OcrDesktopHostRouteSplit(benchmark::State& state) { split(state, *world->onHost, {world->desktop}); }
+// The quality set (tools/ocr_screens' scenes) and the rendered screen set of the reading-order tests.
+void BM_OcrQualitySetWorker(benchmark::State& state) { perScreenshot(state, *world->onWorker, world->qualitySet); }
+void BM_OcrQualitySetHostRoute(benchmark::State& state) { perScreenshot(state, *world->onHost, world->qualitySet); }
+void BM_OcrScreenSetWorker(benchmark::State& state) { perScreenshot(state, *world->onWorker, world->screenSet); }
+void BM_OcrScreenSetHostRoute(benchmark::State& state) { perScreenshot(state, *world->onHost, world->screenSet); }
+void BM_OcrQualitySetWorkerSplit(benchmark::State& state) { split(state, *world->onWorker, world->qualitySet); }
+void BM_OcrScreenSetWorkerSplit(benchmark::State& state) { split(state, *world->onWorker, world->screenSet); }
+
 BENCHMARK(BM_OcrQualitySetWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OcrQualitySetHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OcrScreenSetWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OcrScreenSetHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OcrQualitySetWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OcrScreenSetWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OcrDesktopWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 BENCHMARK(BM_OcrDesktopHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 BENCHMARK(BM_OcrDesktopWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
@@ -172,6 +198,8 @@ bool setUp(World& w) {
   w.desktop = app::testing::saveTempImage(w.files, "desktop.png", app::bench::desktopScene().image);
   for (const auto& scene : app::bench::qualityScenes())
     w.qualitySet.push_back(app::testing::saveTempImage(w.files, scene.name + ".png", scene.image));
+  for (const auto& screen : app::testing::ocrScreenSet())
+    w.screenSet.push_back(app::testing::saveTempImage(w.files, "screen-set-" + screen.name + ".png", screen.image));
   const auto viaHost = recognize(*w.onHost, w.desktop, false);
   w.worker = std::make_unique<app::testing::OcrWorkerEnvironment>();
   if (!w.worker->ready()) {
@@ -240,6 +268,11 @@ int main(int argc, char** argv) {
   world = &w;
   if (!setUp(w)) return 1;
   if (argc == 3 && std::strcmp(argv[1], "--recognize-set") == 0) return recognizeSet(w, QString::fromLocal8Bit(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--diagnostic") == 0) {
+    const Json reply = recognize(*w.onWorker, QString::fromLocal8Bit(argv[2]), true);
+    std::printf("%s\n", reply["uiDiagnostic"].dump(2).c_str());
+    return reply["ok"] == true ? 0 : 1;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--desktop-lines") == 0) {
     QFile file(QString::fromLocal8Bit(argv[2]));
     if (!file.open(QIODevice::WriteOnly)) return 1;

@@ -151,7 +151,8 @@ TEST_F(OcrServiceTest, SecondRequestHitsTheCacheAndTheLogKeepsItsOrder) {
   EXPECT_EQ(block["compactUsed"], true);
   EXPECT_EQ(block["compactFallbackCount"], 0);
   EXPECT_EQ(block["lineCount"], 2);
-  EXPECT_EQ(block["workerCallCount"], 1 + 1 + block["recBatchCount"].get<int>());  // one classifier run
+  // The detector and the recogniser; lines read this surely are not classified.
+  EXPECT_EQ(block["workerCallCount"], 1 + block["recBatchCount"].get<int>());
   EXPECT_EQ(block["quality"]["boxCount"], 2);
   EXPECT_EQ(leases(), 1);
 

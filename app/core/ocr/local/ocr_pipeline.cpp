@@ -196,10 +196,18 @@ OcrDecoded decodeOcrRecFull(const OcrTensor& output, std::size_t index, std::siz
                          static_cast<int>(s[1]));
 }
 
+namespace {
+
+int recWidthOf(const QImage& crop) {
+  return std::clamp(static_cast<int>(std::ceil(static_cast<double>(crop.width()) / crop.height() * kRecHeight)),
+                    kRecMinWidth, kRecMaxWidth);
+}
+
+}  // namespace
+
 QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImage& image,
                                                                      const std::vector<OcrTextBox>& boxes,
-                                                                     OcrDiagnosticCollector& diagnostics,
-                                                                     const OcrRequestContext* context) {
+                                                                     OcrDiagnosticCollector& diagnostics) {
   struct Cut {
     OcrTextBox box;
     QImage crop;
@@ -208,7 +216,6 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
     double hashMs = 0;
   };
   const bool diagnostic = diagnostics.enabled();
-  const int clsWidth = spec_.clsWidth, clsHeight = spec_.clsHeight;
   // Cutting and hashing are pixel work: one trip off the event loop, the boxes shared out.
   std::vector<Cut> cuts;
   co_await offThread([&out = cuts, &image, &boxes, diagnostic] {
@@ -232,32 +239,43 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
     for (auto& cut : all)
       if (cut.crop.width() >= 4 && cut.crop.height() >= 4) out.push_back(std::move(cut));
   });
-  if (diagnostic) {
-    for (const auto& cut : cuts) {
+  std::vector<RecCrop> crops, asOnScreen;
+  for (auto& cut : cuts) {
+    if (diagnostic) {
       diagnostics.recordCropHash(cut.sha256, cut.crop.width(), cut.crop.height());
       diagnostics.addStageMs("crop_prepare_ms", cut.hashMs);
     }
+    const std::size_t line = crops.size();
+    if (!cut.onScreen.isNull()) {
+      const int width = recWidthOf(cut.onScreen);
+      asOnScreen.push_back({cut.box, std::move(cut.onScreen), width, 0, line});
+    }
+    const int width = recWidthOf(cut.crop);
+    crops.push_back({cut.box, std::move(cut.crop), width, 0, line});
   }
+  for (auto& crop : asOnScreen) crops.push_back(std::move(crop));
+  co_return crops;
+}
 
+QCoro::Task<std::vector<bool>> OcrPipeline::turnedByClassifier(const std::vector<const QImage*>& images,
+                                                               OcrDiagnosticCollector& diagnostics,
+                                                               const OcrRequestContext* context) {
   // The classifier's input has one size for every crop: several crops share a run.
+  const int clsWidth = spec_.clsWidth, clsHeight = spec_.clsHeight;
   const std::size_t perCrop = 3 * static_cast<std::size_t>(clsHeight) * clsWidth;
-  const std::size_t runs = (cuts.size() + kClsBatchSize - 1) / kClsBatchSize;
-  const auto countOf = [&cuts](std::size_t run) {
-    return std::min(kClsBatchSize, cuts.size() - run * kClsBatchSize);
+  const std::size_t runs = (images.size() + kClsBatchSize - 1) / kClsBatchSize;
+  const auto countOf = [&images](std::size_t run) {
+    return std::min(kClsBatchSize, images.size() - run * kClsBatchSize);
   };
   const OcrNormalisation normalisation{.bgr = spec_.bgrInput};
-  const auto recWidth = [](const QImage& crop) {
-    return std::clamp(static_cast<int>(std::ceil(static_cast<double>(crop.width()) / crop.height() * kRecHeight)),
-                      kRecMinWidth, kRecMaxWidth);
-  };
-  std::vector<RecCrop> crops, asOnScreen;
+  std::vector<bool> turned(images.size(), false);
   co_await overlappedRuns<OcrTensor>(
       runs, diagnostics, "cls_preprocess_ms",
-      [&cuts, &countOf, perCrop, clsWidth, clsHeight, normalisation](std::size_t run) {
+      [&images, &countOf, perCrop, clsWidth, clsHeight, normalisation](std::size_t run) {
         const std::size_t begin = run * kClsBatchSize, count = countOf(run);
         std::vector<float> input(count * perCrop);
         forEachIndex(count, [&](std::size_t i) {
-          resizeToChwPadded(cuts[begin + i].crop, clsWidth, clsHeight, input.data() + i * perCrop, normalisation);
+          resizeToChwPadded(*images[begin + i], clsWidth, clsHeight, input.data() + i * perCrop, normalisation);
         });
         return input;
       },
@@ -271,24 +289,57 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
                                         QString::number(count) + ",2]");
         requireCancelledNot(context);
         for (std::size_t i = 0; i < count; ++i) {
-          Cut& cut = cuts[begin + i];
           const float p0 = output.data[2 * i], p1 = output.data[2 * i + 1];
-          const bool turned = p1 > p0 && p1 > kClsThreshold;
-          // A turn is a guess (a lone brace or digit is tall, and "}" upside down is "{"): the crop
-          // as it stands is read too, and the surer reading wins.
-          QImage onScreen = !cut.onScreen.isNull() ? std::move(cut.onScreen) : turned ? cut.crop : QImage();
-          QImage upright = turned ? rotate180(cut.crop) : std::move(cut.crop);
-          const std::size_t line = crops.size();
-          const int width = recWidth(upright);
-          crops.push_back({cut.box, std::move(upright), width, turned ? 180 : 0, line});
-          if (!onScreen.isNull()) {
-            const int onScreenWidth = recWidth(onScreen);
-            asOnScreen.push_back({cut.box, std::move(onScreen), onScreenWidth, 0, line});
-          }
+          turned[begin + i] = p1 > p0 && p1 > kClsThreshold;
         }
       });
-  for (auto& crop : asOnScreen) crops.push_back(std::move(crop));
-  co_return crops;
+  co_return turned;
+}
+
+QCoro::Task<std::vector<std::optional<OcrLine>>> OcrPipeline::readCrops(const std::vector<RecCrop>& crops,
+                                                                         OcrDiagnosticCollector& diagnostics,
+                                                                         const OcrRequestContext* context) {
+  auto stage = diagnostics.startStage();
+  std::vector<int> widths;
+  for (const auto& crop : crops) widths.push_back(crop.width);
+  std::vector<RecBatch> batches;
+  for (auto& indices : ocrRecBatchesByWidth(widths)) {
+    RecBatch batch;
+    std::vector<QSize> cropSizes;
+    for (const std::size_t i : indices) {
+      batch.crops.push_back(&crops[i]);
+      batch.width = std::max(batch.width, crops[i].width);
+      cropSizes.push_back(crops[i].image.size());
+    }
+    diagnostics.recordBatch(cropSizes, batch.width,
+                            {static_cast<qint64>(batch.crops.size()), 3, kRecHeight, batch.width});
+    batch.indices = std::move(indices);
+    batches.push_back(std::move(batch));
+  }
+  diagnostics.recordStage("rec_batch_prepare_ms", stage);
+
+  std::vector<std::optional<OcrLine>> byCrop(crops.size());
+  const OcrNormalisation recNormalisation{.bgr = spec_.bgrInput};
+  co_await overlappedRuns<RecOutput>(
+      batches.size(), diagnostics, "rec_preprocess_ms",
+      [&batches, recNormalisation](std::size_t index) {
+        const RecBatch& batch = batches[index];
+        const std::size_t perCrop = 3 * static_cast<std::size_t>(kRecHeight) * batch.width;
+        std::vector<float> input(batch.crops.size() * perCrop);
+        forEachIndex(batch.crops.size(), [&](std::size_t i) {
+          resizeToChw(batch.crops[i]->image, batch.width, kRecHeight, input.data() + i * perCrop, recNormalisation);
+        });
+        return input;
+      },
+      [&](std::size_t index, const std::vector<float>& input) {
+        requireCancelledNot(context);
+        return recRun(input, batches[index].width, diagnostics, context);
+      },
+      [&](std::size_t index, RecOutput output) {
+        requireCancelledNot(context);
+        decodeRecBatch(batches[index], output, diagnostics, byCrop);
+      });
+  co_return byCrop;
 }
 
 QCoro::Task<OcrTensor> OcrPipeline::clsRun(const std::vector<float>& input, std::size_t count,
@@ -419,57 +470,51 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
   diagnostics.recordStage("det_postprocess_ms", stage);
 
   auto recPipeline = diagnostics.startStage();
-  const auto crops = co_await recCrops(rgb, boxes, diagnostics, context);
-  stage = diagnostics.startStage();
-  std::vector<int> widths;
-  for (const auto& crop : crops) widths.push_back(crop.width);
-  std::vector<RecBatch> batches;
-  for (auto& indices : ocrRecBatchesByWidth(widths)) {
-    RecBatch batch;
-    std::vector<QSize> cropSizes;
-    for (const std::size_t i : indices) {
-      batch.crops.push_back(&crops[i]);
-      batch.width = std::max(batch.width, crops[i].width);
-      cropSizes.push_back(crops[i].image.size());
+  // Every crop is read as it stands first. A screen's text is upright, and a reading surer than
+  // 1 - kTurnMargin leaves a turned reading no room to win: only the other crops are classified, and
+  // those the classifier takes for upside down are read turned too.
+  const auto crops = co_await recCrops(rgb, boxes, diagnostics);
+  auto byCrop = co_await readCrops(crops, diagnostics, context);
+  std::size_t boxed = 0;
+  while (boxed < crops.size() && crops[boxed].line == boxed) ++boxed;
+  std::vector<std::size_t> unsure;
+  std::vector<const QImage*> unsureImages;
+  for (std::size_t i = 0; i < boxed; ++i)
+    if (!byCrop[i] || byCrop[i]->confidence + kTurnMargin <= 1.0) {
+      unsure.push_back(i);
+      unsureImages.push_back(&crops[i].image);
     }
-    diagnostics.recordBatch(cropSizes, batch.width,
-                            {static_cast<qint64>(batch.crops.size()), 3, kRecHeight, batch.width});
-    batch.indices = std::move(indices);
-    batches.push_back(std::move(batch));
+  std::vector<RecCrop> turnedCrops;
+  if (!unsure.empty()) {
+    const auto turned = co_await turnedByClassifier(unsureImages, diagnostics, context);
+    for (std::size_t k = 0; k < unsure.size(); ++k) {
+      if (!turned[k]) continue;
+      const RecCrop& crop = crops[unsure[k]];
+      QImage upright = rotate180(crop.image);
+      const int width = recWidthOf(upright);
+      turnedCrops.push_back({crop.box, std::move(upright), width, 180, crop.line});
+    }
   }
-  diagnostics.recordStage("rec_batch_prepare_ms", stage);
-
-  // Lines go back to the crops' reading order before the row sort, which depends on its input order.
-  std::vector<std::optional<OcrLine>> byCrop(crops.size());
-  const OcrNormalisation recNormalisation{.bgr = spec_.bgrInput};
-  co_await overlappedRuns<RecOutput>(
-      batches.size(), diagnostics, "rec_preprocess_ms",
-      [&batches, recNormalisation](std::size_t index) {
-        const RecBatch& batch = batches[index];
-        const std::size_t perCrop = 3 * static_cast<std::size_t>(kRecHeight) * batch.width;
-        std::vector<float> input(batch.crops.size() * perCrop);
-        forEachIndex(batch.crops.size(), [&](std::size_t i) {
-          resizeToChw(batch.crops[i]->image, batch.width, kRecHeight, input.data() + i * perCrop, recNormalisation);
-        });
-        return input;
-      },
-      [&](std::size_t index, const std::vector<float>& input) {
-        requireCancelledNot(context);
-        return recRun(input, batches[index].width, diagnostics, context);
-      },
-      [&](std::size_t index, RecOutput output) {
-        requireCancelledNot(context);
-        decodeRecBatch(batches[index], output, diagnostics, byCrop);
-      });
-  // Each turned crop against its crop as it stands (kTurnMargin).
-  for (std::size_t i = 0; i < crops.size(); ++i) {
-    auto& turned = byCrop[crops[i].line];
-    if (crops[i].line != i && byCrop[i] && (!turned || byCrop[i]->confidence + kTurnMargin > turned->confidence))
-      turned = std::move(byCrop[i]);
+  std::vector<std::optional<OcrLine>> turnedReadings;
+  if (!turnedCrops.empty()) turnedReadings = co_await readCrops(turnedCrops, diagnostics, context);
+  // A turn is a guess (a lone brace or digit is tall, and "}" upside down is "{"): the reading of
+  // the crop as it stands on screen wins unless the turned one is kTurnMargin surer.
+  std::vector<std::optional<OcrLine>> onScreen(boxed);
+  for (std::size_t i = boxed; i < crops.size(); ++i) onScreen[crops[i].line] = std::move(byCrop[i]);
+  std::vector<bool> tall(boxed, false);
+  for (std::size_t i = boxed; i < crops.size(); ++i) tall[crops[i].line] = true;
+  for (std::size_t k = 0; k < turnedCrops.size(); ++k) {
+    const std::size_t line = turnedCrops[k].line;
+    if (!tall[line]) onScreen[line] = std::move(byCrop[line]);
+    byCrop[line] = std::move(turnedReadings[k]);
   }
   std::vector<OcrLine> lines;
-  for (std::size_t i = 0; i < crops.size(); ++i)
-    if (crops[i].line == i && byCrop[i]) lines.push_back(std::move(*byCrop[i]));
+  for (std::size_t i = 0; i < boxed; ++i) {
+    auto& reading = byCrop[i];
+    if (onScreen[i] && (!reading || onScreen[i]->confidence + kTurnMargin > reading->confidence))
+      reading = std::move(onScreen[i]);
+    if (reading) lines.push_back(std::move(*reading));
+  }
   diagnostics.recordStage("rec_pipeline_ms", recPipeline);
 
   stage = diagnostics.startStage();

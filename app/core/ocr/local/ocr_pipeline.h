@@ -41,8 +41,18 @@ class OcrPipeline {
   struct RecCrop;
   struct RecBatch;
   using RecOutput = std::variant<OcrTensor, OcrRecCompactTensor>;
+  // One crop per box big enough, in the boxes' order; after them, for each crop turned a quarter
+  // (a tall box), the warp as it stands on screen, whose `line` is its crop's index.
   QCoro::Task<std::vector<RecCrop>> recCrops(const QImage& image, const std::vector<OcrTextBox>& boxes,
-                                             OcrDiagnosticCollector& diagnostics, const OcrRequestContext* context);
+                                             OcrDiagnosticCollector& diagnostics);
+  // The crops read in batches of similar width; each crop's line, if any, at the crop's index.
+  QCoro::Task<std::vector<std::optional<OcrLine>>> readCrops(const std::vector<RecCrop>& crops,
+                                                             OcrDiagnosticCollector& diagnostics,
+                                                             const OcrRequestContext* context);
+  // Per image, whether the classifier takes it for upside down.
+  QCoro::Task<std::vector<bool>> turnedByClassifier(const std::vector<const QImage*>& images,
+                                                    OcrDiagnosticCollector& diagnostics,
+                                                    const OcrRequestContext* context);
   // One classifier run over `count` crops.
   QCoro::Task<OcrTensor> clsRun(const std::vector<float>& input, std::size_t count,
                                 OcrDiagnosticCollector& diagnostics, const OcrRequestContext* context);

@@ -55,8 +55,9 @@ TEST_F(OcrPipelineTest, RecognisesRenderedLinesInReadingOrder) {
   ASSERT_TRUE(trace);
   const auto& json = trace->json;
   EXPECT_EQ(json["stageCallCounts"]["det"], 1);
-  EXPECT_EQ(json["stageCallCounts"]["cls"], 1);  // the three crops share one classifier run
-  EXPECT_EQ(json["stageCallCounts"]["worker"], 1 + 1 + json["stageCallCounts"]["rec"].get<int>());
+  // Lines read this surely leave a turned reading no room to win: the classifier does not run.
+  EXPECT_EQ(json["stageCallCounts"].value("cls", 0), 0);
+  EXPECT_EQ(json["stageCallCounts"]["worker"], 1 + json["stageCallCounts"]["rec"].get<int>());
   EXPECT_TRUE(json["compactUsed"]);
   EXPECT_TRUE(json["recOutputShapes"].empty());
   EXPECT_EQ(json["detInputShape"], common::Json({1, 3, 256, 736}));
