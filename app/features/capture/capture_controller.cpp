@@ -46,9 +46,6 @@ std::vector<QPointer<QWindow>> shownWindowsBesides(quint32 surface) {
   return shown;
 }
 
-}  // namespace
-namespace {
-
 using namespace std::chrono_literals;
 
 constexpr qint64 kSessionCropAgeMs = 43200LL * 1000;

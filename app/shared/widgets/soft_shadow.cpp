@@ -98,10 +98,6 @@ RecentShadows& recentShadows() {
   return shadows;
 }
 
-}  // namespace
-
-namespace {
-
 // The blurred shape grown by `extra` device pixels: its middle column and row repeated.
 QImage stretched(const QImage& piece, QSize extra, int middleColumn, int middleRow) {
   if (extra.width() <= 0 && extra.height() <= 0) return piece;
