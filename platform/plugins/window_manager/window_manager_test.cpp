@@ -166,9 +166,12 @@ TEST_F(WindowManagerTest, BoundsAreWhereTheXServerPutsTheWindow) {
   const QRect target(2000, 100, 500, 400);  // on the right-hand monitor
   manager_->setBounds(target);
   ASSERT_TRUE(waitUntil([&] { return manager_->bounds() == target; })) << manager_->bounds().x();
-  const QString geometry = run("xdotool", {"getwindowgeometry", QString::number(widget_->winId())});
-  EXPECT_TRUE(geometry.contains("Position: 2000,100")) << geometry.toStdString();
-  EXPECT_TRUE(geometry.contains("Geometry: 500x400")) << geometry.toStdString();
+  // The window manager may still be placing the frame when the client's own bounds already read the target.
+  QString geometry;
+  EXPECT_TRUE(waitUntil([&] {
+    geometry = run("xdotool", {"getwindowgeometry", QString::number(widget_->winId())});
+    return geometry.contains("Position: 2000,100") && geometry.contains("Geometry: 500x400");
+  })) << geometry.toStdString();
   // The end of the move and of the resize is reported once things settle.
   EXPECT_TRUE(waitUntil([&] { return moved.count() >= 1 && resized.count() >= 1; }));
   EXPECT_EQ(moved.last().at(0).toRect(), target);
