@@ -155,7 +155,8 @@ bool HostWindow::event(QEvent* event) {
     // page shown while the window was inactive): Qt gives that one the focus after this event.
     platform::EngineView* engineView = view();
     const QWidget* focused = focusWidget();
-    if (engineView != nullptr && !(focused && focused->isVisible() && (focused == engineView || engineView->isAncestorOf(focused)))) {
+    if (engineView != nullptr &&
+        !(focused && focused->isVisible() && (focused == engineView || engineView->isAncestorOf(focused)))) {
       engineView->setFocus();
     }
     // The manager raised the surface on activation; pinned palettes go back above it.
