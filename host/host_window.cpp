@@ -151,7 +151,12 @@ void HostWindow::closeEvent(QCloseEvent* event) {
 
 bool HostWindow::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) {
-    if (platform::EngineView* engineView = view()) {
+    // The keys go to the view, unless a widget of the app in it has already asked for them (a
+    // page shown while the window was inactive): Qt gives that one the focus after this event.
+    platform::EngineView* engineView = view();
+    const QWidget* focused = focusWidget();
+    if (engineView != nullptr &&
+        !(focused && focused->isVisible() && (focused == engineView || engineView->isAncestorOf(focused)))) {
       engineView->setFocus();
     }
     // The manager raised the surface on activation; pinned palettes go back above it.

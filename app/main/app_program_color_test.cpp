@@ -66,6 +66,23 @@ class ColorProgramTest : public CaptureProgramTest {
     xdotool({"key", "Escape"});
     return backOnOverlay && waitUntil([&] { return !overlayShown(pid); }, 5000);
   }
+  // Brings up the palette window (a pick from the dock, left with Escape), then starts a pick with
+  // its sampling button; gives the palette's window as it was, once the picker is presented
+  // without it.
+  std::optional<ProgramWindow> startPickFromPalette(qint64 pid) {
+    if (!openPickerFromDock(pid) || !leavePickerAndCapture(pid)) return std::nullopt;
+    std::optional<ProgramWindow> palette;
+    if (!waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000)) return std::nullopt;
+    const qsizetype before = program.log().count("[capture] presented: ");
+    settledShot(palette->frame);  // the window has come up and drawn its actions
+    click(palette->frame.topLeft() + kSampleInWindow, 1);
+    EXPECT_TRUE(waitUntil([&] { return program.log().count("[capture] presented: ") > before; }, 5000))
+        << "the sampling button started no pick";
+    EXPECT_TRUE(waitUntil([&] { return overlayShown(pid) && !paletteWindow(pid); }, 5000))
+        << "the palette stayed over the picker";
+    if (::testing::Test::HasFailure()) return std::nullopt;
+    return palette;
+  }
   // A large visible window of the process other than the given one and the overlay.
   static std::optional<ProgramWindow> otherWindowThan(qint64 pid, const QString& except) {
     const QStringList ids =
@@ -255,18 +272,8 @@ TEST_F(ColorProgramTest, ThePalettesSamplingButtonHidesItForThePickAndBringsItBa
   QProcess* process = startWithPicture();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
-  ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
-  ASSERT_TRUE(leavePickerAndCapture(pid)) << "the overlay stayed up";
-  std::optional<ProgramWindow> palette;
-  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000)) << program.log().toStdString();
-  const QPoint button = palette->frame.topLeft() + kSampleInWindow;
-  const qsizetype before = program.log().count("[capture] presented: ");
-  settledShot(palette->frame);  // the window has come up and drawn its actions
-  click(button, 1);
-  ASSERT_TRUE(waitUntil([&] { return program.log().count("[capture] presented: ") > before; }, 5000))
-      << "the sampling button started no pick\n" << program.log().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return overlayShown(pid) && !paletteWindow(pid); }, 5000))
-      << "the palette stayed over the picker";
+  const std::optional<ProgramWindow> palette = startPickFromPalette(pid);
+  ASSERT_TRUE(palette) << program.log().toStdString();
   // One of them where the palette window was.
   const QPoint under = palette->frame.center() - kPicture.topLeft();
   const bool inPicture = QRect(QPoint(0, 0), kPicture.size()).contains(under);
@@ -275,6 +282,20 @@ TEST_F(ColorProgramTest, ThePalettesSamplingButtonHidesItForThePickAndBringsItBa
   xdotool({"key", "Escape"});
   ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << "Escape did not end the pick";
   ASSERT_TRUE(waitUntil([&] { return paletteWindow(pid).has_value(); }, 5000)) << "the palette did not come back";
+}
+
+// The picker has the keys from its first frame, though it asked for them before the surface was
+// activated: an Escape before any click ends the pick started from the palette.
+TEST_F(ColorProgramTest, EscapeBeforeAnyClickEndsThePickStartedFromThePalette) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  ASSERT_TRUE(startPickFromPalette(pid)) << program.log().toStdString();
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << "Escape did not end the pick\n"
+                                                                    << program.log().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return paletteWindow(pid).has_value(); }, 5000)) << "the palette did not come back";
+  EXPECT_EQ(colorRecords().size(), 0) << "a colour was picked without a click";
 }
 
 }  // namespace

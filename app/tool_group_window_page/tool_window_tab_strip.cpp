@@ -83,6 +83,7 @@ class TabButton : public QWidget {
     }
   }
   void enterEvent(QEnterEvent*) override { strip_->setHoveredTab(tab_.id); }
+  void leaveEvent(QEvent*) override { strip_->tabLeft(tab_.id); }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
     pressed_ = true;
@@ -120,8 +121,8 @@ class TabButton : public QWidget {
 // The close bubble: 16 x 16 at the right end of its tab, inside the tab's corners.
 class TabCloseBubble : public QWidget {
  public:
-  TabCloseBubble(QString label, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), onTap_(std::move(onTap)) {
+  TabCloseBubble(QString label, std::function<void()> onTap, std::function<void()> onLeave, QWidget* parent)
+      : QWidget(parent), onTap_(std::move(onTap)), onLeave_(std::move(onLeave)) {
     setAccessibleName(label);
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
@@ -143,9 +144,11 @@ class TabCloseBubble : public QWidget {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void leaveEvent(QEvent*) override { onLeave_(); }
 
  private:
   std::function<void()> onTap_;
+  std::function<void()> onLeave_;
 };
 
 }  // namespace
@@ -315,9 +318,14 @@ void ToolWindowTabStrip::updateHover() {
   if (hoveredTabId_ && closeBubbleOffset_) {
     const ToolTabRef* tab = group_.tab(*hoveredTabId_);
     const QString label = QStringLiteral("关闭 ") + (tab ? titleOf(*tab) : QString()) + QStringLiteral(" 标签");
-    bubble_ = new TabCloseBubble(label, [this] {
-      if (hoveredTabId_ && callbacks_.onCloseTab) callbacks_.onCloseTab(*hoveredTabId_);
-    }, this);
+    bubble_ = new TabCloseBubble(
+        label, [this] {
+          if (hoveredTabId_ && callbacks_.onCloseTab) callbacks_.onCloseTab(*hoveredTabId_);
+        },
+        [this] {
+          if (hoveredTabId_) tabLeft(*hoveredTabId_);
+        },
+        this);
     bubble_->setObjectName(QStringLiteral("tool-group-tab-close-slot-") + *hoveredTabId_);
     bubble_->move(closeBubbleOffset_->toPoint());
     bubble_->show();
@@ -374,6 +382,16 @@ void ToolWindowTabStrip::clearHover() {
   closeBubbleOffset_.reset();
   layoutTabs();
   updateHover();
+}
+
+void ToolWindowTabStrip::tabLeft(const QString& tabId) {
+  if (hoveredTabId_ != tabId) return;
+  // From the tab onto its bubble, or back: the bubble lies over the tab, not inside it.
+  const QPoint at = mapFromGlobal(QCursor::pos());
+  const QWidget* tab = tabKeys_.value(tabId);
+  const bool onTab = tab && rect().contains(at) && QRect(tab->mapTo(this, QPoint(0, 0)), tab->size()).contains(at);
+  const bool onBubble = bubble_ && bubble_->geometry().contains(at);
+  if (!onTab && !onBubble) clearHover();
 }
 
 void ToolWindowTabStrip::leaveEvent(QEvent*) {

@@ -52,6 +52,8 @@ class ToolWindowTabStrip : public QWidget {
 
   // Called by the tabs.
   void setHoveredTab(const QString& tabId);
+  // The pointer left the tab or its close bubble: the hover goes unless it is on one of them now.
+  void tabLeft(const QString& tabId);
   void tabDragStarted(const QString& tabId);
   void tabDragMoved(QPointF windowPosition);
   void finishDrag(const QString& tabId);
