@@ -13,6 +13,7 @@
 #include "app/shared/widgets/model_picker/model_picker_details_dialog.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
 #include "app/shared/picture_input/picture_pane.h"
+#include "app/shared/picture_input/picture_tool_actions.h"
 #include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
@@ -268,37 +269,19 @@ QCoro::Task<void> OcrWindowPage::saveHistory() {
 // --- Action bar ---
 
 void OcrWindowPage::publishActions() {
-  ToolWindowActionModel model;
-  ToolWindowActionItem history;
-  history.id = QStringLiteral("history");
-  history.icon = AppGlyph::history;
-  history.iconName = QStringLiteral("history");
-  history.label = historyEnabled_ ? QStringLiteral("关闭历史记录") : QStringLiteral("开启历史记录");
-  history.tooltip = history.label;
-  history.onPressed = [this] { start(toggleHistory(), "history toggle"); };
-  history.selected = historyEnabled_;
-  if (historyEnabled_) history.color = QColor::fromRgba(chromeOf(this).accent);
-  model.items.push_back(std::move(history));
-  ToolWindowActionItem separator;
-  separator.id = QStringLiteral("ocr-content");
-  separator.separator = true;
-  model.items.push_back(std::move(separator));
-  const auto item = [this](const char* id, AppIcon icon, const char* iconName, const char* label, std::function<void()> run) {
-    ToolWindowActionItem entry;
-    entry.id = QString::fromLatin1(id);
-    entry.icon = std::move(icon);
-    entry.iconName = QString::fromLatin1(iconName);
-    entry.label = QString::fromUtf8(label);
-    entry.tooltip = entry.label;
-    entry.onPressed = std::move(run);
-    return entry;
-  };
-  model.items.push_back(item("screenshot", ToolPanelIcons::crop(), "crop", "重新截图", [this] {
-    if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this)) start(host->actions().capture(), "recapture");
-  }));
-  model.items.push_back(item("upload", AppGlyph::image, "image", "选择图片", [this] { start(picture_.pickImage(), "pick image"); }));
-  model.items.push_back(item("clear", ToolPanelIcons::sweep(), "sweep", "清空 OCR 记录", [this] { clear(); }));
-  ToolWindowTabActionScope::publish(this, std::move(model));
+  ToolWindowTabActionScope::publish(
+      this, pictureToolActionModel({.historyOn = historyEnabled_,
+                                    .accent = QColor::fromRgba(chromeOf(this).accent),
+                                    .contentId = QStringLiteral("ocr-content"),
+                                    .clearLabel = QStringLiteral("清空 OCR 记录"),
+                                    .onHistory = [this] { start(toggleHistory(), "history toggle"); },
+                                    .onCapture =
+                                        [this] {
+                                          if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this))
+                                            start(host->actions().capture(), "recapture");
+                                        },
+                                    .onPickImage = [this] { start(picture_.pickImage(), "pick image"); },
+                                    .onClear = [this] { clear(); }}));
 }
 
 // --- Dock rendering report ---
