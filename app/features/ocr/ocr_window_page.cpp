@@ -410,19 +410,8 @@ QCoro::Task<void> OcrWindowPage::chooseCard(QString cardId) {
                                  [&cardId](const UnifiedModelCardData& c) { return c.cardId == cardId; });
   if (card == modelCards_.end()) throw std::runtime_error("未知模型");
   if (card->cloud) {
-    if (cardId == QLatin1String(kProfessionalOcrCardId)) {
-      QCoro::Task<void> choice = controller_.selectCloudModel(
-          QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("GeneralAccurateOCR"),
-          QStringLiteral("腾讯云专业 OCR"), true, OcrCloudTier::professional);
-      co_await std::move(choice);
-      co_return;
-    }
-    for (const CloudOcrModelOption& option : cloudOffer_.options) {
-      if (cloudOcrModelCardId(option.providerId, option.cloudModelId) != cardId) continue;
-      QCoro::Task<void> choice = controller_.selectCloudModel(option.providerId, option.cloudModelId, option.label);
-      co_await std::move(choice);
-      co_return;
-    }
+    QCoro::Task<void> choice = controller_.selectCloudCard(cardId, cloudOffer_.options, true);
+    co_await std::move(choice);
     co_return;
   }
   if (!card->selectionKey) throw std::runtime_error("未知 OCR 模型");

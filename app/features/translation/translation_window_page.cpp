@@ -669,18 +669,8 @@ QCoro::Task<void> TranslationWindowPage::selectOcrCard(QString cardId) {
   if (card == ocrCards_.end() || !d_.ocr) throw std::runtime_error("未知 OCR 模型");
   OcrController& ocr = *d_.ocr;
   if (card->cloud) {
-    if (cardId == QLatin1String(kProfessionalOcrCardId)) {
-      QCoro::Task<void> choice = ocr.selectCloudModel(QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("GeneralAccurateOCR"),
-                                                      QStringLiteral("腾讯云专业 OCR"), false, OcrCloudTier::professional);
-      co_await std::move(choice);
-      co_return;
-    }
-    for (const CloudOcrModelOption& option : cloudOcr_.options) {
-      if (cloudOcrModelCardId(option.providerId, option.cloudModelId) != cardId) continue;
-      QCoro::Task<void> choice = ocr.selectCloudModel(option.providerId, option.cloudModelId, option.label, false);
-      co_await std::move(choice);
-      co_return;
-    }
+    QCoro::Task<void> choice = ocr.selectCloudCard(cardId, cloudOcr_.options, false);
+    co_await std::move(choice);
     co_return;
   }
   if (!card->selectionKey) throw std::runtime_error("未知 OCR 模型");
