@@ -9,6 +9,23 @@
 
 namespace app {
 
+namespace {
+
+// A picture to recognise from the start: no text, error or result of the one before stays.
+OcrState::Changes recognizingAnew(PictureInputChange picture, std::int64_t revision) {
+  return {.picture = std::move(picture),
+          .status = OcrStatus::recognizing,
+          .recognizedText = QString(),
+          .editedText = QString(),
+          .manuallyEdited = false,
+          .requestRevision = revision,
+          .clearError = true,
+          .clearCompletedProvenance = true,
+          .clearResultMetadata = true};
+}
+
+}  // namespace
+
 struct OcrController::RequestContext {
   QString sessionId;
   std::optional<QString> assetId;
@@ -71,6 +88,11 @@ void OcrController::fail(const QString& message, OcrState::Changes changes) {
   changes.status = OcrStatus::failed;
   changes.error = message;
   update(changes);
+}
+
+void OcrController::replaceRequest() {
+  ++requestSerial_;
+  cancelCloudRequest(QStringLiteral("OCR request replaced"));
 }
 
 void OcrController::cancelCloudRequest(const QString& reason) {
@@ -353,64 +375,37 @@ QCoro::Task<void> OcrController::recognizeProfessional(ToolInput input, RequestC
 QCoro::Task<void> OcrController::acceptInput(ToolInput input, std::optional<QString> agentRequestId,
                                              std::optional<HistoryToolContext> history,
                                              std::optional<QString> requestId) {
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   const std::int64_t revision = input.revision;
-  update({.picture = {.originalInput = input, .input = input, .clearCropRect = true},
-          .status = OcrStatus::recognizing,
-          .recognizedText = QString(),
-          .editedText = QString(),
-          .manuallyEdited = false,
-          .requestRevision = revision,
-          .history = history,
-          .agentRequestId = agentRequestId,
-          .clearError = true,
-          .clearHistory = !history,
-          .clearAgentRequestId = !agentRequestId,
-          .clearCompletedProvenance = true,
-          .clearResultMetadata = true});
+  OcrState::Changes changes = recognizingAnew({.originalInput = input, .input = input, .clearCropRect = true}, revision);
+  changes.history = history;
+  changes.agentRequestId = agentRequestId;
+  changes.clearHistory = !history;
+  changes.clearAgentRequestId = !agentRequestId;
+  update(changes);
   QCoro::Task<void> next = recognize(false, std::move(requestId));
   co_await std::move(next);
 }
 
 QCoro::Task<void> OcrController::acceptCroppedInput(ToolInput crop, QRectF rectOnOriginal) {
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   const std::int64_t revision = crop.revision;
-  update({.picture = {.input = std::move(crop), .cropRectOnOriginal = rectOnOriginal},
-          .status = OcrStatus::recognizing,
-          .recognizedText = QString(),
-          .editedText = QString(),
-          .manuallyEdited = false,
-          .requestRevision = revision,
-          .clearError = true,
-          .clearCompletedProvenance = true,
-          .clearResultMetadata = true});
+  update(recognizingAnew({.input = std::move(crop), .cropRectOnOriginal = rectOnOriginal}, revision));
   QCoro::Task<void> next = recognize();
   co_await std::move(next);
 }
 
 QCoro::Task<void> OcrController::restoreOriginalInput() {
   if (!state_.originalInput) co_return;
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   const ToolInput original = *state_.originalInput;
-  update({.picture = {.input = original, .clearCropRect = true},
-          .status = OcrStatus::recognizing,
-          .recognizedText = QString(),
-          .editedText = QString(),
-          .manuallyEdited = false,
-          .requestRevision = original.revision,
-          .clearError = true,
-          .clearCompletedProvenance = true,
-          .clearResultMetadata = true});
+  update(recognizingAnew({.input = original, .clearCropRect = true}, original.revision));
   QCoro::Task<void> next = recognize();
   co_await std::move(next);
 }
 
 void OcrController::clearInput() {
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   update({.picture = {.clearOriginalInput = true, .clearInput = true, .clearCropRect = true},.status = OcrStatus::idle,
           .recognizedText = QString(),
           .editedText = QString(),

@@ -99,6 +99,8 @@ class OcrController : public QObject {
   // A new model choice recognises the current picture again, unless the user edited its text.
   OcrState::Changes restartingUnlessEdited(OcrState::Changes changes) const;
   void cancelCloudRequest(const QString& reason);
+  // Leaves the request under way behind: its answer, local or cloud, no longer counts.
+  void replaceRequest();
   // Closes the request: advances the serial and shows the failure.
   void fail(const QString& message, OcrState::Changes changes = {});
 
