@@ -244,14 +244,16 @@ void OcrController::dropCloudToken(int id) {
   if (activeCancelToken_ && activeCancelToken_->first == id) activeCancelToken_.reset();
 }
 
-QCoro::Task<bool> OcrController::consentGiven(QString providerId, QString label, RequestContext context) {
+QCoro::Task<std::optional<std::pair<int, common::CancelToken>>> OcrController::consentedCloudToken(
+    QString providerId, QString label, RequestContext context) {
   const auto alive = alive_;
   QCoro::Task<bool> asking = consent_.ensure(providerId, label);
   const bool agreed = co_await std::move(asking);
-  if (!*alive) co_return false;
+  if (!*alive) co_return std::nullopt;
   if (!agreed && !isStale(context))
     fail(QStringLiteral("未确认上传图片，云端 OCR 未发送"), {.source = OcrSource::cloud, .clearResultMetadata = true});
-  co_return agreed && !isStale(context);
+  if (!agreed || isStale(context)) co_return std::nullopt;
+  co_return newCloudToken();
 }
 
 QCoro::Task<void> OcrController::recognizeCloud(ToolInput input, RequestContext context, OcrCloudTier tier) {
@@ -265,14 +267,12 @@ QCoro::Task<void> OcrController::recognizeCloud(ToolInput input, RequestContext 
     co_return;
   }
   const CloudOcrModelOption option = *cloudOption_;
-  QString provider = option.providerId;
-  QString label = option.label;
-  QCoro::Task<bool> asking = consentGiven(std::move(provider), std::move(label), context);
-  const bool agreed = co_await std::move(asking);
-  if (!agreed) co_return;
-  const std::pair<int, common::CancelToken> cloudToken = newCloudToken();
-  const int tokenId = cloudToken.first;
-  const common::CancelToken token = cloudToken.second;
+  QCoro::Task<std::optional<std::pair<int, common::CancelToken>>> asking =
+      consentedCloudToken(option.providerId, option.label, context);
+  const std::optional<std::pair<int, common::CancelToken>> cloudToken = co_await std::move(asking);
+  if (!cloudToken) co_return;
+  const int tokenId = cloudToken->first;
+  const common::CancelToken token = cloudToken->second;
   const auto alive = alive_;
   std::optional<CloudOcrResult> result;
   std::optional<CloudOcrFailure> failure;
@@ -325,14 +325,12 @@ QCoro::Task<void> OcrController::recognizeProfessional(ToolInput input, RequestC
            {.source = OcrSource::cloud, .clearResultMetadata = true});
     co_return;
   }
-  QString provider = QStringLiteral("tencent-cloud-professional-cn");
-  QString label = QStringLiteral("腾讯云专业 OCR");
-  QCoro::Task<bool> asking = consentGiven(std::move(provider), std::move(label), context);
-  const bool agreed = co_await std::move(asking);
-  if (!agreed) co_return;
-  const std::pair<int, common::CancelToken> cloudToken = newCloudToken();
-  const int tokenId = cloudToken.first;
-  const common::CancelToken token = cloudToken.second;
+  QCoro::Task<std::optional<std::pair<int, common::CancelToken>>> asking =
+      consentedCloudToken(QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("腾讯云专业 OCR"), context);
+  const std::optional<std::pair<int, common::CancelToken>> cloudToken = co_await std::move(asking);
+  if (!cloudToken) co_return;
+  const int tokenId = cloudToken->first;
+  const common::CancelToken token = cloudToken->second;
   const auto alive = alive_;
   std::optional<TencentOcrResult> result;
   std::optional<QString> failureMessage;

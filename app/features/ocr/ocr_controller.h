@@ -109,8 +109,10 @@ class OcrController : public QObject {
                        const QString& requestId);
   QCoro::Task<void> recognizeCloud(ToolInput input, RequestContext context, OcrCloudTier tier);
   QCoro::Task<void> recognizeProfessional(ToolInput input, RequestContext context);
-  // False (after showing why, unless stale) when the user did not agree to upload the image.
-  QCoro::Task<bool> consentGiven(QString providerId, QString label, RequestContext context);
+  // The cloud request's cancel token and its id once the user agreed to upload the image; none
+  // (after showing why, unless stale) when not.
+  QCoro::Task<std::optional<std::pair<int, common::CancelToken>>> consentedCloudToken(QString providerId, QString label,
+                                                                                     RequestContext context);
   std::pair<int, common::CancelToken> newCloudToken();
   void dropCloudToken(int id);
 
