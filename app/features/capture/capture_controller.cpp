@@ -423,7 +423,7 @@ QCoro::Task<void> CaptureController::cancelCapture() {
     co_return;
   if (pendingColorPick_) pendingColorPick_->done.set();
   const std::optional<DesktopWindowKind> requester = colorPickRequester_;
-  const std::exception_ptr failure = co_await endOverlaySession();
+  const std::exception_ptr failure = (co_await endOverlaySession()).failure;
   try {
     co_await coordinator_->restoreCaptureRequester();
   } catch (const std::exception& e) {
@@ -443,7 +443,7 @@ QCoro::Task<void> CaptureController::cancelCapture() {
   if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<std::exception_ptr> CaptureController::endOverlaySession() {
+QCoro::Task<CaptureController::OverlayExit> CaptureController::endOverlaySession() {
   std::exception_ptr failure;
   try {
     co_await exitOverlay();
@@ -453,13 +453,13 @@ QCoro::Task<std::exception_ptr> CaptureController::endOverlaySession() {
   sessionStopwatch_.reset();
   endCaptureFiles();
   setState({CapturePhase::idle});
-  co_return failure;
+  co_return OverlayExit{failure};
 }
 
 QCoro::Task<void> CaptureController::leaveOverlayForToolWindow() {
   if (state_.phase != CapturePhase::overlay || exitingOverlay_) co_return;
   restoreVisible_ = false;
-  const std::exception_ptr failure = co_await endOverlaySession();
+  const std::exception_ptr failure = (co_await endOverlaySession()).failure;
   if (failure) std::rethrow_exception(failure);
 }
 

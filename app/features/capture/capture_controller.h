@@ -157,7 +157,10 @@ class CaptureController : public QObject, public CaptureControllerPort {
   bool isCurrent(quint64 generation) const;
   QCoro::Task<void> exitOverlay();
   // Leaves the overlay and ends the session, idle even when leaving failed; gives that failure back.
-  QCoro::Task<std::exception_ptr> endOverlaySession();
+  struct OverlayExit {
+    std::exception_ptr failure;
+  };
+  QCoro::Task<OverlayExit> endOverlaySession();
   QCoro::Task<void> restoreWindowFrame(bool visible);
   QCoro::Task<void> restoreWindowVisibility();
   QCoro::Task<void> setTransitionsDisabled(bool disabled);
