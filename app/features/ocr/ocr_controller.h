@@ -68,9 +68,6 @@ class OcrController : public QObject {
   QCoro::Task<void> selectModelAndRecognize(QString selectionId);
   QCoro::Task<void> selectCloudModel(QString providerId, QString cloudModelId, QString label, bool recognizeCurrent = true,
                                      OcrCloudTier tier = OcrCloudTier::intelligent);
-  // The cloud model a picker card names: the professional service, or the one of `options` whose
-  // card it is; a card it does not know chooses nothing.
-  QCoro::Task<void> selectCloudCard(QString cardId, std::vector<CloudOcrModelOption> options, bool recognizeCurrent);
   QCoro::Task<std::vector<CloudOcrModelOption>> availableCloudModels();
   QCoro::Task<void> refreshPipelines();
   void applyModelStatusSnapshot(const std::vector<OcrModelStatusEntry>& entries);

@@ -1,11 +1,9 @@
 // The controller's model choice: stored preferences, local and cloud choices, model status.
-#include <algorithm>
 #include <set>
 
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/ocr/ocr_controller.h"
-#include "app/features/ocr/ocr_model_cards.h"
 
 namespace app {
 
@@ -190,22 +188,6 @@ QCoro::Task<void> OcrController::selectCloudModel(QString providerId, QString cl
   if (!*alive || disposed_ || !recognizeCurrent || !state_.input || state_.manuallyEdited) co_return;
   QCoro::Task<void> next = recognize();
   co_await std::move(next);
-}
-
-QCoro::Task<void> OcrController::selectCloudCard(QString cardId, std::vector<CloudOcrModelOption> options,
-                                                 bool recognizeCurrent) {
-  if (cardId == QLatin1String(kProfessionalOcrCardId)) {
-    QCoro::Task<void> choice = selectCloudModel(QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("GeneralAccurateOCR"),
-                                                QStringLiteral("腾讯云专业 OCR"), recognizeCurrent, OcrCloudTier::professional);
-    co_await std::move(choice);
-    co_return;
-  }
-  const auto option = std::find_if(options.begin(), options.end(), [&cardId](const CloudOcrModelOption& o) {
-    return cloudOcrModelCardId(o.providerId, o.cloudModelId) == cardId;
-  });
-  if (option == options.end()) co_return;
-  QCoro::Task<void> choice = selectCloudModel(option->providerId, option->cloudModelId, option->label, recognizeCurrent);
-  co_await std::move(choice);
 }
 
 QCoro::Task<std::vector<CloudOcrModelOption>> OcrController::availableCloudModels() {

@@ -410,7 +410,7 @@ QCoro::Task<void> OcrWindowPage::chooseCard(QString cardId) {
                                  [&cardId](const UnifiedModelCardData& c) { return c.cardId == cardId; });
   if (card == modelCards_.end()) throw std::runtime_error("未知模型");
   if (card->cloud) {
-    QCoro::Task<void> choice = controller_.selectCloudCard(cardId, cloudOffer_.options, true);
+    QCoro::Task<void> choice = selectCloudOcrCard(controller_, cardId, cloudOffer_.options, true);
     co_await std::move(choice);
     co_return;
   }

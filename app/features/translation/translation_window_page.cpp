@@ -669,7 +669,7 @@ QCoro::Task<void> TranslationWindowPage::selectOcrCard(QString cardId) {
   if (card == ocrCards_.end() || !d_.ocr) throw std::runtime_error("未知 OCR 模型");
   OcrController& ocr = *d_.ocr;
   if (card->cloud) {
-    QCoro::Task<void> choice = ocr.selectCloudCard(cardId, cloudOcr_.options, false);
+    QCoro::Task<void> choice = selectCloudOcrCard(ocr, cardId, cloudOcr_.options, false);
     co_await std::move(choice);
     co_return;
   }
