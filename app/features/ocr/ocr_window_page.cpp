@@ -200,22 +200,12 @@ void OcrWindowPage::copy() {
 }
 
 QCoro::Task<void> OcrWindowPage::translate() {
-  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
-  if (!host) co_return;
   // The dock translation timing lives in the main window; this window names the request itself.
   const QString requestId = QStringLiteral("ocr-translation-") + QString::number(d_.clock->wallMicros());
-  ToolTransfer transfer = controller_.toTranslation(requestId);
-  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
-  co_await std::move(opening);
+  return ToolWindowHostScope::openTransferFrom(this, controller_.toTranslation(requestId));
 }
 
-QCoro::Task<void> OcrWindowPage::chat() {
-  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
-  if (!host) co_return;
-  ToolTransfer transfer = controller_.toAiChat();
-  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
-  co_await std::move(opening);
-}
+QCoro::Task<void> OcrWindowPage::chat() { return ToolWindowHostScope::openTransferFrom(this, controller_.toAiChat()); }
 
 // --- History ---
 

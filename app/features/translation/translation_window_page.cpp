@@ -295,11 +295,7 @@ void TranslationWindowPage::copy() {
 }
 
 QCoro::Task<void> TranslationWindowPage::sendToAi() {
-  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
-  if (!host) co_return;
-  ToolTransfer transfer = controller_.toAiChat();
-  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
-  co_await std::move(opening);
+  return ToolWindowHostScope::openTransferFrom(this, controller_.toAiChat());
 }
 
 // --- History ---
