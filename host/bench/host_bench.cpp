@@ -3,7 +3,6 @@
 // answered "presentCaptureFrame".
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QThread>
 #include <chrono>
 
@@ -103,11 +102,3 @@ void BM_PrepareToPresent(benchmark::State& state) {
 BENCHMARK(BM_PrepareToPresent)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -202,6 +202,21 @@ std::optional<platform::MethodReply> InferenceHost::claimCompletion(PendingRepli
   return reply;
 }
 
+template <class Completion>
+std::optional<platform::MethodReply> InferenceHost::claimRunSuccess(PendingReplies& pending, const Completion& completion) {
+  std::optional<Reply> reply = claimCompletion(pending, completion.pendingId);
+  if (reply && !completion.ok) {
+    reply->error(kRunFailed, QString::fromStdString(completion.failure));
+    return std::nullopt;
+  }
+  return reply;
+}
+
+std::shared_ptr<SessionEntry> InferenceHost::onnxSessionFor(std::int64_t sessionId, const Reply& reply) {
+  auto it = findSession(onnxSessions_, sessionId, reply, kNoSession, kUnknownSession);
+  return it == onnxSessions_.end() ? nullptr : it->second;
+}
+
 bool InferenceHost::refuseWhenTornDown(const Reply& reply) const {
   if (tornDown_) reply.error(kShutdown, kIsTornDown);
   return tornDown_;
@@ -266,9 +281,8 @@ void InferenceHost::handleRun(const Json& arguments, Reply reply) {
   std::int64_t pendingId = 0;
   {
     std::lock_guard lock(mutex_);
-    auto it = findSession(onnxSessions_, sessionId, reply, kNoSession, kUnknownSession);
-    if (it == onnxSessions_.end()) return;
-    entry = it->second;
+    entry = onnxSessionFor(sessionId, reply);
+    if (!entry) return;
     if (entry->session == nullptr || !contains(entry->inputNames, inputName) ||
         !contains(entry->outputNames, outputName)) {
       reply.error(kBadArgs, "run inputName/outputName is not in the loaded session.");
@@ -369,9 +383,8 @@ void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
   std::int64_t pendingId = 0;
   {
     std::lock_guard lock(mutex_);
-    auto it = findSession(onnxSessions_, sessionId, reply, kNoSession, kUnknownSession);
-    if (it == onnxSessions_.end()) return;
-    entry = it->second;
+    entry = onnxSessionFor(sessionId, reply);
+    if (!entry) return;
     if (entry->session == nullptr) {
       reply.error(kNoSession, "Session is no longer valid.");
       return;
@@ -435,12 +448,8 @@ void InferenceHost::completeLoad(const OnnxLoadCompletion& completion) {
 }
 
 void InferenceHost::completeRun(const OnnxRunCompletion& completion) {
-  std::optional<Reply> reply = claimCompletion(pendingRuns_, completion.pendingId);
+  std::optional<Reply> reply = claimRunSuccess(pendingRuns_, completion);
   if (!reply) return;
-  if (!completion.ok) {
-    reply->error(kRunFailed, QString::fromStdString(completion.failure));
-    return;
-  }
   if (completion.compact) {
     reply->success(*completion.compact);
     return;
@@ -449,12 +458,8 @@ void InferenceHost::completeRun(const OnnxRunCompletion& completion) {
 }
 
 void InferenceHost::completeRunMulti(const OnnxRunMultiCompletion& completion) {
-  std::optional<Reply> reply = claimCompletion(pendingMultiRuns_, completion.pendingId);
+  std::optional<Reply> reply = claimRunSuccess(pendingMultiRuns_, completion);
   if (!reply) return;
-  if (!completion.ok) {
-    reply->error(kRunFailed, QString::fromStdString(completion.failure));
-    return;
-  }
   Json outputs = Json::object();
   for (const HostTensor& tensor : completion.outputs) {
     Json value = tensorReply(tensor.shape, tensor.data);

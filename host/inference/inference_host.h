@@ -113,6 +113,12 @@ class InferenceHost : public InferenceSlot {
     if (!reply) return std::nullopt;
     return std::pair{std::move(*reply), sessionId};
   }
+  // Takes a finished run's reply, answering it with the run's failure when it failed; nothing once
+  // answered or when the host was torn down meanwhile.
+  template <class Completion>
+  std::optional<Reply> claimRunSuccess(PendingReplies& pending, const Completion& completion);
+  // Under mutex_: the ONNX session `sessionId` names, or null once `reply` has been refused.
+  std::shared_ptr<SessionEntry> onnxSessionFor(std::int64_t sessionId, const Reply& reply);
   // Under mutex_: true once `reply` has been refused because the host is torn down.
   bool refuseWhenTornDown(const Reply& reply) const;
   // Under mutex_: where `sessionId` is filed in `sessions`, or its end once `reply` has been

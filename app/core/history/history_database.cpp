@@ -16,7 +16,22 @@ const char* const kHistorySemanticModelId = "multilingual-e5-small";
 
 namespace {
 
-constexpr const char* kBaseScript = R"SQL(
+const std::string kChunkTableScript = R"SQL(
+CREATE TABLE IF NOT EXISTS history_embedding_chunks (
+  record_id TEXT NOT NULL REFERENCES history_records(id) ON DELETE CASCADE,
+  model_id TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  chunk_index INTEGER NOT NULL,
+  dimensions INTEGER NOT NULL,
+  vector BLOB NOT NULL,
+  PRIMARY KEY (record_id, model_id, revision, chunk_index)
+);
+CREATE INDEX IF NOT EXISTS history_embedding_chunks_lookup_idx
+  ON history_embedding_chunks (record_id, model_id, revision, chunk_index);
+)SQL";
+
+// A new file's tables, the chunks' among them.
+const std::string kBaseScript = R"SQL(
 CREATE TABLE IF NOT EXISTS history_records (
   id TEXT PRIMARY KEY,
   parent_record_id TEXT,
@@ -73,17 +88,7 @@ CREATE TABLE IF NOT EXISTS history_embeddings (
   dimensions INTEGER NOT NULL,
   vector BLOB NOT NULL
 );
-CREATE TABLE IF NOT EXISTS history_embedding_chunks (
-  record_id TEXT NOT NULL REFERENCES history_records(id) ON DELETE CASCADE,
-  model_id TEXT NOT NULL,
-  revision INTEGER NOT NULL,
-  chunk_index INTEGER NOT NULL,
-  dimensions INTEGER NOT NULL,
-  vector BLOB NOT NULL,
-  PRIMARY KEY (record_id, model_id, revision, chunk_index)
-);
-CREATE INDEX IF NOT EXISTS history_embedding_chunks_lookup_idx
-  ON history_embedding_chunks (record_id, model_id, revision, chunk_index);
+)SQL" + kChunkTableScript + R"SQL(
 CREATE TABLE IF NOT EXISTS history_operations (
   id TEXT PRIMARY KEY,
   kind TEXT NOT NULL,
@@ -96,18 +101,8 @@ CREATE TABLE IF NOT EXISTS history_operations (
 CREATE INDEX IF NOT EXISTS history_records_created_idx ON history_records (created_at DESC, id DESC);
 )SQL";
 
-constexpr const char* kChunkScript = R"SQL(
-CREATE TABLE IF NOT EXISTS history_embedding_chunks (
-  record_id TEXT NOT NULL REFERENCES history_records(id) ON DELETE CASCADE,
-  model_id TEXT NOT NULL,
-  revision INTEGER NOT NULL,
-  chunk_index INTEGER NOT NULL,
-  dimensions INTEGER NOT NULL,
-  vector BLOB NOT NULL,
-  PRIMARY KEY (record_id, model_id, revision, chunk_index)
-);
-CREATE INDEX IF NOT EXISTS history_embedding_chunks_lookup_idx
-  ON history_embedding_chunks (record_id, model_id, revision, chunk_index);
+// The chunks of a file from before them, each old embedding its first chunk.
+const std::string kChunkScript = kChunkTableScript + R"SQL(
 INSERT OR IGNORE INTO history_embedding_chunks (record_id, model_id, revision, chunk_index, dimensions, vector)
   SELECT record_id, model_id, revision, 0, dimensions, vector FROM history_embeddings;
 )SQL";
@@ -230,7 +225,7 @@ bool HistoryDatabase::hasColumn(const char* table, const char* column) {
   return false;
 }
 
-void HistoryDatabase::runBaseScript() { connection_.exec(kBaseScript); }
+void HistoryDatabase::runBaseScript() { connection_.exec(kBaseScript.c_str()); }
 void HistoryDatabase::runAiChatScript() { connection_.exec(kAiChatScript); }
 
 void HistoryDatabase::initialize() {
@@ -272,7 +267,7 @@ void HistoryDatabase::initialize() {
       connection_.exec("ALTER TABLE history_records ADD COLUMN fallback_used INTEGER NOT NULL DEFAULT 0");
     }
   });
-  step(5, [&] { connection_.exec(kChunkScript); });
+  step(5, [&] { connection_.exec(kChunkScript.c_str()); });
   transaction([&] { HistoryRecordTally::installChangeLog(connection_); });
 
   runAiChatScript();

@@ -35,6 +35,17 @@ QString nameOf(HistoryDateRange value) { return nameIn(kRanges, value); }
 QString nameOf(HistoryIndexPhase value) { return nameIn(kPhases, value); }
 QString nameOf(HistorySemanticStatus value) { return nameIn(kSemantic, value); }
 
+QString historyKindLabel(HistoryRecordKind value) {
+  switch (value) {
+    case HistoryRecordKind::capture: return QStringLiteral("截图");
+    case HistoryRecordKind::ocr: return QStringLiteral("OCR");
+    case HistoryRecordKind::translation: return QStringLiteral("翻译");
+    case HistoryRecordKind::annotation: return QStringLiteral("标注编辑");
+    case HistoryRecordKind::color: return QStringLiteral("吸色");
+  }
+  return {};
+}
+
 QString textFormOf(HistoryRecordKind value) { return QStringLiteral("HistoryRecordKind.") + nameOf(value); }
 QString textFormOf(HistoryAssetRole value) { return QStringLiteral("HistoryAssetRole.") + nameOf(value); }
 

@@ -22,6 +22,9 @@ QString nameOf(HistoryDateRange value);
 QString nameOf(HistoryIndexPhase value);
 QString nameOf(HistorySemanticStatus value);
 
+// The kind as the user reads it: "截图", "OCR", "翻译", "标注编辑", "吸色".
+QString historyKindLabel(HistoryRecordKind value);
+
 // "HistoryRecordKind.capture" and so on.
 QString textFormOf(HistoryRecordKind value);
 QString textFormOf(HistoryAssetRole value);

@@ -50,6 +50,19 @@ constexpr int kLogCap = 5000;
 // Rows a reader consumes between two reports of its position.
 constexpr std::int64_t kReportEvery = 64;
 
+// The three triggers that log a table's writes by record id; short names the triggers.
+std::string recordIdLogTriggers(const std::string& table, const std::string& shortName) {
+  std::string script;
+  const auto trigger = [&](const char* event, const char* when, const char* ids) {
+    script += "CREATE TRIGGER IF NOT EXISTS history_" + shortName + "_logged_" + event + " AFTER " + when + " ON " +
+              table + " BEGIN\n  INSERT INTO history_record_changes (record_id) " + ids + ";\nEND;\n";
+  };
+  trigger("insert", "INSERT", "VALUES (new.record_id)");
+  trigger("update", "UPDATE", "SELECT old.record_id UNION SELECT new.record_id");
+  trigger("delete", "DELETE", "VALUES (old.record_id)");
+  return script;
+}
+
 // The change log: every write to a table the facts read adds the rows it touched, whichever
 // connection or build writes. Readers report how far they have read; rows every reader has read go.
 // Sequence numbers are never reused (AUTOINCREMENT), so a reader sees a pruned row as a gap.
@@ -79,25 +92,8 @@ END;
 CREATE TRIGGER IF NOT EXISTS history_records_logged_delete AFTER DELETE ON history_records BEGIN
   INSERT INTO history_record_changes (record_rowid) VALUES (old.rowid);
 END;
-CREATE TRIGGER IF NOT EXISTS history_chunks_logged_insert AFTER INSERT ON history_embedding_chunks BEGIN
-  INSERT INTO history_record_changes (record_id) VALUES (new.record_id);
-END;
-CREATE TRIGGER IF NOT EXISTS history_chunks_logged_update AFTER UPDATE ON history_embedding_chunks BEGIN
-  INSERT INTO history_record_changes (record_id) SELECT old.record_id UNION SELECT new.record_id;
-END;
-CREATE TRIGGER IF NOT EXISTS history_chunks_logged_delete AFTER DELETE ON history_embedding_chunks BEGIN
-  INSERT INTO history_record_changes (record_id) VALUES (old.record_id);
-END;
-CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_insert AFTER INSERT ON history_embeddings BEGIN
-  INSERT INTO history_record_changes (record_id) VALUES (new.record_id);
-END;
-CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_update AFTER UPDATE ON history_embeddings BEGIN
-  INSERT INTO history_record_changes (record_id) SELECT old.record_id UNION SELECT new.record_id;
-END;
-CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_delete AFTER DELETE ON history_embeddings BEGIN
-  INSERT INTO history_record_changes (record_id) VALUES (old.record_id);
-END;
-)SQL";
+)SQL" + recordIdLogTriggers("history_embedding_chunks", "chunks") +
+                                     recordIdLogTriggers("history_embeddings", "embeddings");
 
 constexpr const char* kPruneConsumed =
     "DELETE FROM history_record_changes WHERE seq <= (SELECT MIN(seq) FROM history_change_readers)";

@@ -423,15 +423,7 @@ QCoro::Task<void> CaptureController::cancelCapture() {
     co_return;
   if (pendingColorPick_) pendingColorPick_->done.set();
   const std::optional<DesktopWindowKind> requester = colorPickRequester_;
-  std::exception_ptr failure;
-  try {
-    co_await exitOverlay();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  sessionStopwatch_.reset();
-  endCaptureFiles();
-  setState({CapturePhase::idle});
+  const std::exception_ptr failure = (co_await endOverlaySession()).failure;
   try {
     co_await coordinator_->restoreCaptureRequester();
   } catch (const std::exception& e) {
@@ -451,9 +443,7 @@ QCoro::Task<void> CaptureController::cancelCapture() {
   if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> CaptureController::leaveOverlayForToolWindow() {
-  if (state_.phase != CapturePhase::overlay || exitingOverlay_) co_return;
-  restoreVisible_ = false;
+QCoro::Task<CaptureController::OverlayExit> CaptureController::endOverlaySession() {
   std::exception_ptr failure;
   try {
     co_await exitOverlay();
@@ -463,6 +453,13 @@ QCoro::Task<void> CaptureController::leaveOverlayForToolWindow() {
   sessionStopwatch_.reset();
   endCaptureFiles();
   setState({CapturePhase::idle});
+  co_return OverlayExit{failure};
+}
+
+QCoro::Task<void> CaptureController::leaveOverlayForToolWindow() {
+  if (state_.phase != CapturePhase::overlay || exitingOverlay_) co_return;
+  restoreVisible_ = false;
+  const std::exception_ptr failure = (co_await endOverlaySession()).failure;
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -155,6 +156,11 @@ class CaptureController : public QObject, public CaptureControllerPort {
   // The start of this generation still owns the capture (no cancel or failure took it away).
   bool isCurrent(quint64 generation) const;
   QCoro::Task<void> exitOverlay();
+  // Leaves the overlay and ends the session, idle even when leaving failed; gives that failure back.
+  struct OverlayExit {
+    std::exception_ptr failure;
+  };
+  QCoro::Task<OverlayExit> endOverlaySession();
   QCoro::Task<void> restoreWindowFrame(bool visible);
   QCoro::Task<void> restoreWindowVisibility();
   QCoro::Task<void> setTransitionsDisabled(bool disabled);

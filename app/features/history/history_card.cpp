@@ -113,7 +113,7 @@ bool HistoryCard::showsIndexingBadge() const {
   return semanticIndexing_ && record_.kind != HistoryRecordKind::color && record_.semanticStatus != QLatin1String("ready");
 }
 
-QString HistoryCard::accessibleLabel() const { return kindLabel(record_.kind) + QStringLiteral("：") + record_.title; }
+QString HistoryCard::accessibleLabel() const { return historyKindLabel(record_.kind) + QStringLiteral("：") + record_.title; }
 
 void HistoryCard::loadThumbnail() {
   thumbnail_ = QImage();
@@ -196,7 +196,7 @@ void HistoryCard::paintEvent(QPaintEvent*) {
     const QRectF summaryBox(card.left() + 10, titleBox.bottom() + 2, card.width() - 20, 14);
     p.drawText(summaryBox, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(small).elidedText(record_.summary(), Qt::ElideRight, int(summaryBox.width())));
-    const QString kind = kindLabel(record_.kind);
+    const QString kind = historyKindLabel(record_.kind);
     const QFontMetrics fm(small);
     const QRectF chip(card.left() + 10, card.bottom() - 24, fm.horizontalAdvance(kind) + 12, 16);
     p.setPen(QPen(QColor::fromRgba(colors.border.normal), 1));

@@ -16,17 +16,6 @@ int HistoryGridMetrics::contentHeight(int rows) {
   return kTop + rows * kCellHeight + (rows - 1) * kSpacing + kBottom;
 }
 
-QString kindLabel(HistoryRecordKind kind) {
-  switch (kind) {
-    case HistoryRecordKind::capture: return QStringLiteral("截图");
-    case HistoryRecordKind::ocr: return QStringLiteral("OCR");
-    case HistoryRecordKind::translation: return QStringLiteral("翻译");
-    case HistoryRecordKind::annotation: return QStringLiteral("标注编辑");
-    case HistoryRecordKind::color: return QStringLiteral("吸色");
-  }
-  return {};
-}
-
 QString cardTime(std::int64_t createdAtMs, const QDateTime& now) {
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(createdAtMs).toLocalTime();
   if (at.date() == now.toLocalTime().date()) return QStringLiteral("今天 ") + at.toString(QStringLiteral("HH:mm"));

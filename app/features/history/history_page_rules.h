@@ -28,7 +28,6 @@ struct HistoryGridMetrics {
   static int contentHeight(int rows);
 };
 
-QString kindLabel(HistoryRecordKind kind);
 // "今天 HH:mm" on the day of `now`, else "<month>月<day>日", in local time.
 QString cardTime(std::int64_t createdAtMs, const QDateTime& now = QDateTime::currentDateTime());
 

@@ -175,7 +175,7 @@ class HistoryPageTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       const auto kind = kinds[i % 5];
       const QString thumb = i % 5 == 0 ? thumbnail(i) : QString();
-      main.add(QStringLiteral("r%1").arg(i), QStringLiteral("%1 记录 no%2 receipt").arg(kindLabel(kind)).arg(i), kind,
+      main.add(QStringLiteral("r%1").arg(i), QStringLiteral("%1 记录 no%2 receipt").arg(historyKindLabel(kind)).arg(i), kind,
                base.addSecs(i * 3600 * 7).toMSecsSinceEpoch(), thumb);
     }
   }

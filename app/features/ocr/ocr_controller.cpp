@@ -9,6 +9,23 @@
 
 namespace app {
 
+namespace {
+
+// A picture to recognise from the start: no text, error or result of the one before stays.
+OcrState::Changes recognizingAnew(PictureInputChange picture, std::int64_t revision) {
+  return {.picture = std::move(picture),
+          .status = OcrStatus::recognizing,
+          .recognizedText = QString(),
+          .editedText = QString(),
+          .manuallyEdited = false,
+          .requestRevision = revision,
+          .clearError = true,
+          .clearCompletedProvenance = true,
+          .clearResultMetadata = true};
+}
+
+}  // namespace
+
 struct OcrController::RequestContext {
   QString sessionId;
   std::optional<QString> assetId;
@@ -71,6 +88,11 @@ void OcrController::fail(const QString& message, OcrState::Changes changes) {
   changes.status = OcrStatus::failed;
   changes.error = message;
   update(changes);
+}
+
+void OcrController::replaceRequest() {
+  ++requestSerial_;
+  cancelCloudRequest(QStringLiteral("OCR request replaced"));
 }
 
 void OcrController::cancelCloudRequest(const QString& reason) {
@@ -222,14 +244,16 @@ void OcrController::dropCloudToken(int id) {
   if (activeCancelToken_ && activeCancelToken_->first == id) activeCancelToken_.reset();
 }
 
-QCoro::Task<bool> OcrController::consentGiven(QString providerId, QString label, RequestContext context) {
+QCoro::Task<std::optional<std::pair<int, common::CancelToken>>> OcrController::consentedCloudToken(
+    QString providerId, QString label, RequestContext context) {
   const auto alive = alive_;
   QCoro::Task<bool> asking = consent_.ensure(providerId, label);
   const bool agreed = co_await std::move(asking);
-  if (!*alive) co_return false;
+  if (!*alive) co_return std::nullopt;
   if (!agreed && !isStale(context))
     fail(QStringLiteral("未确认上传图片，云端 OCR 未发送"), {.source = OcrSource::cloud, .clearResultMetadata = true});
-  co_return agreed && !isStale(context);
+  if (!agreed || isStale(context)) co_return std::nullopt;
+  co_return newCloudToken();
 }
 
 QCoro::Task<void> OcrController::recognizeCloud(ToolInput input, RequestContext context, OcrCloudTier tier) {
@@ -243,14 +267,12 @@ QCoro::Task<void> OcrController::recognizeCloud(ToolInput input, RequestContext 
     co_return;
   }
   const CloudOcrModelOption option = *cloudOption_;
-  QString provider = option.providerId;
-  QString label = option.label;
-  QCoro::Task<bool> asking = consentGiven(std::move(provider), std::move(label), context);
-  const bool agreed = co_await std::move(asking);
-  if (!agreed) co_return;
-  const std::pair<int, common::CancelToken> cloudToken = newCloudToken();
-  const int tokenId = cloudToken.first;
-  const common::CancelToken token = cloudToken.second;
+  QCoro::Task<std::optional<std::pair<int, common::CancelToken>>> asking =
+      consentedCloudToken(option.providerId, option.label, context);
+  const std::optional<std::pair<int, common::CancelToken>> cloudToken = co_await std::move(asking);
+  if (!cloudToken) co_return;
+  const int tokenId = cloudToken->first;
+  const common::CancelToken token = cloudToken->second;
   const auto alive = alive_;
   std::optional<CloudOcrResult> result;
   std::optional<CloudOcrFailure> failure;
@@ -303,14 +325,12 @@ QCoro::Task<void> OcrController::recognizeProfessional(ToolInput input, RequestC
            {.source = OcrSource::cloud, .clearResultMetadata = true});
     co_return;
   }
-  QString provider = QStringLiteral("tencent-cloud-professional-cn");
-  QString label = QStringLiteral("腾讯云专业 OCR");
-  QCoro::Task<bool> asking = consentGiven(std::move(provider), std::move(label), context);
-  const bool agreed = co_await std::move(asking);
-  if (!agreed) co_return;
-  const std::pair<int, common::CancelToken> cloudToken = newCloudToken();
-  const int tokenId = cloudToken.first;
-  const common::CancelToken token = cloudToken.second;
+  QCoro::Task<std::optional<std::pair<int, common::CancelToken>>> asking =
+      consentedCloudToken(QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("腾讯云专业 OCR"), context);
+  const std::optional<std::pair<int, common::CancelToken>> cloudToken = co_await std::move(asking);
+  if (!cloudToken) co_return;
+  const int tokenId = cloudToken->first;
+  const common::CancelToken token = cloudToken->second;
   const auto alive = alive_;
   std::optional<TencentOcrResult> result;
   std::optional<QString> failureMessage;
@@ -353,64 +373,37 @@ QCoro::Task<void> OcrController::recognizeProfessional(ToolInput input, RequestC
 QCoro::Task<void> OcrController::acceptInput(ToolInput input, std::optional<QString> agentRequestId,
                                              std::optional<HistoryToolContext> history,
                                              std::optional<QString> requestId) {
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   const std::int64_t revision = input.revision;
-  update({.picture = {.originalInput = input, .input = input, .clearCropRect = true},
-          .status = OcrStatus::recognizing,
-          .recognizedText = QString(),
-          .editedText = QString(),
-          .manuallyEdited = false,
-          .requestRevision = revision,
-          .history = history,
-          .agentRequestId = agentRequestId,
-          .clearError = true,
-          .clearHistory = !history,
-          .clearAgentRequestId = !agentRequestId,
-          .clearCompletedProvenance = true,
-          .clearResultMetadata = true});
+  OcrState::Changes changes = recognizingAnew({.originalInput = input, .input = input, .clearCropRect = true}, revision);
+  changes.history = history;
+  changes.agentRequestId = agentRequestId;
+  changes.clearHistory = !history;
+  changes.clearAgentRequestId = !agentRequestId;
+  update(changes);
   QCoro::Task<void> next = recognize(false, std::move(requestId));
   co_await std::move(next);
 }
 
 QCoro::Task<void> OcrController::acceptCroppedInput(ToolInput crop, QRectF rectOnOriginal) {
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   const std::int64_t revision = crop.revision;
-  update({.picture = {.input = std::move(crop), .cropRectOnOriginal = rectOnOriginal},
-          .status = OcrStatus::recognizing,
-          .recognizedText = QString(),
-          .editedText = QString(),
-          .manuallyEdited = false,
-          .requestRevision = revision,
-          .clearError = true,
-          .clearCompletedProvenance = true,
-          .clearResultMetadata = true});
+  update(recognizingAnew({.input = std::move(crop), .cropRectOnOriginal = rectOnOriginal}, revision));
   QCoro::Task<void> next = recognize();
   co_await std::move(next);
 }
 
 QCoro::Task<void> OcrController::restoreOriginalInput() {
   if (!state_.originalInput) co_return;
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   const ToolInput original = *state_.originalInput;
-  update({.picture = {.input = original, .clearCropRect = true},
-          .status = OcrStatus::recognizing,
-          .recognizedText = QString(),
-          .editedText = QString(),
-          .manuallyEdited = false,
-          .requestRevision = original.revision,
-          .clearError = true,
-          .clearCompletedProvenance = true,
-          .clearResultMetadata = true});
+  update(recognizingAnew({.input = original, .clearCropRect = true}, original.revision));
   QCoro::Task<void> next = recognize();
   co_await std::move(next);
 }
 
 void OcrController::clearInput() {
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   update({.picture = {.clearOriginalInput = true, .clearInput = true, .clearCropRect = true},.status = OcrStatus::idle,
           .recognizedText = QString(),
           .editedText = QString(),

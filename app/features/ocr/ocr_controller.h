@@ -96,6 +96,8 @@ class OcrController : public QObject {
   // A new model choice recognises the current picture again, unless the user edited its text.
   OcrState::Changes restartingUnlessEdited(OcrState::Changes changes) const;
   void cancelCloudRequest(const QString& reason);
+  // Leaves the request under way behind: its answer, local or cloud, no longer counts.
+  void replaceRequest();
   // Closes the request: advances the serial and shows the failure.
   void fail(const QString& message, OcrState::Changes changes = {});
 
@@ -104,8 +106,10 @@ class OcrController : public QObject {
                        const QString& requestId);
   QCoro::Task<void> recognizeCloud(ToolInput input, RequestContext context, OcrCloudTier tier);
   QCoro::Task<void> recognizeProfessional(ToolInput input, RequestContext context);
-  // False (after showing why, unless stale) when the user did not agree to upload the image.
-  QCoro::Task<bool> consentGiven(QString providerId, QString label, RequestContext context);
+  // The cloud request's cancel token and its id once the user agreed to upload the image; none
+  // (after showing why, unless stale) when not.
+  QCoro::Task<std::optional<std::pair<int, common::CancelToken>>> consentedCloudToken(QString providerId, QString label,
+                                                                                     RequestContext context);
   std::pair<int, common::CancelToken> newCloudToken();
   void dropCloudToken(int id);
 

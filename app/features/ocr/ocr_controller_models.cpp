@@ -118,8 +118,7 @@ QCoro::Task<void> OcrController::restoreStoredCloudSelection() {
 void OcrController::selectModel(QString selection) {
   if (!OcrModelChoices::fromSelectionId(selection)) return;
   ++selectionGeneration_;
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   cloudOption_.reset();
   update({.source = OcrSource::local, .modelId = selection, .clearCompletedProvenance = true, .clearResultMetadata = true});
   writeLocalChoice(selection);
@@ -139,8 +138,7 @@ QCoro::Task<void> OcrController::selectModelAndRecognize(QString selection) {
   if (!choice) co_return;
   if (selection == state_.modelId && state_.source == OcrSource::local) co_return;
   ++selectionGeneration_;
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   cloudOption_.reset();
   OcrState::Changes changes{.source = OcrSource::local,
                             .modelId = selection,
@@ -175,8 +173,7 @@ QCoro::Task<void> OcrController::selectCloudModel(QString providerId, QString cl
   }
   cloudOption_ = CloudOcrModelOption{providerId, QString(), cloudModelId, label, false};
   ++selectionGeneration_;
-  ++requestSerial_;
-  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  replaceRequest();
   OcrState::Changes changes{.source = OcrSource::cloud,
                             .cloudTier = tier,
                             .providerId = providerId,

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 #include "app/core/models/registry/model_install_eligibility.h"
@@ -129,6 +130,23 @@ bool installedFlag(const UnifiedModelCardData& card) {
 }
 
 }  // namespace
+
+QCoro::Task<void> selectCloudOcrCard(OcrController& controller, QString cardId, std::vector<CloudOcrModelOption> options,
+                                     bool recognizeCurrent) {
+  if (cardId == QLatin1String(kProfessionalOcrCardId)) {
+    QCoro::Task<void> choice =
+        controller.selectCloudModel(QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("GeneralAccurateOCR"),
+                                    QStringLiteral("腾讯云专业 OCR"), recognizeCurrent, OcrCloudTier::professional);
+    co_await std::move(choice);
+    co_return;
+  }
+  const auto option = std::find_if(options.begin(), options.end(), [&cardId](const CloudOcrModelOption& o) {
+    return cloudOcrModelCardId(o.providerId, o.cloudModelId) == cardId;
+  });
+  if (option == options.end()) co_return;
+  QCoro::Task<void> choice = controller.selectCloudModel(option->providerId, option->cloudModelId, option->label, recognizeCurrent);
+  co_await std::move(choice);
+}
 
 QString cloudOcrModelCardId(const QString& providerId, const QString& cloudModelId) {
   return QStringLiteral("cloud/ocr/model/") + QString::fromLatin1(QUrl::toPercentEncoding(providerId)) +

@@ -5,8 +5,11 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_state.h"
 #include "app/features/ocr/ocr_gateway_types.h"
 
@@ -16,6 +19,11 @@ inline constexpr const char* kProfessionalOcrCardId = "cloud/ocr/tencent-profess
 
 // "cloud/ocr/model/<provider>/<model>", both ids URI-component encoded.
 QString cloudOcrModelCardId(const QString& providerId, const QString& cloudModelId);
+
+// Chooses the cloud model a picker card names: the professional service, or the one of `options`
+// whose card it is; a card it does not know chooses nothing.
+QCoro::Task<void> selectCloudOcrCard(OcrController& controller, QString cardId, std::vector<CloudOcrModelOption> options,
+                                     bool recognizeCurrent);
 
 // What the picker offers beside the local models.
 struct OcrCloudOffer {

@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "app/shared/widgets/model_picker/model_picker_toggle.h"
@@ -77,12 +76,8 @@ OcrResultPane::OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent)
   captionRow->addWidget(statistics_);
   layout->addLayout(captionRow);
 
-  editor_ = new QPlainTextEdit;
-  editor_->setFont(appFont(13));
-  editor_->setFrameShape(QFrame::NoFrame);
-  connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
-    showStatistics();
-    if (!applying_ && callbacks_.onTextEdited) callbacks_.onTextEdited(editor_->toPlainText());
+  editor_ = new ToolPanelTextField([this] { showStatistics(); }, [this](QString text) {
+    if (callbacks_.onTextEdited) callbacks_.onTextEdited(std::move(text));
   });
   layout->addWidget(editor_, 1);
 
@@ -111,13 +106,7 @@ OcrResultPane::OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent)
 void OcrResultPane::restyle() {
   const QColor background = panelBackground();
   const QColor text = panelText(background, this);
-  QColor hint = text;
-  hint.setAlphaF(0.45);
-  editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 6px; padding: 6px; }")
-                             .arg(cssRgba(background), cssRgba(text)));
-  QPalette palette = editor_->palette();
-  palette.setColor(QPalette::PlaceholderText, hint);
-  editor_->setPalette(palette);
+  editor_->restyle(background, text);
   caption_->setStyleSheet(dimmedTextSheet(text, 0.8));
   statistics_->setStyleSheet(dimmedTextSheet(text, 0.6));
   notice_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(QColor::fromRgba(colorsOf(this).brand.dangerText))));
@@ -146,12 +135,7 @@ void OcrResultPane::setState(const OcrState& state, bool compact) {
     showStatistics();
   }
   editor_->setPlaceholderText(hintFor(state.status));
-  if (editor_->toPlainText() != state.editedText) {
-    applying_ = true;
-    editor_->setPlainText(state.editedText);
-    editor_->moveCursor(QTextCursor::End);
-    applying_ = false;
-  }
+  editor_->showText(state.editedText);
   toolbar_->setVisible(!compact);
   // The local-model check counts only while recognising locally.
   const bool missing = state.source == OcrSource::local && modelKnownMissing(state);

@@ -4,9 +4,9 @@
 
 #include "app/features/ocr/ocr_state.h"
 #include "app/shared/widgets/tool_window/tool_panel.h"
+#include "app/shared/widgets/tool_window/tool_panel_text_field.h"
 
 class QLabel;
-class QPlainTextEdit;
 
 namespace app {
 
@@ -53,13 +53,12 @@ class OcrResultPane : public ToolPanelPane {
   QLabel* caption_;
   QLabel* statistics_;
   std::optional<QString> languageCode_;  // of the chosen recognition language
-  QPlainTextEdit* editor_;
+  ToolPanelTextField* editor_;
   QWidget* toolbar_;
   ToolPanelIconButton* recognize_;
   ToolPanelIconButton* copy_;
   ToolPanelIconButton* translate_;
   ToolPanelIconButton* chat_;
-  bool applying_ = false;
 };
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "app/shared/widgets/model_picker/model_picker_details_dialog.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
 #include "app/shared/picture_input/picture_pane.h"
+#include "app/shared/picture_input/picture_tool_actions.h"
 #include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
@@ -199,22 +200,12 @@ void OcrWindowPage::copy() {
 }
 
 QCoro::Task<void> OcrWindowPage::translate() {
-  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
-  if (!host) co_return;
   // The dock translation timing lives in the main window; this window names the request itself.
   const QString requestId = QStringLiteral("ocr-translation-") + QString::number(d_.clock->wallMicros());
-  ToolTransfer transfer = controller_.toTranslation(requestId);
-  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
-  co_await std::move(opening);
+  return ToolWindowHostScope::openTransferFrom(this, controller_.toTranslation(requestId));
 }
 
-QCoro::Task<void> OcrWindowPage::chat() {
-  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
-  if (!host) co_return;
-  ToolTransfer transfer = controller_.toAiChat();
-  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
-  co_await std::move(opening);
-}
+QCoro::Task<void> OcrWindowPage::chat() { return ToolWindowHostScope::openTransferFrom(this, controller_.toAiChat()); }
 
 // --- History ---
 
@@ -268,37 +259,19 @@ QCoro::Task<void> OcrWindowPage::saveHistory() {
 // --- Action bar ---
 
 void OcrWindowPage::publishActions() {
-  ToolWindowActionModel model;
-  ToolWindowActionItem history;
-  history.id = QStringLiteral("history");
-  history.icon = AppGlyph::history;
-  history.iconName = QStringLiteral("history");
-  history.label = historyEnabled_ ? QStringLiteral("关闭历史记录") : QStringLiteral("开启历史记录");
-  history.tooltip = history.label;
-  history.onPressed = [this] { start(toggleHistory(), "history toggle"); };
-  history.selected = historyEnabled_;
-  if (historyEnabled_) history.color = QColor::fromRgba(chromeOf(this).accent);
-  model.items.push_back(std::move(history));
-  ToolWindowActionItem separator;
-  separator.id = QStringLiteral("ocr-content");
-  separator.separator = true;
-  model.items.push_back(std::move(separator));
-  const auto item = [this](const char* id, AppIcon icon, const char* iconName, const char* label, std::function<void()> run) {
-    ToolWindowActionItem entry;
-    entry.id = QString::fromLatin1(id);
-    entry.icon = std::move(icon);
-    entry.iconName = QString::fromLatin1(iconName);
-    entry.label = QString::fromUtf8(label);
-    entry.tooltip = entry.label;
-    entry.onPressed = std::move(run);
-    return entry;
-  };
-  model.items.push_back(item("screenshot", ToolPanelIcons::crop(), "crop", "重新截图", [this] {
-    if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this)) start(host->actions().capture(), "recapture");
-  }));
-  model.items.push_back(item("upload", AppGlyph::image, "image", "选择图片", [this] { start(picture_.pickImage(), "pick image"); }));
-  model.items.push_back(item("clear", ToolPanelIcons::sweep(), "sweep", "清空 OCR 记录", [this] { clear(); }));
-  ToolWindowTabActionScope::publish(this, std::move(model));
+  ToolWindowTabActionScope::publish(
+      this, pictureToolActionModel({.historyOn = historyEnabled_,
+                                    .accent = QColor::fromRgba(chromeOf(this).accent),
+                                    .contentId = QStringLiteral("ocr-content"),
+                                    .clearLabel = QStringLiteral("清空 OCR 记录"),
+                                    .onHistory = [this] { start(toggleHistory(), "history toggle"); },
+                                    .onCapture =
+                                        [this] {
+                                          if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this))
+                                            start(host->actions().capture(), "recapture");
+                                        },
+                                    .onPickImage = [this] { start(picture_.pickImage(), "pick image"); },
+                                    .onClear = [this] { clear(); }}));
 }
 
 // --- Dock rendering report ---
@@ -427,19 +400,8 @@ QCoro::Task<void> OcrWindowPage::chooseCard(QString cardId) {
                                  [&cardId](const UnifiedModelCardData& c) { return c.cardId == cardId; });
   if (card == modelCards_.end()) throw std::runtime_error("未知模型");
   if (card->cloud) {
-    if (cardId == QLatin1String(kProfessionalOcrCardId)) {
-      QCoro::Task<void> choice = controller_.selectCloudModel(
-          QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("GeneralAccurateOCR"),
-          QStringLiteral("腾讯云专业 OCR"), true, OcrCloudTier::professional);
-      co_await std::move(choice);
-      co_return;
-    }
-    for (const CloudOcrModelOption& option : cloudOffer_.options) {
-      if (cloudOcrModelCardId(option.providerId, option.cloudModelId) != cardId) continue;
-      QCoro::Task<void> choice = controller_.selectCloudModel(option.providerId, option.cloudModelId, option.label);
-      co_await std::move(choice);
-      co_return;
-    }
+    QCoro::Task<void> choice = selectCloudOcrCard(controller_, cardId, cloudOffer_.options, true);
+    co_await std::move(choice);
     co_return;
   }
   if (!card->selectionKey) throw std::runtime_error("未知 OCR 模型");

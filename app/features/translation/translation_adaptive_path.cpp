@@ -233,6 +233,19 @@ QCoro::Task<TranslationReply> TranslationController::translateWithAdaptivePlan(
     if (segmentId) progress.failureSegmentId = segmentId;
     progress.failureReason = reason;
   };
+  // A whole text the final gate refused: the page shows why, and `reply` becomes the failure.
+  const auto refusedByFinalGate = [&](const TranslationFinalQualityResult& gate, TranslationReply reply) {
+    const QString code = gate.hardFailureCode.value_or(QStringLiteral("finalQualityGate"));
+    failProgress(std::nullopt, code);
+    update({.status = TranslationStatus::failed,
+            .error = qualityFailureMessage(code, QStringLiteral("整篇译文未通过最终质量校验，请重试。")),
+            .progressive = progress});
+    reply.ok = false;
+    reply.code = QStringLiteral("generationFailed");
+    reply.qualityFailureReason = code;
+    reply.error = qualityFailureMessage(code, QStringLiteral("最终质量校验失败"));
+    return reply;
+  };
 
   for (const TranslationSegment& segment : plan.segments) {
     if (stale()) co_return cancelled;
@@ -283,19 +296,7 @@ QCoro::Task<TranslationReply> TranslationController::translateWithAdaptivePlan(
       const QString coveredSource = sourceText.left(covered.segments.back().end);
       const TranslationFinalQualityResult gate = TranslationFinalQualityGate(clock).check(
           retained, covered, outputs, coveredSource, assembler.targetLanguage(), {truncated, stopReason});
-      if (!gate.accepted) {
-        const QString code = gate.hardFailureCode.value_or(QStringLiteral("finalQualityGate"));
-        failProgress(std::nullopt, code);
-        update({.status = TranslationStatus::failed,
-                .error = qualityFailureMessage(code, QStringLiteral("整篇译文未通过最终质量校验，请重试。")),
-                .progressive = progress});
-        TranslationReply failed = reply;
-        failed.ok = false;
-        failed.code = QStringLiteral("generationFailed");
-        failed.qualityFailureReason = code;
-        failed.error = qualityFailureMessage(code, QStringLiteral("最终质量校验失败"));
-        co_return failed;
-      }
+      if (!gate.accepted) co_return refusedByFinalGate(gate, reply);
       QStringList warnings{QStringLiteral("partial_segment_retained")};
       if (reply.qualityWarning) warnings.push_back(*reply.qualityWarning);
       progress.displayedText = retained;
@@ -352,18 +353,9 @@ QCoro::Task<TranslationReply> TranslationController::translateWithAdaptivePlan(
   const TranslationFinalQualityResult gate = TranslationFinalQualityGate(clock).check(
       finalText, plan, outputs, sourceText, assembler.targetLanguage(), {truncated, stopReason});
   if (!gate.accepted) {
-    const QString code = gate.hardFailureCode.value_or(QStringLiteral("finalQualityGate"));
-    failProgress(std::nullopt, code);
-    update({.status = TranslationStatus::failed,
-            .error = qualityFailureMessage(code, QStringLiteral("整篇译文未通过最终质量校验，请重试。")),
-            .progressive = progress});
-    TranslationReply failed = lastReply;
-    failed.ok = false;
-    failed.code = QStringLiteral("generationFailed");
-    failed.error = qualityFailureMessage(code, QStringLiteral("最终质量校验失败"));
-    failed.qualityFailureReason = code;
+    TranslationReply failed = refusedByFinalGate(gate, lastReply);
     failed.timing = timingWith(lastReply, {.requestId = requestId,
-                                           .qualityFailureReason = code,
+                                           .qualityFailureReason = failed.qualityFailureReason,
                                            .finalGateResult = gate.finalGateResult,
                                            .numericWarningCount = gate.numericWarningCount,
                                            .missingCriticalTokensCount = gate.missingCriticalTokensCount,

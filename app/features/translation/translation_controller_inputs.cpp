@@ -25,6 +25,24 @@ QString normalizeAgentLanguage(const QString& text) {
   return TranslationLanguages::canonicalizeLegacyCode(text.trimmed());
 }
 
+// A new source: its text stands as recognised and edited, and no result, error or provenance of
+// the one before stays.
+TranslationState::Changes newSource(PictureInputChange picture, TranslationStatus status, const QString& text,
+                                    std::int64_t revision) {
+  return {.picture = std::move(picture),
+          .status = status,
+          .recognizedSourceText = text,
+          .editedSourceText = text,
+          .machineTranslation = QString(),
+          .editedTranslation = QString(),
+          .sourceRevision = revision,
+          .translatedFromRevision = 0,
+          .automaticallyEscalated = false,
+          .clearError = true,
+          .clearQualityWarning = true,
+          .clearProvenance = true};
+}
+
 }  // namespace
 
 void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
@@ -68,21 +86,12 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
     return;
   }
   supersede();
-  update({.picture = {.originalInput = input, .input = input, .clearCropRect = true},
-          .status = TranslationStatus::idle,
-          .recognizedSourceText = sourceText,
-          .editedSourceText = sourceText,
-          .machineTranslation = QString(),
-          .editedTranslation = QString(),
-          .sourceRevision = input->revision,
-          .translatedFromRevision = 0,
-          .automaticallyEscalated = false,
-          .history = transfer.history,
-          .agentRequestId = agentRequestId,
-          .clearError = true,
-          .clearQualityWarning = true,
-          .clearProvenance = true,
-          .clearAgentRequestId = !agentRequestId});
+  TranslationState::Changes changes = newSource({.originalInput = input, .input = input, .clearCropRect = true},
+                                                TranslationStatus::idle, sourceText, input->revision);
+  changes.history = transfer.history;
+  changes.agentRequestId = agentRequestId;
+  changes.clearAgentRequestId = !agentRequestId;
+  update(changes);
   if (!state_.editedSourceText.isEmpty()) detach(translate(TranslationTrigger::initial));
 }
 
@@ -140,21 +149,13 @@ QCoro::Task<void> TranslationController::acceptInput(ToolInput input, std::optio
   QCoro::Task<void> cancel = cancelActiveTranslation();
   const bool isText = input.kind == ToolInputKind::text;
   const QString text = input.text.value_or(QString());
-  update({.picture = {.originalInput = input, .input = input, .clearCropRect = true},
-          .status = isText ? TranslationStatus::idle : TranslationStatus::extractingText,
-          .recognizedSourceText = text,
-          .editedSourceText = text,
-          .machineTranslation = QString(),
-          .editedTranslation = QString(),
-          .sourceRevision = input.revision,
-          .translatedFromRevision = 0,
-          .automaticallyEscalated = false,
-          .agentRequestId = agentRequestId,
-          .clearError = true,
-          .clearQualityWarning = true,
-          .clearProvenance = true,
-          .clearHistory = true,
-          .clearAgentRequestId = !agentRequestId});
+  TranslationState::Changes changes =
+      newSource({.originalInput = input, .input = input, .clearCropRect = true},
+                isText ? TranslationStatus::idle : TranslationStatus::extractingText, text, input.revision);
+  changes.agentRequestId = agentRequestId;
+  changes.clearHistory = true;
+  changes.clearAgentRequestId = !agentRequestId;
+  update(changes);
   co_await std::move(cancel);
   if (*alive && generation == translationGeneration_ && !isText) co_await translate(TranslationTrigger::initial);
 }
@@ -169,18 +170,8 @@ QCoro::Task<void> TranslationController::acceptCroppedInput(ToolInput input, QRe
   lastWorkflowRequestId_.reset();
   lastTranslationTiming_.reset();
   QCoro::Task<void> cancel = cancelActiveTranslation();
-  update({.picture = {.input = input, .cropRectOnOriginal = rectOnOriginal},
-          .status = TranslationStatus::extractingText,
-          .recognizedSourceText = QString(),
-          .editedSourceText = QString(),
-          .machineTranslation = QString(),
-          .editedTranslation = QString(),
-          .sourceRevision = input.revision,
-          .translatedFromRevision = 0,
-          .automaticallyEscalated = false,
-          .clearError = true,
-          .clearQualityWarning = true,
-          .clearProvenance = true});
+  update(newSource({.input = input, .cropRectOnOriginal = rectOnOriginal}, TranslationStatus::extractingText, QString(),
+                   input.revision));
   co_await std::move(cancel);
   if (*alive && generation == translationGeneration_) co_await translate(TranslationTrigger::initial);
 }
@@ -194,18 +185,8 @@ QCoro::Task<void> TranslationController::restoreOriginalInput() {
   nextRequestId_.reset();
   QCoro::Task<void> cancel = cancelActiveTranslation();
   const ToolInput original = *state_.originalInput;
-  update({.picture = {.input = original, .clearCropRect = true},
-          .status = TranslationStatus::extractingText,
-          .recognizedSourceText = QString(),
-          .editedSourceText = QString(),
-          .machineTranslation = QString(),
-          .editedTranslation = QString(),
-          .sourceRevision = original.revision,
-          .translatedFromRevision = 0,
-          .automaticallyEscalated = false,
-          .clearError = true,
-          .clearQualityWarning = true,
-          .clearProvenance = true});
+  update(newSource({.input = original, .clearCropRect = true}, TranslationStatus::extractingText, QString(),
+                   original.revision));
   co_await std::move(cancel);
   if (*alive && generation == translationGeneration_) co_await translate(TranslationTrigger::initial);
 }
@@ -240,20 +221,12 @@ void TranslationController::clearInput() {
   supersede();
   pendingSourceEdit_ = false;
   nextRequestId_.reset();
-  update({.picture = {.clearOriginalInput = true, .clearInput = true, .clearCropRect = true},.status = TranslationStatus::idle,
-          .recognizedSourceText = QString(),
-          .editedSourceText = QString(),
-          .machineTranslation = QString(),
-          .editedTranslation = QString(),
-          .sourceRevision = 0,
-          .translatedFromRevision = 0,
-          .automaticallyEscalated = false,
-          .progressive = TranslationProgressiveState::idle(),
-          .clearDetectedLanguageCode = true,
-          .clearError = true,
-          .clearQualityWarning = true,
-          .clearProvenance = true,
-          .clearAgentRequestId = true});
+  TranslationState::Changes changes = newSource({.clearOriginalInput = true, .clearInput = true, .clearCropRect = true},
+                                                TranslationStatus::idle, QString(), 0);
+  changes.progressive = TranslationProgressiveState::idle();
+  changes.clearDetectedLanguageCode = true;
+  changes.clearAgentRequestId = true;
+  update(changes);
 }
 
 void TranslationController::clearAgentRequestId() {

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,7 +30,7 @@ QList<SettingsPageSelectEntry> entriesOf(const QStringList& labels) {
 // --- Editor ---
 
 TranslationEditor::TranslationEditor(QString label, std::function<void(QString)> onChanged, QWidget* parent)
-    : QWidget(parent), onChanged_(std::move(onChanged)) {
+    : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
@@ -46,14 +45,8 @@ TranslationEditor::TranslationEditor(QString label, std::function<void(QString)>
   row->addWidget(caption_);
   row->addWidget(statistics_, 1);
   layout->addWidget(header_);
-  field_ = new QPlainTextEdit(this);
-  field_->setFont(appFont(13));
-  field_->setFrameShape(QFrame::NoFrame);
+  field_ = new ToolPanelTextField([this] { showStatistics(); }, std::move(onChanged), this);
   field_->setAccessibleName(label);
-  connect(field_, &QPlainTextEdit::textChanged, this, [this] {
-    showStatistics();
-    if (!applying_ && onChanged_) onChanged_(field_->toPlainText());
-  });
   layout->addWidget(field_, 1);
 }
 
@@ -62,15 +55,7 @@ void TranslationEditor::show(const QString& text, const QString& hint, std::opti
   field_->setPlaceholderText(hint);
   const bool codeChanged = languageCode != languageCode_;
   languageCode_ = std::move(languageCode);
-  // Typing keeps its caret; a text set from outside puts the caret at its end.
-  if (field_->toPlainText() != text) {
-    applying_ = true;
-    field_->setPlainText(text);
-    field_->moveCursor(QTextCursor::End);
-    applying_ = false;
-  } else if (codeChanged) {
-    showStatistics();
-  }
+  if (!field_->showText(text) && codeChanged) showStatistics();
 }
 
 void TranslationEditor::showStatistics() {
@@ -80,13 +65,7 @@ void TranslationEditor::showStatistics() {
 }
 
 void TranslationEditor::restyle(const QColor& background, const QColor& text) {
-  QColor hint = text;
-  hint.setAlphaF(0.45);
-  field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 6px; padding: 6px; }")
-                            .arg(cssRgba(background), cssRgba(text)));
-  QPalette palette = field_->palette();
-  palette.setColor(QPalette::PlaceholderText, hint);
-  field_->setPalette(palette);
+  field_->restyle(background, text);
   caption_->setStyleSheet(dimmedTextSheet(text, 0.8));
   statistics_->setStyleSheet(dimmedTextSheet(text, 0.6));
 }

@@ -8,9 +8,9 @@
 
 #include "app/features/translation/translation_state.h"
 #include "app/shared/widgets/tool_window/tool_panel.h"
+#include "app/shared/widgets/tool_window/tool_panel_text_field.h"
 
 class QLabel;
-class QPlainTextEdit;
 
 namespace app {
 
@@ -47,13 +47,11 @@ class TranslationEditor : public QWidget {
  private:
   void showStatistics();
 
-  std::function<void(QString)> onChanged_;
   QWidget* header_;
   QLabel* caption_;
   TranslationElidedLabel* statistics_;
-  QPlainTextEdit* field_;
+  ToolPanelTextField* field_;
   std::optional<QString> languageCode_;
-  bool applying_ = false;
 };
 
 // The right half of the translation page: model and languages, the source and translation

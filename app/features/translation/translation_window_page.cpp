@@ -20,6 +20,7 @@
 #include "app/core/translation/translation_message_names.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/shared/picture_input/picture_pane.h"
+#include "app/shared/picture_input/picture_tool_actions.h"
 #include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
@@ -294,11 +295,7 @@ void TranslationWindowPage::copy() {
 }
 
 QCoro::Task<void> TranslationWindowPage::sendToAi() {
-  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
-  if (!host) co_return;
-  ToolTransfer transfer = controller_.toAiChat();
-  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
-  co_await std::move(opening);
+  return ToolWindowHostScope::openTransferFrom(this, controller_.toAiChat());
 }
 
 // --- History ---
@@ -486,37 +483,16 @@ QCoro::Task<void> TranslationWindowPage::sendAgentTranslationResult(QString agen
 // --- Action bar ---
 
 void TranslationWindowPage::publishActions() {
-  ToolWindowActionModel model;
-  ToolWindowActionItem history;
-  history.id = QStringLiteral("history");
-  history.icon = AppGlyph::history;
-  history.iconName = QStringLiteral("history");
-  history.label = m_->historyEnabled ? QStringLiteral("关闭历史记录") : QStringLiteral("开启历史记录");
-  history.tooltip = history.label;
-  history.onPressed = [this] { start(toggleHistory(), "history toggle"); };
-  history.selected = m_->historyEnabled;
-  history.motion = AppIconMotion::pop;
-  if (m_->historyEnabled) history.color = QColor::fromRgba(chromeOf(this).accent);
-  model.items.push_back(std::move(history));
-  ToolWindowActionItem separator;
-  separator.id = QStringLiteral("translation-content");
-  separator.separator = true;
-  model.items.push_back(std::move(separator));
-  const auto item = [](const char* id, AppIcon icon, const char* iconName, const char* label, std::function<void()> run) {
-    ToolWindowActionItem entry;
-    entry.id = QString::fromLatin1(id);
-    entry.icon = std::move(icon);
-    entry.iconName = QString::fromLatin1(iconName);
-    entry.label = QString::fromUtf8(label);
-    entry.tooltip = entry.label;
-    entry.onPressed = std::move(run);
-    entry.motion = AppIconMotion::pop;
-    return entry;
-  };
-  model.items.push_back(item("screenshot", ToolPanelIcons::crop(), "crop", "重新截图", [this] { start(requestCapture(), "recapture"); }));
-  model.items.push_back(item("upload", AppGlyph::image, "image", "选择图片", [this] { start(picture_.pickImage(), "pick image"); }));
-  model.items.push_back(item("clear", ToolPanelIcons::sweep(), "sweep", "清空翻译记录", [this] { clearRecords(); }));
-  ToolWindowTabActionScope::publish(this, std::move(model));
+  ToolWindowTabActionScope::publish(
+      this, pictureToolActionModel({.historyOn = m_->historyEnabled,
+                                    .accent = QColor::fromRgba(chromeOf(this).accent),
+                                    .contentId = QStringLiteral("translation-content"),
+                                    .clearLabel = QStringLiteral("清空翻译记录"),
+                                    .motion = AppIconMotion::pop,
+                                    .onHistory = [this] { start(toggleHistory(), "history toggle"); },
+                                    .onCapture = [this] { start(requestCapture(), "recapture"); },
+                                    .onPickImage = [this] { start(picture_.pickImage(), "pick image"); },
+                                    .onClear = [this] { clearRecords(); }}));
 }
 
 // --- Model picker ---
@@ -689,18 +665,8 @@ QCoro::Task<void> TranslationWindowPage::selectOcrCard(QString cardId) {
   if (card == ocrCards_.end() || !d_.ocr) throw std::runtime_error("未知 OCR 模型");
   OcrController& ocr = *d_.ocr;
   if (card->cloud) {
-    if (cardId == QLatin1String(kProfessionalOcrCardId)) {
-      QCoro::Task<void> choice = ocr.selectCloudModel(QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("GeneralAccurateOCR"),
-                                                      QStringLiteral("腾讯云专业 OCR"), false, OcrCloudTier::professional);
-      co_await std::move(choice);
-      co_return;
-    }
-    for (const CloudOcrModelOption& option : cloudOcr_.options) {
-      if (cloudOcrModelCardId(option.providerId, option.cloudModelId) != cardId) continue;
-      QCoro::Task<void> choice = ocr.selectCloudModel(option.providerId, option.cloudModelId, option.label, false);
-      co_await std::move(choice);
-      co_return;
-    }
+    QCoro::Task<void> choice = selectCloudOcrCard(ocr, cardId, cloudOcr_.options, false);
+    co_await std::move(choice);
     co_return;
   }
   if (!card->selectionKey) throw std::runtime_error("未知 OCR 模型");

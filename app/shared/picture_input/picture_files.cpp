@@ -48,6 +48,18 @@ std::pair<QString, QString> writePrivateCopy(const QByteArray& bytes, const QStr
   return {file.path, QString()};
 }
 
+// An uploaded picture staged at `path` at `micros`, the time that names it.
+StagedPicture stagedUpload(const QString& path, qint64 micros, const QImage& image) {
+  ToolInput input;
+  input.assetId = QStringLiteral("upload-%1").arg(micros);
+  input.kind = ToolInputKind::uploadedImage;
+  input.path = path;
+  input.revision = micros;
+  input.width = image.width();
+  input.height = image.height();
+  return {input, QString()};
+}
+
 }  // namespace
 
 PictureCrop cutPictureCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
@@ -97,14 +109,7 @@ StagedPicture stagePickedPicture(const QString& chosenPath, const common::Clock&
       bytes, QStringLiteral("tolvane_ocr_upload_%1.%2").arg(micros).arg(suffix.isEmpty() ? QStringLiteral("img") : suffix),
       QStringLiteral("图片无法暂存："));
   if (path.isEmpty()) return {std::nullopt, error};
-  ToolInput input;
-  input.assetId = QStringLiteral("upload-%1").arg(micros);
-  input.kind = ToolInputKind::uploadedImage;
-  input.path = path;
-  input.revision = micros;
-  input.width = image.width();
-  input.height = image.height();
-  return {input, QString()};
+  return stagedUpload(path, micros, image);
 }
 
 StagedPicture stagePastedPicture(const QImage& image, const common::Clock& clock) {
@@ -117,14 +122,7 @@ StagedPicture stagePastedPicture(const QImage& image, const common::Clock& clock
   const auto [path, error] =
       writePrivateCopy(png, QStringLiteral("tolvane_ocr_upload_%1.png").arg(micros), QStringLiteral("图片无法暂存："));
   if (path.isEmpty()) return {std::nullopt, error};
-  ToolInput input;
-  input.assetId = QStringLiteral("upload-%1").arg(micros);
-  input.kind = ToolInputKind::uploadedImage;
-  input.path = path;
-  input.revision = micros;
-  input.width = image.width();
-  input.height = image.height();
-  return {input, QString()};
+  return stagedUpload(path, micros, image);
 }
 
 }  // namespace app

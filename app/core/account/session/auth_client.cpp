@@ -12,11 +12,6 @@ namespace {
 
 using common::Json;
 
-const QString kDevicesPath = QString::fromUtf8("/app/account/devices");
-const QString kAvatarPath = QString::fromUtf8("/app/profile/avatar");
-const QString kInfoPath = QString::fromUtf8("/app/auth/info");
-const QString kBootstrapPath = QString::fromUtf8("/app/session/bootstrap");
-
 ApiException refusal(const char* message) { return ApiException(ApiFailureKind::application, QString::fromUtf8(message)); }
 
 ApiCallArgs jsonBody(Json body) {

@@ -11,11 +11,6 @@ namespace {
 
 using common::Json;
 
-const QString kDevicesPath = QString::fromUtf8("/app/account/devices");
-const QString kAvatarPath = QString::fromUtf8("/app/profile/avatar");
-const QString kInfoPath = QString::fromUtf8("/app/auth/info");
-const QString kBootstrapPath = QString::fromUtf8("/app/session/bootstrap");
-
 std::string utf8(const QString& text) { return text.toStdString(); }
 
 DeviceDto readDevice(const Json& entry) {

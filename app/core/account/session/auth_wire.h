@@ -9,6 +9,12 @@
 // message names the endpoint path and the field.
 namespace app::account {
 
+// The endpoints whose replies are read here, as the client calls them and the messages name them.
+inline const QString kDevicesPath = QStringLiteral("/app/account/devices");
+inline const QString kAvatarPath = QStringLiteral("/app/profile/avatar");
+inline const QString kInfoPath = QStringLiteral("/app/auth/info");
+inline const QString kBootstrapPath = QStringLiteral("/app/session/bootstrap");
+
 common::Json passwordLoginBody(const QString& email, const QString& password, int projectId);
 common::Json codeLoginBody(const QString& email, const QString& code, int projectId);
 common::Json registerBody(const QString& email, const QString& code, const QString& password, int projectId);

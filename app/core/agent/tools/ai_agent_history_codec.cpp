@@ -35,17 +35,6 @@ Json colorsOf(const std::optional<QString>& stored) {
   return stored->toStdString();
 }
 
-QString typeLabel(HistoryRecordKind kind) {
-  switch (kind) {
-    case HistoryRecordKind::capture: return QStringLiteral("截图");
-    case HistoryRecordKind::ocr: return QStringLiteral("OCR");
-    case HistoryRecordKind::translation: return QStringLiteral("翻译");
-    case HistoryRecordKind::annotation: return QStringLiteral("标注编辑");
-    case HistoryRecordKind::color: return QStringLiteral("吸色");
-  }
-  return {};
-}
-
 }  // namespace
 
 std::optional<HistoryQuery> historyQueryFromArguments(const Json& arguments) {
@@ -92,7 +81,7 @@ Json historyRecordForAgent(const HistoryRecord& record, const HistoryQuery& quer
   }
   Json mapped = {{"id", record.id.toStdString()},
                  {"kind", nameOf(record.kind).toStdString()},
-                 {"typeLabel", typeLabel(record.kind).toStdString()},
+                 {"typeLabel", historyKindLabel(record.kind).toStdString()},
                  {"title", record.title.toStdString()},
                  {"summary", record.summary().toStdString()},
                  {"sourceApp", optionalText(record.sourceApp)},

@@ -9,7 +9,6 @@
 #include "app/core/annotation/mark_raster_cache.h"
 #include "app/core/annotation/mosaic_effects.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -197,11 +196,3 @@ BENCHMARK(BM_FullFramePixelMarkDraft)
     ->Iterations(20);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

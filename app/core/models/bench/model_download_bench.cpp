@@ -10,7 +10,6 @@
 
 #include <cstring>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QElapsedTimer>
@@ -153,10 +152,3 @@ void BM_PlainQnamOverLoopback(benchmark::State& state) {
 BENCHMARK(BM_PlainQnamOverLoopback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

@@ -2,7 +2,6 @@
 // `sha256sum` on the same file (MODEL_VERIFIER_BENCH_FILE, default a 2 GiB file it creates).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -39,10 +38,3 @@ void BM_DigestModelFile(benchmark::State& state) {
 BENCHMARK(BM_DigestModelFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

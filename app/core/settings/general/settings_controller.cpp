@@ -214,32 +214,24 @@ QCoro::Task<bool> SettingsController::resetShortcut(QString actionId) {
 }
 
 QCoro::Task<void> SettingsController::setSaveHistory(bool value) {
-  SettingsState next = state_;
-  next.saveHistory = value;
-  publish(std::move(next));
+  publishField(&SettingsState::saveHistory, value);
   co_await prefs_.setBool("settings.saveHistory", value);
 }
 
 QCoro::Task<bool> SettingsController::setHistoryRootPath(QString path) {
   const QString absolute = validator_.validateExisting(path);
-  SettingsState next = state_;
-  next.historyRootPath = absolute;
-  publish(std::move(next));
+  publishField(&SettingsState::historyRootPath, absolute);
   co_await prefs_.setString("history.rootPath", absolute);
   co_return true;
 }
 
 QCoro::Task<void> SettingsController::setThemeMode(AppThemeMode mode) {
-  SettingsState next = state_;
-  next.themeMode = mode;
-  publish(std::move(next));
+  publishField(&SettingsState::themeMode, mode);
   co_await prefs_.setString("settings.themeMode", themeModeName(mode));
 }
 
 QCoro::Task<void> SettingsController::setDarkPalette(AppDarkPalette palette) {
-  SettingsState next = state_;
-  next.darkPalette = palette;
-  publish(std::move(next));
+  publishField(&SettingsState::darkPalette, palette);
   co_await prefs_.setString("settings.darkPalette", darkPaletteName(palette));
 }
 
@@ -261,9 +253,7 @@ QCoro::Task<void> SettingsController::setThemeId(QString id) {
 QCoro::Task<void> SettingsController::setStartupEnabled(bool value) {
   if (!host_) throw ChannelError::missingHandler(WindowsWindowLifecycle::channelName(), "setStartupEnabled");
   co_await host_->setStartupEnabled(value);
-  SettingsState next = state_;
-  next.startupEnabled = value;
-  publish(std::move(next));
+  publishField(&SettingsState::startupEnabled, value);
 }
 
 QCoro::Task<void> SettingsController::setTrayIconVisible(bool value) {
@@ -276,47 +266,35 @@ QCoro::Task<void> SettingsController::applyTrayIconVisible(bool value) {
   if (!host_) throw ChannelError::missingHandler(WindowsWindowLifecycle::channelName(), "setTrayIconVisible");
   co_await host_->setTrayIconVisible(value);
   co_await prefs_.setBool("settings.trayIconVisible", value);
-  SettingsState next = state_;
-  next.trayIconVisible = value;
-  publish(std::move(next));
+  publishField(&SettingsState::trayIconVisible, value);
 }
 
 QCoro::Task<void> SettingsController::setScreenshotBubble(bool value) {
-  SettingsState next = state_;
-  next.screenshotBubble = value;
-  publish(std::move(next));
+  publishField(&SettingsState::screenshotBubble, value);
   co_await prefs_.setBool("settings.screenshotBubble", value);
   if (host_) co_await host_->setTrayScreenshotBubbleChecked(value);
 }
 
 QCoro::Task<void> SettingsController::setScreenshotBubbleConfig(ScreenshotBubbleConfig config) {
-  SettingsState next = state_;
-  next.screenshotBubbleConfig = config;
-  publish(std::move(next));
+  publishField(&SettingsState::screenshotBubbleConfig, config);
   const QString encoded = config.encode();
   co_await prefs_.setString("settings.screenshotBubbleConfig", encoded);
 }
 
 QCoro::Task<void> SettingsController::setCaptureSelectionStyle(CaptureSelectionStyle style) {
-  SettingsState next = state_;
-  next.captureSelectionStyle = style;
-  publish(std::move(next));
+  publishField(&SettingsState::captureSelectionStyle, style);
   const QString encoded = style.encode();
   co_await prefs_.setString("settings.captureSelectionStyle", encoded);
 }
 
 QCoro::Task<void> SettingsController::setToolWindowTransparencyEnabled(bool value) {
-  SettingsState next = state_;
-  next.toolWindowTransparencyEnabled = value;
-  publish(std::move(next));
+  publishField(&SettingsState::toolWindowTransparencyEnabled, value);
   co_await prefs_.setBool("settings.toolWindowTransparencyEnabled", value);
 }
 
 QCoro::Task<bool> SettingsController::setToolWindowOpacity(double value) {
   if (!std::isfinite(value)) co_return false;
-  SettingsState next = state_;
-  next.toolWindowOpacity = clampOpacity(value);
-  publish(std::move(next));
+  publishField(&SettingsState::toolWindowOpacity, clampOpacity(value));
   co_await prefs_.setDouble("settings.toolWindowOpacity", state_.toolWindowOpacity);
   co_return true;
 }

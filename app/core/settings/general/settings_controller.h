@@ -53,6 +53,13 @@ class SettingsController : public QObject {
  private:
   QCoro::Task<ShortcutMap> loadShortcuts();
   void publish(SettingsState next);
+  // Publishes the state with one field changed.
+  template <class T, class V>
+  void publishField(T SettingsState::*field, V&& value) {
+    SettingsState next = state_;
+    next.*field = std::forward<V>(value);
+    publish(std::move(next));
+  }
   void recordError(const QString& actionId, const QString& message);
   void clearError(SettingsState& next, const QString& actionId);
   QCoro::Task<void> storeShortcuts(ShortcutMap shortcuts, QString actionId);

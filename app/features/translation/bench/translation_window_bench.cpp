@@ -3,7 +3,6 @@
 // own work (planning, the segment loop with its state updates, assembly and the final gate).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QHash>
 
 #include "app/features/translation/translation_controller.h"
@@ -46,11 +45,3 @@ void BM_TranslateArticle(benchmark::State& state) {
 BENCHMARK(BM_TranslateArticle)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

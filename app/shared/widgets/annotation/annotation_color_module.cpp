@@ -85,31 +85,17 @@ void paintPalette(QPainter& p, const QRectF& box, const QColor& color) {
   p.restore();
 }
 
-// The full-screen pick button: an eyedropper 16 in a 22 x 22 box.
-class PickButton : public QWidget {
+// A box that a left click inside calls `onTap` on (none: inert) and that repaints as the pointer
+// comes and goes.
+class TapTarget : public QWidget {
  public:
-  PickButton(std::function<void()> onPick, QWidget* parent) : QWidget(parent), onPick_(std::move(onPick)) {
-    setFixedSize(22 + 16, 22 + 16);
-    setAccessibleName(QStringLiteral("全屏吸色"));
-    setCursor(onPick_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  }
-  bool isActive() const { return bool(onPick_); }
+  TapTarget(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const QRectF box(8, 8, 22, 22);
-    if (hovered_ && onPick_) {
-      p.setRenderHint(QPainter::Antialiasing);
-      QPainterPath path;
-      path.addRoundedRect(box, 4, 4);
-      p.fillPath(path, QColor::fromRgba(AnnotationChrome::of(this).hover));
-    }
-    paintEyedropper(p, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)),
-                    QColor::fromRgba(onPick_ ? AnnotationChrome::of(this).text : AnnotationChrome::of(this).textDisabled));
-  }
+  bool tappable() const { return bool(onTap_); }
+  bool hovered() const { return hovered_; }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPick_) onPick_();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
   }
   void enterEvent(QEnterEvent*) override {
     hovered_ = true;
@@ -121,8 +107,33 @@ class PickButton : public QWidget {
   }
 
  private:
-  std::function<void()> onPick_;
+  std::function<void()> onTap_;
   bool hovered_ = false;
+};
+
+// The full-screen pick button: an eyedropper 16 in a 22 x 22 box.
+class PickButton : public TapTarget {
+ public:
+  PickButton(std::function<void()> onPick, QWidget* parent) : TapTarget(std::move(onPick), parent) {
+    setFixedSize(22 + 16, 22 + 16);
+    setAccessibleName(QStringLiteral("全屏吸色"));
+    setCursor(tappable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  }
+  bool isActive() const { return tappable(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRectF box(8, 8, 22, 22);
+    if (hovered() && tappable()) {
+      p.setRenderHint(QPainter::Antialiasing);
+      QPainterPath path;
+      path.addRoundedRect(box, 4, 4);
+      p.fillPath(path, QColor::fromRgba(AnnotationChrome::of(this).hover));
+    }
+    paintEyedropper(p, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)),
+                    QColor::fromRgba(tappable() ? AnnotationChrome::of(this).text : AnnotationChrome::of(this).textDisabled));
+  }
 };
 
 // A palette icon whose colour follows the module around it (or stays inactive).
@@ -150,41 +161,26 @@ class PaletteIcon : public QWidget {
 };
 
 // One entry of the history row: the sample's dot in a 24 x 24 box with a circular highlight.
-class HistoryEntry : public QWidget {
+class HistoryEntry : public TapTarget {
  public:
   HistoryEntry(const ColorSample& sample, std::function<void()> onTap, QWidget* parent = nullptr)
-      : QWidget(parent), onTap_(std::move(onTap)) {
+      : TapTarget(onTap, parent) {
     setFixedSize(kHistoryEntry, kHistoryEntry);
     setAccessibleName(QStringLiteral("选择颜色 ") + hexOf(sample.argb));
-    auto* dot = new AnnotationColorDot(sample.argb, false, true, onTap_, {}, this);
+    auto* dot = new AnnotationColorDot(sample.argb, false, true, std::move(onTap), {}, this);
     dot->move((kHistoryEntry - dot->width()) / 2, (kHistoryEntry - dot->height()) / 2);
     setCursor(Qt::PointingHandCursor);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!hovered_) return;
+    if (!hovered()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(AnnotationChrome::of(this).hover));
     p.drawEllipse(QRectF(rect()));
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
-  void enterEvent(QEnterEvent*) override {
-    hovered_ = true;
-    update();
-  }
-  void leaveEvent(QEvent*) override {
-    hovered_ = false;
-    update();
-  }
-
- private:
-  std::function<void()> onTap_;
-  bool hovered_ = false;
 };
 
 double linear(int channel) {

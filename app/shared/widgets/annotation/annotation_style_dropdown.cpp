@@ -85,9 +85,8 @@ void AnnotationStyleDropdown::paintEvent(QPaintEvent*) {
 
 AnnotationStyleOption::AnnotationStyleOption(std::function<void()> onTap, QWidget* content, bool selected,
                                              double height, AnnotationOptionAlignment alignment, QWidget* parent)
-    : QWidget(parent), onTap_(std::move(onTap)), content_(content), selected_(selected) {
+    : AnnotationPressable(std::move(onTap), parent), content_(content), selected_(selected) {
   setFixedHeight(int(std::lround(height)));
-  setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 0, 8, 0);
   row->setSpacing(0);
@@ -107,44 +106,6 @@ AnnotationStyleOption* AnnotationStyleOption::text(const QString& label, bool se
 
 QRgb AnnotationStyleOption::textColor() const {
   return selected_ ? chromeOf(this).accent : AnnotationChrome::of(this).text;
-}
-
-void AnnotationStyleOption::tap() {
-  if (onTap_) onTap_();
-}
-
-void AnnotationStyleOption::paintEvent(QPaintEvent*) {
-  if (!hovered_ && !pressed_) return;
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 4, 4);
-  const AnnotationChrome chrome = AnnotationChrome::of(this);
-  p.fillPath(path, QColor::fromRgba(pressed_ ? chrome.pressed : chrome.hover));
-}
-
-void AnnotationStyleOption::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  pressed_ = true;
-  update();
-}
-
-void AnnotationStyleOption::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !pressed_) return;
-  pressed_ = false;
-  update();
-  if (rect().contains(event->position().toPoint())) tap();
-}
-
-void AnnotationStyleOption::enterEvent(QEnterEvent*) {
-  hovered_ = true;
-  update();
-}
-
-void AnnotationStyleOption::leaveEvent(QEvent*) {
-  hovered_ = false;
-  pressed_ = false;
-  update();
 }
 
 AnnotationText::AnnotationText(QString text, double fontSize, std::function<QRgb()> color, QWidget* parent,

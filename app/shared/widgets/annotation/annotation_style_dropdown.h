@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/shared/widgets/annotation/annotation_pressable.h"
+
 class QVBoxLayout;
 
 namespace app {
@@ -49,7 +51,7 @@ enum class AnnotationOptionAlignment { center, left };
 
 // One row of a drop-down: its content inside an 8-pixel inset, the accent colour when selected,
 // the annotation chrome's text colour otherwise; a tap runs the action.
-class AnnotationStyleOption : public QWidget {
+class AnnotationStyleOption : public AnnotationPressable {
   Q_OBJECT
 
  public:
@@ -64,21 +66,10 @@ class AnnotationStyleOption : public QWidget {
   bool isSelected() const { return selected_; }
   QWidget* content() const { return content_; }
   QRgb textColor() const;
-  void tap();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
-  std::function<void()> onTap_;
   QWidget* content_;
   bool selected_;
-  bool hovered_ = false;
-  bool pressed_ = false;
 };
 
 // A one-line text that paints in a colour its owner chooses (a row's, a button's).

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/shared/widgets/annotation/annotation_chrome.h"
+#include "app/shared/widgets/annotation/annotation_pressable.h"
 #include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/shared/widgets/glass_backdrop.h"
 #include "app/shared/widgets/soft_shadow.h"
@@ -22,15 +23,13 @@ constexpr double kEdge = 8;
 constexpr double kGap = 8;
 
 // The module's button: its label centred with 8 padding, rounded 4, a highlight while pressed.
-class ModuleButton : public QWidget {
+class ModuleButton : public AnnotationPressable {
  public:
-  explicit ModuleButton(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  explicit ModuleButton(std::function<void()> onTap, QWidget* parent) : AnnotationPressable(std::move(onTap), parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(0);
-    setCursor(Qt::PointingHandCursor);
   }
-  void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
   void setLabel(QWidget* label) {
     auto* layout = static_cast<QHBoxLayout*>(this->layout());
     while (QLayoutItem* item = layout->takeAt(0)) delete item;
@@ -40,43 +39,6 @@ class ModuleButton : public QWidget {
     layout->addWidget(label, 0, Qt::AlignCenter);
     label->show();
   }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!pressed_ && !hovered_) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 4, 4);
-    const AnnotationChrome chrome = AnnotationChrome::of(this);
-    p.fillPath(path, QColor::fromRgba(pressed_ ? chrome.pressed : chrome.hover));
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return;
-    pressed_ = true;
-    update();
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !pressed_) return;
-    pressed_ = false;
-    update();
-    // A copy: the tap may rebuild the bar, which gives this button a new action.
-    const std::function<void()> tap = onTap_;
-    if (rect().contains(event->position().toPoint()) && tap) tap();
-  }
-  void enterEvent(QEnterEvent*) override {
-    hovered_ = true;
-    update();
-  }
-  void leaveEvent(QEvent*) override {
-    hovered_ = pressed_ = false;
-    update();
-  }
-
- private:
-  std::function<void()> onTap_;
-  bool pressed_ = false;
-  bool hovered_ = false;
 };
 
 // The soft shadow under a floating drop-down, a sibling below it that takes no pointer input.

@@ -20,4 +20,11 @@ ToolWindowHostScope* ToolWindowHostScope::maybeOf(const QWidget* widget) {
   return nullptr;
 }
 
+QCoro::Task<void> ToolWindowHostScope::openTransferFrom(const QWidget* page, ToolTransfer transfer) {
+  ToolWindowHostScope* host = maybeOf(page);
+  if (!host) co_return;
+  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
+  co_await std::move(opening);
+}
+
 }  // namespace app

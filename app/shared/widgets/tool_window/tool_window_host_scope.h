@@ -30,6 +30,8 @@ class ToolWindowHostScope {
 
   static void attach(QWidget* root, ToolWindowHostScope* scope);
   static ToolWindowHostScope* maybeOf(const QWidget* widget);
+  // Opens `transfer` through the window that hosts `page`; nothing outside a window.
+  static QCoro::Task<void> openTransferFrom(const QWidget* page, ToolTransfer transfer);
 };
 
 }  // namespace app

@@ -2,7 +2,6 @@
 // resident set size, which must not grow with the package.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -92,11 +91,3 @@ void BM_DownloadAndVerify(benchmark::State& state) {
 BENCHMARK(BM_DownloadAndVerify)->Arg(20)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

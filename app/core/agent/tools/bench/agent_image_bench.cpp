@@ -6,7 +6,6 @@
 #include "app/core/agent/tools/image_file_agent_annotation_service.h"
 #include "app/core/agent/tools/image_file_agent_crop_service.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -63,11 +62,3 @@ void BM_PaletteExport(benchmark::State& state) {
 BENCHMARK(BM_PaletteExport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

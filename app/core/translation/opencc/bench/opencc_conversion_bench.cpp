@@ -1,5 +1,4 @@
 // 100 KB of simplified Chinese converted with the real runtime folder's dictionaries.
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include "app/core/translation/opencc/translation_open_cc_runtime.h"
@@ -37,11 +36,3 @@ void BM_OpenCcFirstConvert100KB(benchmark::State& state) {
 BENCHMARK(BM_OpenCcFirstConvert100KB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

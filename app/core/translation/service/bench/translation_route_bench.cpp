@@ -3,7 +3,6 @@
 // install check on a real models root, the pipeline cache hit, the output check, the reply map and
 // the timing ledger entry. The engine answers at once.
 #include <benchmark/benchmark.h>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -111,11 +110,3 @@ void BM_OneSegmentRouteWithoutModelTime(benchmark::State& state) {
 BENCHMARK(BM_OneSegmentRouteWithoutModelTime)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

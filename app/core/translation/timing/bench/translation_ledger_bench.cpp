@@ -1,5 +1,4 @@
 // 10,000 ledger events recorded one after another, each awaited, into a real file.
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -61,11 +60,3 @@ void BM_Record10000EventsUnawaited(benchmark::State& state) {
 BENCHMARK(BM_Record10000EventsUnawaited)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
