@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "onnx_interpreter/kernels/conv_geometry.h"
 #include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/kernels/few_output_conv.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
@@ -27,14 +29,7 @@ IntVector fullList(const OptionalInts& v, size_t n, const char* what, const char
     return *v;
 }
 
-struct Geometry {
-    int64_t n, c, h, w;      // input
-    int64_t o, cg, og, kh, kw;
-    int64_t outH, outW;
-    int64_t sh, sw, dh, dw;
-    int64_t padTop, padLeft, padBottom, padRight;
-    int64_t bandStart = 0, rows = 0;  // output rows bandStart .. bandStart + rows - 1 are computed
-};
+using Geometry = ConvGeometry;
 
 // Bt * d * B of every patch along one tile row, Bt = rows (1, 0, -1, 0), (0, 1, 1, 0), (0, -1, 1, 0), (0, 1, 0, -1).
 // The matrix holds only 0 and +-1, so the products reduce to additions (exact in double, as the full products
@@ -756,6 +751,8 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
         winograd(xf.data(), *plan, b, chain, g, out.floatData.data());
     else if (g.cg == 1 && g.og == 1)
         depthwise(xf.data(), wf.data(), b, chain, g, out.floatData.data());
+    else if (fewOutputConvFits(g))
+        fewOutputConv(xf.data(), wf.data(), b, chain, g, out.floatData.data());
     else
         columnProduct(xf.data(), wf.data(), b, chain, g, scratch, out.floatData.data());
     return out;
