@@ -280,11 +280,11 @@ R conv(DispatchCall& c)
         const int64_t k = w.shape[1] * shapeProduct(kernel);
         scratch.workspace = &c.executor.convWorkspace(c.node, convColumnFloats(k, shapeProduct(out)));
     }
-    if (c.node.opType != "Conv") {  // a Conv with the element-wise steps that followed it
-        const ScalarChain chain = scalarChainOf(c);
-        return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch, &chain));
-    }
-    return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch));
+    // A fused Conv: with the element-wise steps that followed it, and the residual added after them.
+    const ScalarChain chain = scalarChainOf(c);
+    const Tensor* residual = c.node.opType == "_FusedConvAdd" ? &c.need(3) : nullptr;
+    return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch,
+                      chain.empty() ? nullptr : &chain, residual));
 }
 
 // Fails when the node asks for an output past the first, which these kernels do not produce.
@@ -371,6 +371,7 @@ const std::vector<std::pair<std::string, Kernel>>& table()
         {"_FusedGelu", [](DispatchCall& c) { return one(opGelu(c.need(0))); }},
         {"_FusedAddRelu", binary<opAddRelu>},
         {"_FusedConvChain", conv},
+        {"_FusedConvAdd", conv},
         {"_FusedScalarChain", [](DispatchCall& c) { return one(opScalarChain(c.need(0), scalarChainOf(c))); }},
         {"_FusedGlu", [](DispatchCall& c) { return one(opGlu(c.need(0), c.attrs.intOr("axis", 0))); }},
         {"_FusedRMSNorm",

@@ -199,7 +199,8 @@ std::vector<ChainedConv> chainedConvs()
     return {{"winograd", {3, 2, 3, 3}, {ints("pads", {1, 1, 1, 1})}, false},
             {"depthwise", {2, 1, 3, 3}, {ints("pads", {1, 1, 1, 1}), integer("group", 2)}, true},
             {"pointwise", {3, 2, 1, 1}, {}, true},
-            {"columns", {3, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true}};
+            {"columns", {50, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true},
+            {"few outputs", {3, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true}};
 }
 
 AttributeProto real(const std::string& name, float v)
@@ -343,7 +344,8 @@ TEST(PatternFusion, ASeparateBiasIdentitiesAndAGeluAfterAConvRunInsideIt)
         EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedConvChain"})) << conv.path;
         EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"Conv", "Add", "Identity", "_FusedGelu"}))
             << conv.path;
-        const bool exact = std::string(conv.path) == "pointwise" || std::string(conv.path) == "columns";
+        const std::string path = conv.path;
+        const bool exact = path == "pointwise" || path == "columns" || path == "few outputs";
         for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{2, 2, 64, 64}}) {
             const Tensor x = randomF(s, 43);
             const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
@@ -354,6 +356,51 @@ TEST(PatternFusion, ASeparateBiasIdentitiesAndAGeluAfterAConvRunInsideIt)
                     << conv.path << " " << shapeToString(s) << " at " << i;
         }
     }
+}
+
+// A residual Add after a Conv (and after its steps) is made inside the Conv with the Add's values, whichever operand
+// the Conv's output is; a residual that only broadcasts to the output is added afterwards, with the same values.
+TEST(PatternFusion, AResidualAddAfterAConvRunsInsideIt)
+{
+    auto model = [](const ChainedConv& conv, bool relu, bool residualFirst, bool watched) {
+        ModelProto m;
+        m.graph->initializer = {initializer("W", randomF(conv.weight, 51)), initializer("B", randomF({conv.weight[0]}, 52))};
+        m.graph->input = {floatValue("X"), floatValue("R")};
+        m.graph->output.push_back(floatValue("Y"));
+        if (watched)
+            m.graph->output.push_back(floatValue("A"));
+        m.graph->node = {node("conv", "Conv", {"X", "W", "B"}, "A", conv.attributes)};
+        std::string last = "A";
+        if (relu) {
+            m.graph->node.push_back(node("relu", "Relu", {"A"}, "C"));
+            last = "C";
+        }
+        m.graph->node.push_back(node("residual", "Add", residualFirst ? std::vector<std::string>{"R", last}
+                                                                      : std::vector<std::string>{last, "R"},
+                                     "Y"));
+        m.opsetImport.push_back({"", 17});
+        return m;
+    };
+    for (const ChainedConv& conv : chainedConvs())
+        for (const bool relu : {false, true}) {
+            const std::string what = std::string(conv.path) + (relu ? " with a Relu" : "");
+            OnnxGraphExecutor fused(model(conv, relu, relu, false)), separate(model(conv, relu, relu, true));
+            EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedConvAdd"})) << what;
+            EXPECT_EQ(separate.nodes().size(), relu ? 3u : 2u) << what;
+            for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{2, 2, 64, 64}}) {
+                const Tensor x = randomF(s, 53);
+                const Shape out = separate.run({{"X", x}, {"R", randomF({1}, 55)}}, {"A"})[0].second.shape;
+                for (const Shape& r : {out, Shape{1, out[1], 1, 1}}) {
+                    const Tensor residual = randomF(r, 54);
+                    const Tensor want = separate.run({{"X", x}, {"R", residual}}, {"Y"})[0].second;
+                    const Tensor got = fused.run({{"X", x}, {"R", residual}}, {"Y"})[0].second;
+                    ASSERT_EQ(got.shape, want.shape) << what;
+                    EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                              std::vector<float>(want.floatData.begin(), want.floatData.end()))
+                        << what << " " << shapeToString(s) << " residual " << shapeToString(r);
+                }
+            }
+        }
 }
 
 }  // namespace

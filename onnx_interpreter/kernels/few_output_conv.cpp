@@ -203,11 +203,11 @@ bool fewOutputConvFits(const ConvGeometry& g)
     return g.kh * g.kw > 1 && g.og <= kFewOutputs && !(g.cg == 1 && g.og == 1) && g.outW > 0;
 }
 
-void fewOutputConv(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain,
+void fewOutputConv(const float* x, const float* w, const FloatBuffer* bias, const ConvFinish* finish,
                    const ConvGeometry& g, float* out)
 {
     static const RowFn rowOf = widestBuild<RowFn>(rowAvx512, rowAvx2, rowBaseline);
-    static const ScalarChain noSteps({}, {});
+    static const ConvFinish nothing(nullptr, nullptr, nullptr);
     const RowLayout layout = rowLayout(g);
     const std::vector<float> weights = blockedWeights(w, g);
     const int64_t K = g.cg * g.kh * g.kw, groups = g.c / g.cg, blocks = (g.og + kOutBlock - 1) / kOutBlock;
@@ -224,9 +224,9 @@ void fewOutputConv(const float* x, const float* w, const FloatBuffer* bias, cons
                 float* values = out + ((n * g.o + grp * g.og + o) * g.rows + y) * g.outW;
                 std::copy_n(sums + o * layout.sumWidth, g.outW, values);
                 if (bias)
-                    (chain ? *chain : noSteps).applyAfterAdding((*bias)[grp * g.og + o], values, g.outW);
-                else if (chain)
-                    chain->apply(values, values, g.outW);
+                    (finish ? *finish : nothing).applyAfterAdding((*bias)[grp * g.og + o], values, g.outW);
+                else if (finish)
+                    finish->apply(values, g.outW);
             }
         }
     });

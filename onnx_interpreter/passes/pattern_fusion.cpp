@@ -560,6 +560,34 @@ void fuseScalarChains(FusionTables& t)
     }
 }
 
+// A Conv (with or without its steps) whose output only an Add reads, the other operand computed by the graph (a
+// residual connection): the sum is made as each stretch of the output is finished, while it is in the cache, with
+// the Add's values. The fused node stands where the Add stood, after the residual's producer.
+void fuseConvResidual(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& conv = *t.nodes[i];
+        if ((conv.opType != "Conv" && conv.opType != "_FusedConvChain") || conv.input.size() < 2
+            || conv.input.size() > 3 || conv.output.size() != 1 || conv.output[0].empty())
+            continue;
+        size_t at;
+        const NodeProto* add = t.soleConsumer(conv.output[0], &at);
+        if (!add || add->opType != "Add" || add->input.size() != 2 || add->output.size() != 1 || t.taken(at))
+            continue;
+        const std::string& residual = otherOperand(*add, conv.output[0]);
+        if (residual.empty() || residual == conv.output[0] || t.constants.count(residual))
+            continue;
+        auto fused = std::make_shared<NodeProto>(conv);
+        fused->opType = "_FusedConvAdd";
+        fused->name = "fused_conv_add_" + add->output[0];
+        fused->input.resize(3);
+        fused->input.push_back(residual);
+        fused->output = add->output;
+        t.replacement[at] = fused;
+        t.removed.insert(i);
+    }
+}
+
 // Identity nodes hand their input on unchanged: the nodes after them read the input itself, so that a producer
 // and its reader meet in the fusions. An Identity whose output the graph returns or a subgraph reads stays.
 NodeList withoutIdentities(const NodeList& nodes, const GraphProto& graph)
@@ -626,7 +654,8 @@ NodeList OnnxGraphExecutor::fusePatterns(const NodeList& nodes) const
     // The chains come last and on their own: their steps may be the nodes the other fusions made.
     const NodeList joined = round(withoutIdentities(nodes, *graph_),
                                   {fuseConvBias, fuseAddRelu, fuseGelu, fuseGlu, fuseRmsNorm, fuseSdpa});
-    return round(joined, {fuseScalarChains});
+    // A residual Add comes after the steps, so it joins the Conv once they have.
+    return round(round(joined, {fuseScalarChains}), {fuseConvResidual});
 }
 
 }  // namespace onnxi
