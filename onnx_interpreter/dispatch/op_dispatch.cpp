@@ -287,6 +287,16 @@ R conv(DispatchCall& c)
                       chain.empty() ? nullptr : &chain, residual));
 }
 
+R matMul(DispatchCall& c)
+{
+    return one(opMatMul(c.need(0), c.need(1)));
+}
+
+R matMulAdd(DispatchCall& c)
+{
+    return one(opMatMul(c.need(0), c.need(1), &c.need(2)));
+}
+
 // Fails when the node asks for an output past the first, which these kernels do not produce.
 void onlyFirstOutput(DispatchCall& c, const char* what)
 {
@@ -372,6 +382,7 @@ const std::vector<std::pair<std::string, Kernel>>& table()
         {"_FusedAddRelu", binary<opAddRelu>},
         {"_FusedConvChain", conv},
         {"_FusedConvAdd", conv},
+        {"_FusedMatMulAdd", matMulAdd},
         {"_FusedScalarChain", [](DispatchCall& c) { return one(opScalarChain(c.need(0), scalarChainOf(c))); }},
         {"_FusedGlu", [](DispatchCall& c) { return one(opGlu(c.need(0), c.attrs.intOr("axis", 0))); }},
         {"_FusedRMSNorm",
@@ -449,7 +460,7 @@ const std::vector<std::pair<std::string, Kernel>>& table()
              return one(opLayerNormalization(c.need(0), c.need(1), c.need(2), c.attrs.intOr("axis", -1),
                                              c.attrs.floatOr("epsilon", 1e-5)));
          }},
-        {"MatMul", binary<opMatMul>},
+        {"MatMul", matMul},
         {"Gemm", gemm},
         {"Einsum",
          [](DispatchCall& c) {

@@ -403,4 +403,40 @@ TEST(PatternFusion, AResidualAddAfterAConvRunsInsideIt)
         }
 }
 
+// A constant row added to the product of a constant matrix (a linear layer's bias) is added inside the product,
+// with the Add's values, for one row and for many, either operand order and a [1, N] row; a bias with more than
+// one row stays an Add of its own.
+TEST(PatternFusion, ALinearLayersBiasIsAddedInsideItsProduct)
+{
+    auto model = [](const Shape& bias, bool biasFirst, bool watched) {
+        ModelProto m;
+        m.graph->initializer = {initializer("W", randomF({7, 37}, 61)), initializer("bias", randomF(bias, 62))};
+        m.graph->input.push_back(floatValue("X"));
+        m.graph->output.push_back(floatValue("Y"));
+        if (watched)
+            m.graph->output.push_back(floatValue("A"));
+        m.graph->node = {node("product", "MatMul", {"X", "W"}, "A"),
+                         node("bias", "Add", biasFirst ? std::vector<std::string>{"bias", "A"}
+                                                       : std::vector<std::string>{"A", "bias"},
+                              "Y")};
+        m.opsetImport.push_back({"", 17});
+        return m;
+    };
+    for (const auto& [bias, biasFirst] : {std::pair{Shape{37}, false}, {Shape{37}, true}, {Shape{1, 37}, false}}) {
+        OnnxGraphExecutor fused(model(bias, biasFirst, false)), separate(model(bias, biasFirst, true));
+        EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedMatMulAdd"}));
+        EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"MatMul", "Add"}));
+        for (const Shape& s : {Shape{1, 7}, Shape{2, 5, 7}, Shape{70, 7}}) {
+            const Tensor x = randomF(s, 63);
+            const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
+            const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
+            ASSERT_EQ(got.shape, want.shape);
+            EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                      std::vector<float>(want.floatData.begin(), want.floatData.end()))
+                << shapeToString(s) << " bias " << shapeToString(bias);
+        }
+    }
+    EXPECT_EQ(opTypes(OnnxGraphExecutor(model({5, 37}, false, false))), (std::vector<std::string>{"MatMul", "Add"}));
+}
+
 }  // namespace

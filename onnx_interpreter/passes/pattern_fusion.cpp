@@ -560,6 +560,37 @@ void fuseScalarChains(FusionTables& t)
     }
 }
 
+// A MatMul by a constant matrix whose output only an Add of a constant row reads (a linear layer's bias): the row
+// is added to each stretch of the product while it is cached, with the Add's values.
+void fuseMatMulBias(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& matmul = *t.nodes[i];
+        if (matmul.opType != "MatMul" || matmul.input.size() != 2 || matmul.output.size() != 1
+            || matmul.output[0].empty())
+            continue;
+        const auto weight = t.constants.find(matmul.input[1]);
+        if (weight == t.constants.end() || t.overridable(matmul.input[1]) || !weight->second.isFloat()
+            || weight->second.rank() != 2)
+            continue;
+        size_t at;
+        const NodeProto* add = t.soleConsumer(matmul.output[0], &at);
+        if (!add || add->opType != "Add" || add->input.size() != 2 || add->output.size() != 1 || t.taken(at))
+            continue;
+        const std::string& name = otherOperand(*add, matmul.output[0]);
+        const auto bias = t.constants.find(name);
+        if (name == matmul.output[0] || bias == t.constants.end() || !bias->second.isFloat() || t.overridable(name))
+            continue;
+        // One row of the product's width, which broadcasts over the rows without adding dimensions.
+        const Shape& bs = bias->second.shape;
+        if (bs.empty() || bs.size() > 2 || bs.back() != weight->second.shape[1] || bias->second.length() != bs.back())
+            continue;
+        t.replacement[at] = fusedNode("_FusedMatMulAdd", "fused_matmul_add_", {matmul.input[0], matmul.input[1], name},
+                                      add->output);
+        t.removed.insert(i);
+    }
+}
+
 // A Conv (with or without its steps) whose output only an Add reads, the other operand computed by the graph (a
 // residual connection): the sum is made as each stretch of the output is finished, while it is in the cache, with
 // the Add's values. The fused node stands where the Add stood, after the residual's producer.
@@ -653,7 +684,7 @@ NodeList OnnxGraphExecutor::fusePatterns(const NodeList& nodes) const
     };
     // The chains come last and on their own: their steps may be the nodes the other fusions made.
     const NodeList joined = round(withoutIdentities(nodes, *graph_),
-                                  {fuseConvBias, fuseAddRelu, fuseGelu, fuseGlu, fuseRmsNorm, fuseSdpa});
+                                  {fuseConvBias, fuseMatMulBias, fuseAddRelu, fuseGelu, fuseGlu, fuseRmsNorm, fuseSdpa});
     // A residual Add comes after the steps, so it joins the Conv once they have.
     return round(round(joined, {fuseScalarChains}), {fuseConvResidual});
 }
