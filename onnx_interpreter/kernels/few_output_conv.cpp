@@ -99,7 +99,13 @@ inline __attribute__((always_inline)) void blockSums(const float* pack, const in
                                                      bool first)
 {
     constexpr int W = sizeof(V) / sizeof(float);
-    V acc[kOutBlock][NV] = {};
+    // Set and stored one vector at a time, so that the sums stay in registers.
+    V acc[kOutBlock][NV];
+#pragma GCC unroll 4
+    for (int o = 0; o < kOutBlock; ++o)
+#pragma GCC unroll 4
+        for (int q = 0; q < NV; ++q)
+            acc[o][q] = V{};
     if (!first)
         for (int o = 0; o < kOutBlock; ++o)
             for (int q = 0; q < NV; ++q)
@@ -119,7 +125,9 @@ inline __attribute__((always_inline)) void blockSums(const float* pack, const in
                 multiplyAdd<Fused>(acc[o][q], wo, f[q]);
         }
     }
+#pragma GCC unroll 4
     for (int o = 0; o < kOutBlock; ++o)
+#pragma GCC unroll 4
         for (int q = 0; q < NV; ++q)
             std::memcpy(sums + o * ldSums + x0 + W * q, &acc[o][q], sizeof(V));
 }

@@ -51,7 +51,12 @@ inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const
                                                  float* c, int64_t ldc, int64_t count)
 {
     constexpr int W = sizeof(V) / sizeof(float);
-    V acc[R][2] = {};
+    // Zeroed and stored one whole vector at a time, so that the sums stay in registers: an array cleared or
+    // copied as a whole would be kept in memory.
+    V acc[R][2];
+#pragma GCC unroll 12
+    for (int r = 0; r < R; ++r)
+        acc[r][0] = acc[r][1] = V{};
     for (int64_t t = 0; t < k; ++t, strip += stride) {
         V b0, b1;
         std::memcpy(&b0, strip, sizeof(V));
@@ -64,10 +69,17 @@ inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const
             multiplyAdd<Fused>(acc[r][1], ar, b1);
         }
     }
+#pragma GCC unroll 12
     for (int r = 0; r < R; ++r)
         for (int q = 0; q < 2; ++q) {
             const int64_t stored = std::clamp<int64_t>(count - q * W, 0, W);
-            std::memcpy(c + r * ldc + q * W, &acc[r][q], static_cast<size_t>(stored) * sizeof(float));
+            if (stored == W) {
+                std::memcpy(c + r * ldc + q * W, &acc[r][q], sizeof(V));
+            } else {
+                float lanes[W];
+                std::memcpy(lanes, &acc[r][q], sizeof(V));
+                std::memcpy(c + r * ldc + q * W, lanes, static_cast<size_t>(stored) * sizeof(float));
+            }
         }
 }
 
