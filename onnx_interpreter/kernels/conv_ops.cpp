@@ -463,7 +463,11 @@ void columnBlock(const float* block, const Geometry& g, int64_t K, int64_t p0, i
 // is still in the cache when the product reads it.
 int64_t columnBlockWidth(int64_t K, int64_t P)
 {
-    return std::min(P, std::max<int64_t>(32, matmulPanelWidth(K) / 32 * 32));
+    const int64_t widest = std::min(P, std::max<int64_t>(32, matmulPanelWidth(K) / 32 * 32));
+    // Blocks of about equal width (in whole strips of every build's tile), so that the threads sharing them get
+    // equal work and no narrow last block runs at the speed of its narrow tiles.
+    const int64_t blocks = (P + widest - 1) / widest;
+    return std::min(widest, ((P + blocks - 1) / blocks + 15) / 16 * 16);
 }
 
 // Rows of a pointwise product's share when it is also cut by rows: whole row groups of every build's panel.
