@@ -64,9 +64,14 @@ void tiledProduct(const float* wt, const float* x, int64_t Cg, int64_t L, int64_
                 const int64_t j = l / (kH * kW), a = l / kW % kH, b = l % kW;
                 const float* src = block.data() + l * cols;
                 float* dst = out + j * plane + a * outW + b;
-                for (int64_t q = 0; q < cols; ++q) {
-                    const int64_t m = (p0 + q) / W, v = (p0 + q) % W;
-                    dst[m * kH * outW + v * kW] = 0.0f + src[q];
+                // A stretch of pixels along one input row at a time.
+                for (int64_t pixel = p0; pixel < p0 + cols;) {
+                    const int64_t m = pixel / W, v0 = pixel % W, v1 = std::min(W, v0 + (p0 + cols - pixel));
+                    float* row = dst + m * kH * outW;
+                    const float* values = src + (pixel - p0) - v0;
+                    for (int64_t v = v0; v < v1; ++v)
+                        row[v * kW] = 0.0f + values[v];
+                    pixel += v1 - v0;
                 }
             }
         }
