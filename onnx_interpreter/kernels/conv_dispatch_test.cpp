@@ -364,7 +364,8 @@ TEST(PatternFusion, AResidualAddAfterAConvRunsInsideIt)
 {
     auto model = [](const ChainedConv& conv, bool relu, bool residualFirst, bool watched) {
         ModelProto m;
-        m.graph->initializer = {initializer("W", randomF(conv.weight, 51)), initializer("B", randomF({conv.weight[0]}, 52))};
+        m.graph->initializer = {initializer("W", randomF(conv.weight, 51)),
+                                initializer("B", randomF({conv.weight[0]}, 52))};
         m.graph->input = {floatValue("X"), floatValue("R")};
         m.graph->output.push_back(floatValue("Y"));
         if (watched)

@@ -5,6 +5,7 @@
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
+#include "onnx_interpreter/kernels/thread_buffer.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
@@ -48,6 +49,8 @@ void addBias(Tensor& out, const std::optional<FloatBuffer>& bias, const Plan& p)
 // pixels, W to an input row), a block of pixels at a time, each value written to the one output it makes: kernel
 // position (a, b) of pixel (m, v) is output (m kH + a, v kW + b). The values are the col2im path's, which adds each
 // to a zero.
+struct TransposeBlock;
+
 void tiledProduct(const float* wt, const float* x, int64_t Cg, int64_t L, int64_t W, int64_t kH, int64_t kW,
                   int64_t P, float* out)
 {
@@ -55,14 +58,13 @@ void tiledProduct(const float* wt, const float* x, int64_t Cg, int64_t L, int64_
     const int64_t outW = W * kW, plane = (P / W) * kH * outW;
     parallelFor(blocks, std::max<int64_t>(1, kMatmulMinParallelProducts / (L * Cg * width)), [&](int64_t from,
                                                                                                int64_t to) {
-        thread_local std::vector<float> block;
-        block.resize(static_cast<size_t>(L * width));
+        float* block = threadBuffer<TransposeBlock>(static_cast<size_t>(L * width));
         for (int64_t blk = from; blk < to; ++blk) {
             const int64_t p0 = blk * width, cols = std::min(width, P - p0);
-            matmulBlock(wt, x + p0, P, block.data(), cols, L, Cg, cols, nullptr);
+            matmulBlock(wt, x + p0, P, block, cols, L, Cg, cols, nullptr);
             for (int64_t l = 0; l < L; ++l) {
                 const int64_t j = l / (kH * kW), a = l / kW % kH, b = l % kW;
-                const float* src = block.data() + l * cols;
+                const float* src = block + l * cols;
                 float* dst = out + j * plane + a * outW + b;
                 // A stretch of pixels along one input row at a time.
                 for (int64_t pixel = p0; pixel < p0 + cols;) {

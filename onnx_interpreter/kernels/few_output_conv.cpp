@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "onnx_interpreter/kernels/matmul_kernel.h"
+#include "onnx_interpreter/kernels/thread_buffer.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/kernels/vector_lanes.h"
 #include "onnx_interpreter/pool/parallel_for.h"
@@ -195,14 +196,7 @@ std::vector<float> blockedWeights(const float* w, const ConvGeometry& g)
     return blocked;
 }
 
-// One buffer per thread, kept between calls: a fresh one would fault its pages in every time.
-float* rowBuffer(size_t floats)
-{
-    thread_local std::vector<float> buffer;
-    if (buffer.size() < floats)
-        buffer.resize(floats);
-    return buffer.data();
-}
+struct RowBuffer;
 
 }  // namespace
 
@@ -222,7 +216,8 @@ void fewOutputConv(const float* x, const float* w, const FloatBuffer* bias, cons
     const int64_t grain = std::max<int64_t>(1, kMatmulMinParallelProducts / std::max<int64_t>(1, g.og * K * g.outW));
     // Output rows are independent: a pool may take a share of them.
     parallelFor(g.n * groups * g.rows, grain, [&](int64_t from, int64_t to) {
-        float* pack = rowBuffer(static_cast<size_t>(layout.floats + blocks * kOutBlock * layout.sumWidth));
+        float* pack =
+            threadBuffer<RowBuffer>(static_cast<size_t>(layout.floats + blocks * kOutBlock * layout.sumWidth));
         float* sums = pack + layout.floats;
         for (int64_t job = from; job < to; ++job) {
             const int64_t y = job % g.rows, grp = job / g.rows % groups, n = job / (g.rows * groups);

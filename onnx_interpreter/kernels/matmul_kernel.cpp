@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "onnx_interpreter/kernels/thread_buffer.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/kernels/vector_lanes.h"
 #include "onnx_interpreter/pool/parallel_for.h"
@@ -175,14 +176,7 @@ PanelFn chosenPanel()
     return panel;
 }
 
-// One packing buffer per thread, kept between products: a fresh one would fault its pages in every time.
-float* packingBuffer(size_t floats)
-{
-    thread_local std::vector<float> buffer;
-    if (buffer.size() < floats)
-        buffer.resize(floats);
-    return buffer.data();
-}
+struct PackingBuffer;
 
 // Up to eight vectors of rows of C[m] = A * b from A's transpose: each step adds one product to each lane, so
 // every sum keeps its order over t, and is rounded as the panels of the same build round it.
@@ -255,7 +249,7 @@ void productColumns(const float* a, const float* b, int64_t ldb, float* c, int64
     const int64_t panels = (to - from + widest - 1) / widest;
     const int64_t p = std::min(widest, ((to - from + panels - 1) / panels + 3) / 4 * 4);
     // Room for the widest build's strips of 32 columns.
-    float* packed = packingBuffer(static_cast<size_t>(k * ((p + 31) / 32 * 32)));
+    float* packed = threadBuffer<PackingBuffer>(static_cast<size_t>(k * ((p + 31) / 32 * 32)));
     for (int64_t j0 = from; j0 < to; j0 += p) {
         const int64_t w = std::min(p, to - j0);
         panel(a, b + j0, ldb, c + j0, ldc, m, k, w, packed, epilogue, firstRow);
