@@ -287,6 +287,14 @@ R conv(DispatchCall& c)
                       chain.empty() ? nullptr : &chain, residual));
 }
 
+// The product's operand of the sum's shape first: the other is the gate.
+R mulAdd(DispatchCall& c)
+{
+    const Tensor& r = c.need(2);
+    const bool gateFirst = c.need(0).shape != r.shape && c.need(1).shape == r.shape;
+    return one(opMulAdd(c.need(gateFirst ? 1 : 0), c.need(gateFirst ? 0 : 1), r));
+}
+
 R matMul(DispatchCall& c)
 {
     return one(opMatMul(c.need(0), c.need(1)));
@@ -380,6 +388,7 @@ const std::vector<std::pair<std::string, Kernel>>& table()
         {"_SliceLastSeq", sliceLastSeq},
         {"_FusedGelu", [](DispatchCall& c) { return one(opGelu(c.need(0))); }},
         {"_FusedAddRelu", binary<opAddRelu>},
+        {"_FusedMulAdd", mulAdd},
         {"_FusedConvChain", conv},
         {"_FusedConvAdd", conv},
         {"_FusedMatMulAdd", matMulAdd},

@@ -440,4 +440,38 @@ TEST(PatternFusion, ALinearLayersBiasIsAddedInsideItsProduct)
     EXPECT_EQ(opTypes(OnnxGraphExecutor(model({5, 37}, false, false))), (std::vector<std::string>{"MatMul", "Add"}));
 }
 
+// A gate multiplied into a branch and added to the shortcut runs as one pass with the two nodes' values, in either
+// operand order; a gate that is not one value per channel takes the two kernels' broadcasting.
+TEST(PatternFusion, AGatedBranchAddedToItsShortcutIsOnePass)
+{
+    auto model = [](bool gateFirst, bool watched) {
+        ModelProto m;
+        m.graph->input = {floatValue("X"), floatValue("G"), floatValue("R")};
+        m.graph->output.push_back(floatValue("Y"));
+        if (watched)
+            m.graph->output.push_back(floatValue("A"));
+        m.graph->node = {node("gate", "Mul", gateFirst ? std::vector<std::string>{"G", "X"}
+                                                       : std::vector<std::string>{"X", "G"},
+                              "A"),
+                         node("shortcut", "Add", {"R", "A"}, "Y")};
+        m.opsetImport.push_back({"", 17});
+        return m;
+    };
+    for (const bool gateFirst : {false, true}) {
+        OnnxGraphExecutor fused(model(gateFirst, false)), separate(model(gateFirst, true));
+        EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedMulAdd"}));
+        EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"Mul", "Add"}));
+        const Tensor x = randomF({2, 3, 17, 19}, 71), r = randomF({2, 3, 17, 19}, 72);
+        for (const Shape& gate : {Shape{2, 3, 1, 1}, Shape{1, 3, 1, 1}, Shape{1, 1, 1, 19}}) {
+            const Tensor g = randomF(gate, 73);
+            const Tensor want = separate.run({{"X", x}, {"G", g}, {"R", r}}, {"Y"})[0].second;
+            const Tensor got = fused.run({{"X", x}, {"G", g}, {"R", r}}, {"Y"})[0].second;
+            ASSERT_EQ(got.shape, want.shape);
+            EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                      std::vector<float>(want.floatData.begin(), want.floatData.end()))
+                << "gate " << shapeToString(gate) << (gateFirst ? ", gate first" : "");
+        }
+    }
+}
+
 }  // namespace

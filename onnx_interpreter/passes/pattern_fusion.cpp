@@ -608,6 +608,25 @@ void fuseMatMulBias(FusionTables& t)
     }
 }
 
+// A product of two computed values that only an Add of a third reads (a gate applied to a branch and added to the
+// shortcut): one pass over the data in place of two, with the two nodes' values.
+void fuseMulAdd(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& mul = *t.nodes[i];
+        if (mul.opType != "Mul" || mul.input.size() != 2 || t.taken(i)
+            || std::any_of(mul.input.begin(), mul.input.end(),
+                           [&t](const std::string& in) { return in.empty() || t.constants.count(in) > 0; }))
+            continue;
+        const SoleAdd add = soleAddAfter(t, mul);
+        if (!add.add || add.other.empty() || t.constants.count(add.other))
+            continue;
+        t.replacement[add.at] =
+            fusedNode("_FusedMulAdd", "fused_mul_add_", {mul.input[0], mul.input[1], add.other}, add.add->output);
+        t.removed.insert(i);
+    }
+}
+
 // A Conv (with or without its steps) whose output only an Add reads, the other operand computed by the graph (a
 // residual connection): the sum is made as each stretch of the output is finished, while it is in the cache, with
 // the Add's values. The fused node stands where the Add stood, after the residual's producer.
@@ -698,7 +717,7 @@ NodeList OnnxGraphExecutor::fusePatterns(const NodeList& nodes) const
     // The chains come last and on their own: their steps may be the nodes the other fusions made.
     const NodeList joined =
         round(withoutIdentities(nodes, *graph_),
-              {fuseConvBias, fuseMatMulBias, fuseAddRelu, fuseGelu, fuseGlu, fuseRmsNorm, fuseSdpa});
+              {fuseConvBias, fuseMatMulBias, fuseAddRelu, fuseGelu, fuseGlu, fuseRmsNorm, fuseSdpa, fuseMulAdd});
     // A residual Add comes after the steps, so it joins the Conv once they have.
     return round(round(joined, {fuseScalarChains}), {fuseConvResidual});
 }
