@@ -409,9 +409,10 @@ TEST(PatternFusion, AResidualAddAfterAConvRunsInsideIt)
 // one row stays an Add of its own.
 TEST(PatternFusion, ALinearLayersBiasIsAddedInsideItsProduct)
 {
-    auto model = [](const Shape& bias, bool biasFirst, bool watched) {
+    auto model = [](const Shape& bias, bool biasFirst, bool watched, int64_t k = 7) {
         ModelProto m;
-        m.graph->initializer = {initializer("W", randomF({7, 37}, 61)), initializer("bias", randomF(bias, 62))};
+        m.graph->initializer = {initializer("W", randomF({k, bias.back()}, 61)),
+                                initializer("bias", randomF(bias, 62))};
         m.graph->input.push_back(floatValue("X"));
         m.graph->output.push_back(floatValue("Y"));
         if (watched)
@@ -423,21 +424,28 @@ TEST(PatternFusion, ALinearLayersBiasIsAddedInsideItsProduct)
         m.opsetImport.push_back({"", 17});
         return m;
     };
+    const auto same = [](const Tensor& got, const Tensor& want) {
+        ASSERT_EQ(got.shape, want.shape);
+        EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                  std::vector<float>(want.floatData.begin(), want.floatData.end()));
+    };
     for (const auto& [bias, biasFirst] : {std::pair{Shape{37}, false}, {Shape{37}, true}, {Shape{1, 37}, false}}) {
         OnnxGraphExecutor fused(model(bias, biasFirst, false)), separate(model(bias, biasFirst, true));
         EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedMatMulAdd"}));
         EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"MatMul", "Add"}));
         for (const Shape& s : {Shape{1, 7}, Shape{2, 5, 7}, Shape{70, 7}}) {
+            SCOPED_TRACE(shapeToString(s) + " bias " + shapeToString(bias));
             const Tensor x = randomF(s, 63);
-            const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
-            const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
-            ASSERT_EQ(got.shape, want.shape);
-            EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
-                      std::vector<float>(want.floatData.begin(), want.floatData.end()))
-                << shapeToString(s) << " bias " << shapeToString(bias);
+            same(fused.run({{"X", x}}, {"Y"})[0].second, separate.run({{"X", x}}, {"Y"})[0].second);
         }
     }
     EXPECT_EQ(opTypes(OnnxGraphExecutor(model({5, 37}, false, false))), (std::vector<std::string>{"MatMul", "Add"}));
+    // A weight large enough for the matrix workers still goes to them, the bias added after.
+    OnnxGraphExecutor pooled(model({256}, false, false, 256)), separate(model({256}, false, true, 256));
+    pooled.parallelize(1);
+    const Tensor x = randomF({8, 256}, 64);
+    same(pooled.run({{"X", x}}, {"Y"})[0].second, separate.run({{"X", x}}, {"Y"})[0].second);
+    pooled.dispose();
 }
 
 // A gate multiplied into a branch and added to the shortcut runs as one pass with the two nodes' values, in either
