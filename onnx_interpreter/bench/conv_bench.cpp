@@ -64,6 +64,10 @@ const ConvCase kRecDepthwise5x5{nullptr, {1, 240, 12, 80}, {240, 1, 5, 5}, 240, 
 const ConvCase kDetStride2{nullptr, {1, 48, 480, 480}, {24, 48, 3, 3}, 1, IntVector{1, 1, 1, 1}, IntVector{2, 2}};
 const ConvCase kDetDepthwise7{nullptr, {1, 96, 240, 240}, {96, 1, 7, 7}, 96, IntVector{3, 3, 3, 3}, {}};
 const ConvCase kDetTwoByTwo{nullptr, {1, 24, 480, 480}, {12, 24, 2, 2}, 1, {}, {}};
+// The detector's stem and its 3 x 3 to 24 outputs, the recogniser's stride-2 3 x 3 with few outputs.
+const ConvCase kDetStem{nullptr, {1, 3, 960, 960}, {24, 3, 3, 3}, 1, IntVector{1, 1, 1, 1}, IntVector{2, 2}};
+const ConvCase kDetFewOutputs{nullptr, {1, 96, 240, 240}, {24, 96, 3, 3}, 1, IntVector{1, 1, 1, 1}, {}};
+const ConvCase kRecStride2{nullptr, {8, 96, 24, 160}, {48, 96, 3, 3}, 1, IntVector{1, 1, 1, 1}, IntVector{2, 2}};
 const ConvCase kRecPointwise6{nullptr, {8, 192, 6, 80}, {384, 192, 1, 1}, 1, {}, {}};
 const ConvCase kRecPointwise3{nullptr, {8, 384, 3, 80}, {768, 384, 1, 1}, 1, {}, {}};
 
@@ -146,6 +150,10 @@ void BM_RecDepthwise5x5(benchmark::State& state) { runOurs(state, kRecDepthwise5
 void BM_DetStride2(benchmark::State& state) { runOurs(state, kDetStride2); }
 void BM_DetDepthwise7(benchmark::State& state) { runOurs(state, kDetDepthwise7); }
 void BM_DetTwoByTwo(benchmark::State& state) { runOurs(state, kDetTwoByTwo); }
+void BM_DetStem(benchmark::State& state) { runOurs(state, kDetStem); }
+void BM_DetFewOutputs(benchmark::State& state) { runOurs(state, kDetFewOutputs); }
+void BM_DetFewOutputsWinograd(benchmark::State& state) { runOurs(state, kDetFewOutputs, true); }
+void BM_RecStride2(benchmark::State& state) { runOurs(state, kRecStride2); }
 void BM_RecPointwise6(benchmark::State& state) { runOurs(state, kRecPointwise6); }
 void BM_RecPointwise3(benchmark::State& state) { runOurs(state, kRecPointwise3); }
 
@@ -173,6 +181,10 @@ CONV_CASE(BM_RecDepthwise5x5, benchmark::kMicrosecond);
 CONV_CASE(BM_DetStride2, benchmark::kMillisecond);
 CONV_CASE(BM_DetDepthwise7, benchmark::kMillisecond);
 CONV_CASE(BM_DetTwoByTwo, benchmark::kMillisecond);
+CONV_CASE(BM_DetStem, benchmark::kMillisecond);
+CONV_CASE(BM_DetFewOutputs, benchmark::kMillisecond);
+CONV_CASE(BM_DetFewOutputsWinograd, benchmark::kMillisecond);
+CONV_CASE(BM_RecStride2, benchmark::kMillisecond);
 CONV_CASE(BM_RecPointwise6, benchmark::kMicrosecond);
 CONV_CASE(BM_RecPointwise3, benchmark::kMicrosecond);
 

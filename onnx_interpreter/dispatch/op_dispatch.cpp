@@ -280,11 +280,29 @@ R conv(DispatchCall& c)
         const int64_t k = w.shape[1] * shapeProduct(kernel);
         scratch.workspace = &c.executor.convWorkspace(c.node, convColumnFloats(k, shapeProduct(out)));
     }
-    if (c.node.opType != "Conv") {  // a Conv with the element-wise steps that followed it
-        const ScalarChain chain = scalarChainOf(c);
-        return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch, &chain));
-    }
-    return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch));
+    // A fused Conv: with the element-wise steps that followed it, and the residual added after them.
+    const ScalarChain chain = scalarChainOf(c);
+    const Tensor* residual = c.node.opType == "_FusedConvAdd" ? &c.need(3) : nullptr;
+    return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch,
+                      chain.empty() ? nullptr : &chain, residual));
+}
+
+// The product's operand of the sum's shape first: the other is the gate.
+R mulAdd(DispatchCall& c)
+{
+    const Tensor& r = c.need(2);
+    const bool gateFirst = c.need(0).shape != r.shape && c.need(1).shape == r.shape;
+    return one(opMulAdd(c.need(gateFirst ? 1 : 0), c.need(gateFirst ? 0 : 1), r));
+}
+
+R matMul(DispatchCall& c)
+{
+    return one(opMatMul(c.need(0), c.need(1)));
+}
+
+R matMulAdd(DispatchCall& c)
+{
+    return one(opMatMul(c.need(0), c.need(1), &c.need(2)));
 }
 
 // Fails when the node asks for an output past the first, which these kernels do not produce.
@@ -370,7 +388,10 @@ const std::vector<std::pair<std::string, Kernel>>& table()
         {"_SliceLastSeq", sliceLastSeq},
         {"_FusedGelu", [](DispatchCall& c) { return one(opGelu(c.need(0))); }},
         {"_FusedAddRelu", binary<opAddRelu>},
+        {"_FusedMulAdd", mulAdd},
         {"_FusedConvChain", conv},
+        {"_FusedConvAdd", conv},
+        {"_FusedMatMulAdd", matMulAdd},
         {"_FusedScalarChain", [](DispatchCall& c) { return one(opScalarChain(c.need(0), scalarChainOf(c))); }},
         {"_FusedGlu", [](DispatchCall& c) { return one(opGlu(c.need(0), c.attrs.intOr("axis", 0))); }},
         {"_FusedRMSNorm",
@@ -448,7 +469,7 @@ const std::vector<std::pair<std::string, Kernel>>& table()
              return one(opLayerNormalization(c.need(0), c.need(1), c.need(2), c.attrs.intOr("axis", -1),
                                              c.attrs.floatOr("epsilon", 1e-5)));
          }},
-        {"MatMul", binary<opMatMul>},
+        {"MatMul", matMul},
         {"Gemm", gemm},
         {"Einsum",
          [](DispatchCall& c) {

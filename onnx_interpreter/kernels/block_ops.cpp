@@ -87,6 +87,34 @@ Tensor opAddRelu(const Tensor& a, const Tensor& b)
     return y;
 }
 
+Tensor opMulAdd(const Tensor& a, const Tensor& scale, const Tensor& r)
+{
+    const Shape& s = scale.shape;
+    const bool perChannel = a.isFloat() && scale.isFloat() && r.isFloat() && a.rank() == 4 && shapeEq(a.shape, r.shape)
+                            && s.size() == 4 && (s[0] == a.shape[0] || s[0] == 1) && s[1] == a.shape[1] && s[2] == 1
+                            && s[3] == 1;
+    if (!perChannel)
+        return opAdd(opMul(a, scale), r);
+    const int64_t C = a.shape[1], plane = a.shape[2] * a.shape[3];
+    FloatBuffer out = FloatBuffer::uninitialized(a.length());
+    const float* pa = a.floatData.data();
+    const float* pr = r.floatData.data();
+    float* po = out.data();
+    // Planes are independent, so a pool may take a share of them. Built for any x86-64 (no fused multiply-add),
+    // the product and the sum round apart.
+    parallelFor(a.shape[0] * C, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(plane, 1)),
+                [&](int64_t from, int64_t to) {
+                    for (int64_t p = from; p < to; ++p) {
+                        const float k = scale.floatData[s[0] == 1 ? p % C : p];
+                        for (int64_t i = p * plane; i < (p + 1) * plane; ++i) {
+                            const float product = pa[i] * k;
+                            po[i] = product + pr[i];
+                        }
+                    }
+                });
+    return Tensor::fromFloat(out, a.shape);
+}
+
 namespace {
 
 constexpr int64_t kGeluBlock = 256;

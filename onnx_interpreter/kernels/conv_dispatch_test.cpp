@@ -199,7 +199,8 @@ std::vector<ChainedConv> chainedConvs()
     return {{"winograd", {3, 2, 3, 3}, {ints("pads", {1, 1, 1, 1})}, false},
             {"depthwise", {2, 1, 3, 3}, {ints("pads", {1, 1, 1, 1}), integer("group", 2)}, true},
             {"pointwise", {3, 2, 1, 1}, {}, true},
-            {"columns", {3, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true}};
+            {"columns", {50, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true},
+            {"few outputs", {3, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true}};
 }
 
 AttributeProto real(const std::string& name, float v)
@@ -343,7 +344,8 @@ TEST(PatternFusion, ASeparateBiasIdentitiesAndAGeluAfterAConvRunInsideIt)
         EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedConvChain"})) << conv.path;
         EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"Conv", "Add", "Identity", "_FusedGelu"}))
             << conv.path;
-        const bool exact = std::string(conv.path) == "pointwise" || std::string(conv.path) == "columns";
+        const std::string path = conv.path;
+        const bool exact = path == "pointwise" || path == "columns" || path == "few outputs";
         for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{2, 2, 64, 64}}) {
             const Tensor x = randomF(s, 43);
             const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
@@ -352,6 +354,130 @@ TEST(PatternFusion, ASeparateBiasIdentitiesAndAGeluAfterAConvRunInsideIt)
             for (int64_t i = 0; i < got.length(); ++i)
                 ASSERT_NEAR(got.floatData[i], want.floatData[i], exact ? 0.0 : 4e-6)
                     << conv.path << " " << shapeToString(s) << " at " << i;
+        }
+    }
+}
+
+// A residual Add after a Conv (and after its steps) is made inside the Conv with the Add's values, whichever operand
+// the Conv's output is; a residual that only broadcasts to the output is added afterwards, with the same values.
+TEST(PatternFusion, AResidualAddAfterAConvRunsInsideIt)
+{
+    auto model = [](const ChainedConv& conv, bool relu, bool residualFirst, bool watched) {
+        ModelProto m;
+        m.graph->initializer = {initializer("W", randomF(conv.weight, 51)),
+                                initializer("B", randomF({conv.weight[0]}, 52))};
+        m.graph->input = {floatValue("X"), floatValue("R")};
+        m.graph->output.push_back(floatValue("Y"));
+        if (watched)
+            m.graph->output.push_back(floatValue("A"));
+        m.graph->node = {node("conv", "Conv", {"X", "W", "B"}, "A", conv.attributes)};
+        std::string last = "A";
+        if (relu) {
+            m.graph->node.push_back(node("relu", "Relu", {"A"}, "C"));
+            last = "C";
+        }
+        m.graph->node.push_back(node("residual", "Add", residualFirst ? std::vector<std::string>{"R", last}
+                                                                      : std::vector<std::string>{last, "R"},
+                                     "Y"));
+        m.opsetImport.push_back({"", 17});
+        return m;
+    };
+    for (const ChainedConv& conv : chainedConvs())
+        for (const bool relu : {false, true}) {
+            const std::string what = std::string(conv.path) + (relu ? " with a Relu" : "");
+            OnnxGraphExecutor fused(model(conv, relu, relu, false)), separate(model(conv, relu, relu, true));
+            EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedConvAdd"})) << what;
+            EXPECT_EQ(separate.nodes().size(), relu ? 3u : 2u) << what;
+            for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{2, 2, 64, 64}}) {
+                const Tensor x = randomF(s, 53);
+                const Shape out = separate.run({{"X", x}, {"R", randomF({1}, 55)}}, {"A"})[0].second.shape;
+                for (const Shape& r : {out, Shape{1, out[1], 1, 1}}) {
+                    const Tensor residual = randomF(r, 54);
+                    const Tensor want = separate.run({{"X", x}, {"R", residual}}, {"Y"})[0].second;
+                    const Tensor got = fused.run({{"X", x}, {"R", residual}}, {"Y"})[0].second;
+                    ASSERT_EQ(got.shape, want.shape) << what;
+                    EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                              std::vector<float>(want.floatData.begin(), want.floatData.end()))
+                        << what << " " << shapeToString(s) << " residual " << shapeToString(r);
+                }
+            }
+        }
+}
+
+// A constant row added to the product of a constant matrix (a linear layer's bias) is added inside the product,
+// with the Add's values, for one row and for many, either operand order and a [1, N] row; a bias with more than
+// one row stays an Add of its own.
+TEST(PatternFusion, ALinearLayersBiasIsAddedInsideItsProduct)
+{
+    auto model = [](const Shape& bias, bool biasFirst, bool watched, int64_t k = 7) {
+        ModelProto m;
+        m.graph->initializer = {initializer("W", randomF({k, bias.back()}, 61)),
+                                initializer("bias", randomF(bias, 62))};
+        m.graph->input.push_back(floatValue("X"));
+        m.graph->output.push_back(floatValue("Y"));
+        if (watched)
+            m.graph->output.push_back(floatValue("A"));
+        m.graph->node = {node("product", "MatMul", {"X", "W"}, "A"),
+                         node("bias", "Add", biasFirst ? std::vector<std::string>{"bias", "A"}
+                                                       : std::vector<std::string>{"A", "bias"},
+                              "Y")};
+        m.opsetImport.push_back({"", 17});
+        return m;
+    };
+    const auto same = [](const Tensor& got, const Tensor& want) {
+        ASSERT_EQ(got.shape, want.shape);
+        EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                  std::vector<float>(want.floatData.begin(), want.floatData.end()));
+    };
+    for (const auto& [bias, biasFirst] : {std::pair{Shape{37}, false}, {Shape{37}, true}, {Shape{1, 37}, false}}) {
+        OnnxGraphExecutor fused(model(bias, biasFirst, false)), separate(model(bias, biasFirst, true));
+        EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedMatMulAdd"}));
+        EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"MatMul", "Add"}));
+        for (const Shape& s : {Shape{1, 7}, Shape{2, 5, 7}, Shape{70, 7}}) {
+            SCOPED_TRACE(shapeToString(s) + " bias " + shapeToString(bias));
+            const Tensor x = randomF(s, 63);
+            same(fused.run({{"X", x}}, {"Y"})[0].second, separate.run({{"X", x}}, {"Y"})[0].second);
+        }
+    }
+    EXPECT_EQ(opTypes(OnnxGraphExecutor(model({5, 37}, false, false))), (std::vector<std::string>{"MatMul", "Add"}));
+    // A weight large enough for the matrix workers still goes to them, the bias added after.
+    OnnxGraphExecutor pooled(model({256}, false, false, 256)), separate(model({256}, false, true, 256));
+    pooled.parallelize(1);
+    const Tensor x = randomF({8, 256}, 64);
+    same(pooled.run({{"X", x}}, {"Y"})[0].second, separate.run({{"X", x}}, {"Y"})[0].second);
+    pooled.dispose();
+}
+
+// A gate multiplied into a branch and added to the shortcut runs as one pass with the two nodes' values, in either
+// operand order; a gate that is not one value per channel takes the two kernels' broadcasting.
+TEST(PatternFusion, AGatedBranchAddedToItsShortcutIsOnePass)
+{
+    auto model = [](bool gateFirst, bool watched) {
+        ModelProto m;
+        m.graph->input = {floatValue("X"), floatValue("G"), floatValue("R")};
+        m.graph->output.push_back(floatValue("Y"));
+        if (watched)
+            m.graph->output.push_back(floatValue("A"));
+        m.graph->node = {node("gate", "Mul", gateFirst ? std::vector<std::string>{"G", "X"}
+                                                       : std::vector<std::string>{"X", "G"},
+                              "A"),
+                         node("shortcut", "Add", {"R", "A"}, "Y")};
+        m.opsetImport.push_back({"", 17});
+        return m;
+    };
+    for (const bool gateFirst : {false, true}) {
+        OnnxGraphExecutor fused(model(gateFirst, false)), separate(model(gateFirst, true));
+        EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedMulAdd"}));
+        EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"Mul", "Add"}));
+        const Tensor x = randomF({2, 3, 17, 19}, 71), r = randomF({2, 3, 17, 19}, 72);
+        for (const Shape& gate : {Shape{2, 3, 1, 1}, Shape{1, 3, 1, 1}, Shape{1, 1, 1, 19}}) {
+            const Tensor g = randomF(gate, 73);
+            const Tensor want = separate.run({{"X", x}, {"G", g}, {"R", r}}, {"Y"})[0].second;
+            const Tensor got = fused.run({{"X", x}, {"G", g}, {"R", r}}, {"Y"})[0].second;
+            ASSERT_EQ(got.shape, want.shape);
+            EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                      std::vector<float>(want.floatData.begin(), want.floatData.end()))
+                << "gate " << shapeToString(gate) << (gateFirst ? ", gate first" : "");
         }
     }
 }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "onnx_interpreter/kernels/binary_ops.h"
+#include "onnx_interpreter/kernels/conv_finish.h"
+#include "onnx_interpreter/kernels/conv_geometry.h"
 #include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/kernels/few_output_conv.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
@@ -27,14 +31,7 @@ IntVector fullList(const OptionalInts& v, size_t n, const char* what, const char
     return *v;
 }
 
-struct Geometry {
-    int64_t n, c, h, w;      // input
-    int64_t o, cg, og, kh, kw;
-    int64_t outH, outW;
-    int64_t sh, sw, dh, dw;
-    int64_t padTop, padLeft, padBottom, padRight;
-    int64_t bandStart = 0, rows = 0;  // output rows bandStart .. bandStart + rows - 1 are computed
-};
+using Geometry = ConvGeometry;
 
 // Bt * d * B of every patch along one tile row, Bt = rows (1, 0, -1, 0), (0, 1, 1, 0), (0, -1, 1, 0), (0, 1, 0, -1).
 // The matrix holds only 0 and +-1, so the products reduce to additions (exact in double, as the full products
@@ -153,7 +150,7 @@ using OutputTileRowFn = void (*)(const float* const[16], int64_t, int64_t, doubl
 // cache from the input transform through the products to the output transform.
 constexpr int64_t kWinogradBlockFloats = 16384;
 
-void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const ScalarChain* chain,
+void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const ConvFinish* finish,
               const Geometry& g, float* out)
 {
     static const InputTileRowFn inputTileRow =
@@ -211,8 +208,8 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
                 for (int64_t ty = 0; ty < rows; ++ty) {
                     const int64_t oy = 2 * (ty0 + ty);
                     outputTileRow(m, o * tiles + ty * tw, tw, b, rowScratch.data(), plane, oy, H, W);
-                    if (chain)
-                        chain->apply(plane + oy * W, plane + oy * W, std::min<int64_t>(2, H - oy) * W);
+                    if (finish)
+                        finish->apply(plane + oy * W, std::min<int64_t>(2, H - oy) * W);
                 }
             }
         }
@@ -365,7 +362,7 @@ void depthwiseRowsBaseline(const float* base, int64_t rowStep, int64_t Wp, const
 
 using DepthwiseRowsFn = void (*)(const float*, int64_t, int64_t, const float*, const Geometry&, float, float*, int);
 
-void depthwise(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain, const Geometry& g,
+void depthwise(const float* x, const float* w, const FloatBuffer* bias, const ConvFinish* finish, const Geometry& g,
                float* out)
 {
     static const DepthwiseRowsFn depthwiseRows =
@@ -394,8 +391,8 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Sc
                 const int rows = static_cast<int>(std::min<int64_t>(4, g.rows - y));
                 depthwiseRows(padded.data() + g.sh * (g.bandStart + y) * Wp, g.sh * Wp, Wp, k, g, b,
                               dst + y * g.outW, rows);
-                if (chain)
-                    chain->apply(dst + y * g.outW, dst + y * g.outW, rows * g.outW);
+                if (finish)
+                    finish->apply(dst + y * g.outW, rows * g.outW);
             }
         }
     });
@@ -466,13 +463,17 @@ void columnBlock(const float* block, const Geometry& g, int64_t K, int64_t p0, i
 // is still in the cache when the product reads it.
 int64_t columnBlockWidth(int64_t K, int64_t P)
 {
-    return std::min(P, std::max<int64_t>(32, matmulPanelWidth(K) / 32 * 32));
+    const int64_t widest = std::min(P, std::max<int64_t>(32, matmulPanelWidth(K) / 32 * 32));
+    // Blocks of about equal width (in whole strips of every build's tile), so that the threads sharing them get
+    // equal work and no narrow last block runs at the speed of its narrow tiles.
+    const int64_t blocks = (P + widest - 1) / widest;
+    return std::min(widest, ((P + blocks - 1) / blocks + 15) / 16 * 16);
 }
 
 // Rows of a pointwise product's share when it is also cut by rows: whole row groups of every build's panel.
 constexpr int64_t kRowPart = 48;
 
-void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain,
+void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const ConvFinish* finish,
                    const Geometry& g, const ConvScratch& scratch, float* out)
 {
     const int64_t K = g.cg * g.kh * g.kw, P = g.rows * g.outW;
@@ -480,25 +481,26 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
                            && g.padBottom == 0 && g.padRight == 0 && g.rows == g.outH;
     const Tensor* transposed = scratch.transposedPointWeight;
     const int64_t groups = g.c / g.cg;
-    static const ScalarChain noSteps({}, {});
-    // The bias, then the steps after the convolution, on each stretch of the product while it is cached; `first`
-    // is the output channel (within its group) of the product's first row.
+    static const ConvFinish nothing(nullptr, nullptr, nullptr);
+    const ConvFinish& steps = finish ? *finish : nothing;
+    // The bias, then what follows the convolution, on each stretch of the product while it is cached; `first` is
+    // the output channel (within its group) of the product's first row.
     const auto finishing = [&](int64_t grp, int64_t first) {
         return [&, grp, first](int64_t row, float* values, int64_t count) {
             if (bias)
-                (chain ? *chain : noSteps).applyAfterAdding((*bias)[grp * g.og + first + row], values, count);
+                steps.applyAfterAdding((*bias)[grp * g.og + first + row], values, count);
             else
-                chain->apply(values, values, count);
+                steps.apply(values, count);
         };
     };
     if (pointwise && P == 1 && g.cg == g.c && transposed && transposed->isFloat() && transposed->shape == Shape{K, g.o}) {
-        const ProductEpilogue finish = finishing(0, 0);
+        const ProductEpilogue finishRow = finishing(0, 0);
         for (int64_t n = 0; n < g.n; ++n) {
             float* values = out + n * g.o;
             matrixVectorTransposed(transposed->floatData.data(), x + n * g.c, values, g.o, K);
-            if (bias || chain)
+            if (bias || finish)
                 for (int64_t o = 0; o < g.o; ++o)
-                    finish(o, values + o, 1);
+                    finishRow(o, values + o, 1);
         }
         return;
     }
@@ -536,10 +538,10 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
             const float* block = x + (n * g.c + grp * g.cg) * g.h * g.w;
             if (!pointwise)
                 columnBlock(block, g, K, p0, cols, col);
-            const ProductEpilogue finish = finishing(grp, r0);
+            const ProductEpilogue finishRows = finishing(grp, r0);
             matmulBlock(w + (grp * g.og + r0) * K, pointwise ? block + p0 : col, pointwise ? P : cols,
                         out + (n * g.o + grp * g.og + r0) * P + p0, P, rows, K, cols,
-                        bias || chain ? &finish : nullptr);
+                        bias || finish ? &finishRows : nullptr);
         }
     });
 }
@@ -677,7 +679,7 @@ IntVector convOutputSpatial(const IntVector& in, const IntVector& kernel, const 
 
 Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bias, const std::string& autoPad,
               const OptionalInts& dilations, int64_t group, const OptionalInts& pads, const OptionalInts& strides,
-              ConvScratch scratch, const ScalarChain* chain)
+              ConvScratch scratch, const ScalarChain* chain, const Tensor* residual)
 {
     if (x.rank() < 3 || w.rank() != x.rank())
         throw ArgumentError("Conv: input " + shapeToString(x.shape) + " and weight " + shapeToString(w.shape)
@@ -717,7 +719,7 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
         Tensor y = opConv(x2, w2, bias, autoPad, to2d(dilations, 1), group, pads2d, to2d(strides, 1),
                           {scratch.workspace, nullptr}, chain);
         y.shape = {y.shape[0], y.shape[1], y.shape[3]};
-        return y;
+        return residual ? opAdd(y, *residual) : y;
     }
 
     const size_t n = static_cast<size_t>(x.rank() - 2);
@@ -733,7 +735,7 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
         Tensor y = directConv(xf, x.shape, wf, w.shape, b, group, rp, st, dl);
         if (chain)
             chain->apply(y.floatData.data(), y.floatData.data(), y.length());
-        return y;
+        return residual ? opAdd(y, *residual) : y;
     }
 
     Geometry g{x.shape[0], C,     x.shape[2], x.shape[3], O,          w.shape[1], O / group,
@@ -752,13 +754,21 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
     // Every path below writes every output value.
     Tensor out = Tensor::fromFloat(FloatBuffer::uninitialized(checkedCount({g.n, O, g.rows, g.outW}, "Conv output")),
                                    {g.n, O, g.rows, g.outW});
+    // A residual of the output's own shape is added to each stretch while it is cached; any other is added
+    // afterwards, with Add's broadcasting.
+    const bool residualInPlace = residual && residual->isFloat() && residual->shape == out.shape;
+    float* y = out.floatData.data();
+    const ConvFinish steps(chain, residualInPlace ? residual->floatData.data() : nullptr, y);
+    const ConvFinish* finish = chain || residualInPlace ? &steps : nullptr;
     if (winogradFits)
-        winograd(xf.data(), *plan, b, chain, g, out.floatData.data());
+        winograd(xf.data(), *plan, b, finish, g, y);
     else if (g.cg == 1 && g.og == 1)
-        depthwise(xf.data(), wf.data(), b, chain, g, out.floatData.data());
+        depthwise(xf.data(), wf.data(), b, finish, g, y);
+    else if (fewOutputConvFits(g))
+        fewOutputConv(xf.data(), wf.data(), b, finish, g, y);
     else
-        columnProduct(xf.data(), wf.data(), b, chain, g, scratch, out.floatData.data());
-    return out;
+        columnProduct(xf.data(), wf.data(), b, finish, g, scratch, y);
+    return residual && !residualInPlace ? opAdd(out, *residual) : out;
 }
 
 }  // namespace onnxi

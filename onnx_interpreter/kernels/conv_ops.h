@@ -47,9 +47,11 @@ bool winogradAttributes(const Tensor& w, int64_t group, const OptionalInts& stri
                         const OptionalInts& pads);
 
 // Channels-first convolution; a 3x3 unit-stride pad-1 kernel with a plan runs the Winograd path. `chain`, when
-// given, is applied to the output as it is made, with the values the separate nodes would give.
+// given, is applied to the output as it is made, then `residual` (when given) is added to it, with the values the
+// separate nodes would give: in place while cached when it is float32 of the output's shape, else afterwards with
+// Add's broadcasting.
 Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bias, const std::string& autoPad,
               const OptionalInts& dilations, int64_t group, const OptionalInts& pads, const OptionalInts& strides,
-              ConvScratch scratch = {}, const ScalarChain* chain = nullptr);
+              ConvScratch scratch = {}, const ScalarChain* chain = nullptr, const Tensor* residual = nullptr);
 
 }  // namespace onnxi

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "onnx_interpreter/kernels/conv_ops.h"
+#include "onnx_interpreter/kernels/matmul_kernel.h"
 #include "onnx_interpreter/test_support/tensor_literals.h"
 
 using namespace onnxi;
@@ -157,9 +159,60 @@ TEST(Conv, DepthwiseSumsEachOutputInTapOrderBitForBit)
     }
 }
 
+// A convolution with few outputs per group sums its taps as the column-matrix product does: from zero, channel by
+// channel and tap by tap (padding included), fused where the processor's products fuse, then the bias. Cases: the
+// detector's and recogniser's strides and windows, groups, dilations, rows narrower than a vector, odd widths,
+// channel counts that leave a block part-filled, and more taps than are summed at a time.
+TEST(Conv, FewOutputsSumInColumnOrderBitForBit)
+{
+    struct Case {
+        Shape x, w;
+        int64_t group;
+        IntVector pads, strides, dilations;
+    };
+    const std::vector<Case> cases = {
+        {{1, 5, 9, 40}, {6, 5, 3, 3}, 1, {1, 1, 1, 1}, {2, 2}, {1, 1}},
+        {{2, 3, 12, 33}, {5, 3, 3, 3}, 1, {1, 1, 1, 1}, {2, 2}, {1, 1}},
+        {{1, 4, 8, 30}, {3, 4, 2, 2}, 1, {0, 0, 0, 0}, {1, 1}, {1, 1}},
+        {{1, 4, 8, 31}, {7, 4, 2, 2}, 1, {0, 0, 1, 1}, {1, 1}, {1, 1}},
+        {{1, 4, 6, 7}, {4, 2, 3, 3}, 2, {1, 2, 0, 1}, {1, 2}, {2, 1}},
+        {{1, 2, 5, 3}, {9, 2, 3, 2}, 1, {1, 1, 1, 1}, {1, 1}, {1, 2}},
+        {{1, 20, 6, 50}, {10, 20, 3, 3}, 1, {1, 1, 1, 1}, {2, 2}, {1, 1}},
+        {{1, 3, 7, 70}, {48, 3, 3, 3}, 1, {1, 1, 1, 1}, {3, 3}, {1, 1}},
+    };
+    const bool fused = matmulFusesMultiplyAdd();
+    for (const Case& c : cases) {
+        const Tensor x = randomF(c.x, 41), w = randomF(c.w, 42), b = randomF({c.w[0]}, 43);
+        const Tensor got = opConv(x, w, b, "NOTSET", c.dilations, c.group, c.pads, c.strides);
+        const int64_t C = c.x[1], H = c.x[2], W = c.x[3], Cg = c.w[1], kh = c.w[2], kw = c.w[3];
+        const int64_t Og = c.w[0] / c.group, oh = got.shape[2], ow = got.shape[3];
+        std::vector<double> want;
+        for (int64_t n = 0; n < c.x[0]; ++n)
+            for (int64_t o = 0; o < c.w[0]; ++o)
+                for (int64_t r = 0; r < oh; ++r)
+                    for (int64_t col = 0; col < ow; ++col) {
+                        float acc = 0;
+                        for (int64_t l = 0; l < Cg; ++l)
+                            for (int64_t i = 0; i < kh; ++i)
+                                for (int64_t j = 0; j < kw; ++j) {
+                                    const int64_t yy = r * c.strides[0] + i * c.dilations[0] - c.pads[0];
+                                    const int64_t xx = col * c.strides[1] + j * c.dilations[1] - c.pads[1];
+                                    const bool inside = yy >= 0 && yy < H && xx >= 0 && xx < W;
+                                    const float in =
+                                        inside ? x.floatData[((n * C + o / Og * Cg + l) * H + yy) * W + xx] : 0.0f;
+                                    const float wt = w.floatData[((o * Cg + l) * kh + i) * kw + j];
+                                    acc = fused ? std::fma(wt, in, acc) : acc + wt * in;
+                                }
+                        want.push_back(acc + b.floatData[o]);
+                    }
+        EXPECT_EQ(values(got), want) << shapeToString(c.x) << " weight " << shapeToString(c.w);
+    }
+}
+
+// Enough outputs per group for the column matrix.
 TEST(Conv, ColumnMatrixWithGroupsStridesAndDilations)
 {
-    const Tensor x = randomF({2, 4, 7, 8}, 8), w = randomF({6, 2, 3, 2}, 9), b = randomF({6}, 10);
+    const Tensor x = randomF({2, 4, 7, 8}, 8), w = randomF({106, 2, 3, 2}, 9), b = randomF({106}, 10);
     const IntVector pads{1, 2, 0, 1};
     std::vector<float> small(3);  // too small: the call allocates its own
     ConvScratch scratch;
@@ -262,7 +315,8 @@ TEST(ConvBands, EachPathComputesExactlyTheRowsOfTheFullOutput)
         IntVector pads, strides;
     };
     const std::vector<Case> cases = {
-        {"column matrix, strided and padded", {2, 4, 9, 7}, {6, 2, 3, 2}, 2, {1, 0, 2, 1}, {2, 1}},
+        {"column matrix, strided and padded", {2, 4, 9, 7}, {106, 2, 3, 2}, 2, {1, 0, 2, 1}, {2, 1}},
+        {"few outputs, strided and padded", {2, 4, 9, 7}, {6, 2, 3, 2}, 2, {1, 0, 2, 1}, {2, 1}},
         {"depthwise", {1, 3, 8, 9}, {3, 1, 3, 3}, 3, {1, 1, 1, 1}, {1, 1}},
         {"1 x 1 with a band takes the column matrix", {1, 5, 6, 4}, {3, 5, 1, 1}, 1, {0, 0, 0, 0}, {1, 1}},
     };

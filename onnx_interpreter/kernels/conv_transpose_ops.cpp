@@ -1,9 +1,11 @@
 #include "onnx_interpreter/kernels/conv_transpose_ops.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
+#include "onnx_interpreter/kernels/thread_buffer.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
@@ -43,6 +45,41 @@ void addBias(Tensor& out, const std::optional<FloatBuffer>& bias, const Plan& p)
         }
 }
 
+// The product of one group's weight rows wt (L = output channels x kH x kW rows of Cg) with its input (Cg rows of P
+// pixels, W to an input row), a block of pixels at a time, each value written to the one output it makes: kernel
+// position (a, b) of pixel (m, v) is output (m kH + a, v kW + b). The values are the col2im path's, which adds each
+// to a zero.
+struct TransposeBlock;
+
+void tiledProduct(const float* wt, const float* x, int64_t Cg, int64_t L, int64_t W, int64_t kH, int64_t kW,
+                  int64_t P, float* out)
+{
+    const int64_t width = std::min<int64_t>(P, 256), blocks = (P + width - 1) / width;
+    const int64_t outW = W * kW, plane = (P / W) * kH * outW;
+    parallelFor(blocks, std::max<int64_t>(1, kMatmulMinParallelProducts / (L * Cg * width)), [&](int64_t from,
+                                                                                               int64_t to) {
+        float* block = threadBuffer<TransposeBlock>(static_cast<size_t>(L * width));
+        for (int64_t blk = from; blk < to; ++blk) {
+            const int64_t p0 = blk * width, cols = std::min(width, P - p0);
+            matmulBlock(wt, x + p0, P, block, cols, L, Cg, cols, nullptr);
+            for (int64_t l = 0; l < L; ++l) {
+                const int64_t j = l / (kH * kW), a = l / kW % kH, b = l % kW;
+                const float* src = block + l * cols;
+                float* dst = out + j * plane + a * outW + b;
+                // A stretch of pixels along one input row at a time.
+                for (int64_t pixel = p0; pixel < p0 + cols;) {
+                    const int64_t m = pixel / W, v0 = pixel % W, v1 = std::min(W, v0 + (p0 + cols - pixel));
+                    float* row = dst + m * kH * outW;
+                    const float* values = src + (pixel - p0) - v0;
+                    for (int64_t v = v0; v < v1; ++v)
+                        row[v * kW] = 0.0f + values[v];
+                    pixel += v1 - v0;
+                }
+            }
+        }
+    });
+}
+
 // One image, one or two spatial dims (one dim runs as height 1): a product per group, then col2im.
 void productPath(const float* x, const float* w, const Plan& p, float* out)
 {
@@ -54,11 +91,21 @@ void productPath(const float* x, const float* w, const Plan& p, float* out)
     const int64_t outH = two ? p.out[0] : 1, outW = p.out.back();
     const int64_t L = p.Og * kH * kW, P = H * W;
     std::vector<float> wt(static_cast<size_t>(L * p.Cg));
-    FloatBuffer product = FloatBuffer::uninitialized(checkedCount({L, P}, "ConvTranspose"));  // overwritten whole
+    // Strides equal to the kernel, without dilation or padding (an upsampling layer): each output takes exactly
+    // one product term, so the product goes a block of columns at a time straight to its places.
+    const bool tiled = L > 1 && sH == kH && sW == kW && dH == 1 && dW == 1 && padTop == 0 && padLeft == 0
+                       && outH == H * kH && outW == W * kW;
+    FloatBuffer product;
+    if (!tiled)
+        product = FloatBuffer::uninitialized(checkedCount({L, P}, "ConvTranspose"));  // overwritten whole
     for (int64_t g = 0; g < p.C / p.Cg; ++g) {
         for (int64_t c = 0; c < p.Cg; ++c)
             for (int64_t l = 0; l < L; ++l)
                 wt[l * p.Cg + c] = w[(g * p.Cg + c) * L + l];
+        if (tiled) {
+            tiledProduct(wt.data(), x + g * p.Cg * P, p.Cg, L, W, kH, kW, P, out + g * p.Og * outH * outW);
+            continue;
+        }
         matmulKernel(wt.data(), 0, x, g * p.Cg * P, product.data(), 0, L, p.Cg, P);
         // Output channels touch disjoint planes, so a pool may take a share of them; within a plane the kernel
         // positions are added in the same order as before.

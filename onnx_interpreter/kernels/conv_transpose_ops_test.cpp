@@ -47,6 +47,23 @@ TEST(ConvTranspose, ProductAndDirectPathsAgree)
     expectClose(viaDirect, viaProduct);
 }
 
+// Strides equal to the kernel without pads (an upsampling layer) write each product term to its one output: with
+// groups, odd sizes and more pixels than one block of the product, and in one dimension.
+TEST(ConvTranspose, UpsamplingLayersMatchTheDirectPath)
+{
+    const Tensor x = randomF({1, 4, 13, 23}, 4), w = randomF({4, 3, 2, 2}, 5), b = randomF({6}, 6);
+    const Tensor tiled = opConvTranspose(x, w, b, std::nullopt, 2, std::nullopt, std::nullopt, std::nullopt,
+                                         IntVector{2, 2});
+    ASSERT_EQ(tiled.shape, (Shape{1, 6, 26, 46}));
+    expectClose(tiled, opConvTranspose(x, w, b, std::nullopt, 2, std::nullopt, IntVector{26, 46}, std::nullopt,
+                                       IntVector{2, 2}));
+    const Tensor line = randomF({1, 3, 300}, 7), k = randomF({3, 2, 3}, 8);
+    expectClose(opConvTranspose(line, k, std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt,
+                                IntVector{3}),
+                opConvTranspose(line, k, std::nullopt, std::nullopt, 1, std::nullopt, IntVector{900}, std::nullopt,
+                                IntVector{3}));
+}
+
 TEST(ConvTranspose, OddTotalPadGoesToTheBeginning)
 {
     // Input 3, kernel 3, stride 2: full size 7; output_shape 4 leaves a total of 3, begin 2 and end 1.

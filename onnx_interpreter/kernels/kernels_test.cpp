@@ -106,7 +106,8 @@ TEST(ReduceKernels, SumsMeansAndNormalisation)
     EXPECT_EQ(values(opReduceSum(x, std::vector<int64_t>{1}, false)), (std::vector<double>{3, 7}));
     EXPECT_EQ(opReduceSum(x, std::vector<int64_t>{1}, true).shape, (Shape{2, 1}));
     EXPECT_EQ(opReduceSum(x, std::nullopt, false).rank(), 0);
-    const Tensor f = randomF({2, 3}, 3);
+    // Seven means: a group of four taken side by side and three alone.
+    const Tensor f = randomF({7, 5}, 3);
     const Tensor viaTail = opReduceMean(f, std::vector<int64_t>{-1}, false);
     const Tensor viaGeneral = opReduceMean(opTranspose(f, {1, 0}), std::vector<int64_t>{0}, false);
     expectNear(viaTail, values(viaGeneral), 1e-6);

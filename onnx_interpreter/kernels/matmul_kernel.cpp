@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "onnx_interpreter/kernels/thread_buffer.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
+#include "onnx_interpreter/kernels/vector_lanes.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 // Built with -ffp-contract=off: only the panels of the AVX2 and AVX-512 builds fuse, each product added with one
@@ -22,22 +24,6 @@ inline v4 load4(const float* p)
     v4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-
-// acc + x * y lane by lane: one rounding where the build fuses (written per lane, which the compiler turns into
-// the processor's fused instruction), two otherwise.
-template <bool Fused, class V>
-inline __attribute__((always_inline)) V multiplyAdd(V acc, V x, V y)
-{
-    if constexpr (Fused) {
-        V r;
-#pragma GCC unroll 16
-        for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(float)); ++l)
-            r[l] = __builtin_fmaf(x[l], y[l], acc[l]);
-        return r;
-    } else {
-        return acc + x * y;
-    }
 }
 
 // Columns [0, w) of B (rows ldb apart) copied into strips of S columns, each strip k rows of S floats one after the
@@ -59,17 +45,6 @@ inline __attribute__((always_inline)) void packStrips(const float* b, int64_t k,
     }
 }
 
-// x in every lane.
-template <class V>
-inline __attribute__((always_inline)) V splat(float x)
-{
-    V v;
-#pragma GCC unroll 16
-    for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(float)); ++l)
-        v[l] = x;
-    return v;
-}
-
 // R rows of A times one strip of two vectors whose rows are `stride` floats apart; the first `count` columns are
 // stored in rows of C ldc floats apart.
 template <class V, int R, bool Fused>
@@ -77,22 +52,35 @@ inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const
                                                  float* c, int64_t ldc, int64_t count)
 {
     constexpr int W = sizeof(V) / sizeof(float);
-    V acc[R][2] = {};
+    // Zeroed and stored one whole vector at a time, so that the sums stay in registers: an array cleared or
+    // copied as a whole would be kept in memory.
+    V acc[R][2];
+#pragma GCC unroll 12
+    for (int r = 0; r < R; ++r)
+        acc[r][0] = acc[r][1] = V{};
     for (int64_t t = 0; t < k; ++t, strip += stride) {
         V b0, b1;
         std::memcpy(&b0, strip, sizeof(V));
         std::memcpy(&b1, strip + W, sizeof(V));
 #pragma GCC unroll 12
         for (int r = 0; r < R; ++r) {
-            const V ar = splat<V>(a[r * k + t]);
-            acc[r][0] = multiplyAdd<Fused>(acc[r][0], ar, b0);
-            acc[r][1] = multiplyAdd<Fused>(acc[r][1], ar, b1);
+            V ar;
+            splat(ar, a[r * k + t]);
+            multiplyAdd<Fused>(acc[r][0], ar, b0);
+            multiplyAdd<Fused>(acc[r][1], ar, b1);
         }
     }
+#pragma GCC unroll 12
     for (int r = 0; r < R; ++r)
         for (int q = 0; q < 2; ++q) {
             const int64_t stored = std::clamp<int64_t>(count - q * W, 0, W);
-            std::memcpy(c + r * ldc + q * W, &acc[r][q], static_cast<size_t>(stored) * sizeof(float));
+            if (stored == W) {
+                std::memcpy(c + r * ldc + q * W, &acc[r][q], sizeof(V));
+            } else {
+                float lanes[W];
+                std::memcpy(lanes, &acc[r][q], sizeof(V));
+                std::memcpy(c + r * ldc + q * W, lanes, static_cast<size_t>(stored) * sizeof(float));
+            }
         }
 }
 
@@ -120,10 +108,12 @@ inline __attribute__((always_inline)) void rowBlock(const float* a, int64_t k, c
 }
 
 // C's columns [0, w) (c and b start at the panel's first column; their rows ldc and ldb floats apart), B's strips
-// packed into `packed` where needed.
+// packed into `packed` where needed. Each block of rows goes to the epilogue (if any) as soon as it is done, while
+// it is still in the L1 cache; rows are numbered for it from `firstRow`.
 template <class V, int R, bool Fused>
 inline __attribute__((always_inline)) void panelRows(const float* a, const float* b, int64_t ldb, float* c,
-                                                      int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed)
+                                                      int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed,
+                                                      const ProductEpilogue* epilogue, int64_t firstRow)
 {
     constexpr int S = 2 * sizeof(V) / sizeof(float);
     // B is read in place where a copy would not pay: few rows of A, or B already a block exactly the panel's width
@@ -131,39 +121,54 @@ inline __attribute__((always_inline)) void panelRows(const float* a, const float
     const int64_t inPlace = m <= 2 * R || ldb == w ? w / S * S : 0;
     packStrips<S>(b + inPlace, k, ldb, w - inPlace, packed);
     const PanelStrips strips{b, ldb, packed, inPlace};
+    const auto finish = [&](int64_t i, int64_t rows) {
+        if (epilogue)
+            for (int64_t r = i; r < i + rows; ++r)
+                (*epilogue)(firstRow + r, c + r * ldc, w);
+    };
     int64_t i = 0;
-    for (; i + R <= m; i += R)
+    for (; i + R <= m; i += R) {
         rowBlock<V, R, Fused>(a + i * k, k, strips, c + i * ldc, ldc, w);
+        finish(i, R);
+    }
     if (R > 4 && i + 4 <= m) {
         rowBlock<V, 4, Fused>(a + i * k, k, strips, c + i * ldc, ldc, w);
+        finish(i, 4);
         i += 4;
     }
-    for (; i + 2 <= m; i += 2)
+    for (; i + 2 <= m; i += 2) {
         rowBlock<V, 2, Fused>(a + i * k, k, strips, c + i * ldc, ldc, w);
-    if (i < m)
+        finish(i, 2);
+    }
+    if (i < m) {
         rowBlock<V, 1, Fused>(a + i * k, k, strips, c + i * ldc, ldc, w);
+        finish(i, 1);
+    }
 }
 
 __attribute__((target("avx512f"))) void panelAvx512(const float* a, const float* b, int64_t ldb, float* c,
-                                                     int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed)
+                                                     int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed,
+                                                     const ProductEpilogue* epilogue, int64_t firstRow)
 {
-    panelRows<v16, 8, true>(a, b, ldb, c, ldc, m, k, w, packed);
+    panelRows<v16, 8, true>(a, b, ldb, c, ldc, m, k, w, packed, epilogue, firstRow);
 }
 
 __attribute__((target("avx2,fma"))) void panelAvx2(const float* a, const float* b, int64_t ldb, float* c,
-                                                    int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed)
+                                                    int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed,
+                                                    const ProductEpilogue* epilogue, int64_t firstRow)
 {
-    panelRows<v8, 6, true>(a, b, ldb, c, ldc, m, k, w, packed);
+    panelRows<v8, 6, true>(a, b, ldb, c, ldc, m, k, w, packed, epilogue, firstRow);
 }
 
 void panelBaseline(const float* a, const float* b, int64_t ldb, float* c, int64_t ldc, int64_t m, int64_t k,
-                   int64_t w, float* packed)
+                   int64_t w, float* packed, const ProductEpilogue* epilogue, int64_t firstRow)
 {
-    panelRows<v8, 4, false>(a, b, ldb, c, ldc, m, k, w, packed);
+    panelRows<v8, 4, false>(a, b, ldb, c, ldc, m, k, w, packed, epilogue, firstRow);
 }
 
 // The widest vectors the processor has, with as many row accumulators as its registers hold.
-using PanelFn = void (*)(const float*, const float*, int64_t, float*, int64_t, int64_t, int64_t, int64_t, float*);
+using PanelFn = void (*)(const float*, const float*, int64_t, float*, int64_t, int64_t, int64_t, int64_t, float*,
+                        const ProductEpilogue*, int64_t);
 
 PanelFn chosenPanel()
 {
@@ -171,14 +176,7 @@ PanelFn chosenPanel()
     return panel;
 }
 
-// One packing buffer per thread, kept between products: a fresh one would fault its pages in every time.
-float* packingBuffer(size_t floats)
-{
-    thread_local std::vector<float> buffer;
-    if (buffer.size() < floats)
-        buffer.resize(floats);
-    return buffer.data();
-}
+struct PackingBuffer;
 
 // Up to eight vectors of rows of C[m] = A * b from A's transpose: each step adds one product to each lane, so
 // every sum keeps its order over t, and is rounded as the panels of the same build round it.
@@ -193,11 +191,12 @@ inline __attribute__((always_inline)) void transposedBody(const float* at, const
         V acc[8] = {};
         for (int64_t t = 0; t < k; ++t) {
             const float* row = at + t * m + r0;
-            const V bt = splat<V>(b[t]);
+            V bt;
+            splat(bt, b[t]);
             for (int64_t q = 0; q < vectors; ++q) {
                 V column;
                 std::memcpy(&column, row + q * W, sizeof column);
-                acc[q] = multiplyAdd<Fused>(acc[q], column, bt);
+                multiplyAdd<Fused>(acc[q], column, bt);
             }
         }
         std::memcpy(c + r0, acc, static_cast<size_t>(vectors * W) * sizeof(float));
@@ -250,13 +249,10 @@ void productColumns(const float* a, const float* b, int64_t ldb, float* c, int64
     const int64_t panels = (to - from + widest - 1) / widest;
     const int64_t p = std::min(widest, ((to - from + panels - 1) / panels + 3) / 4 * 4);
     // Room for the widest build's strips of 32 columns.
-    float* packed = packingBuffer(static_cast<size_t>(k * ((p + 31) / 32 * 32)));
+    float* packed = threadBuffer<PackingBuffer>(static_cast<size_t>(k * ((p + 31) / 32 * 32)));
     for (int64_t j0 = from; j0 < to; j0 += p) {
         const int64_t w = std::min(p, to - j0);
-        panel(a, b + j0, ldb, c + j0, ldc, m, k, w, packed);
-        if (epilogue)
-            for (int64_t r = 0; r < m; ++r)
-                (*epilogue)(firstRow + r, c + r * ldc + j0, w);
+        panel(a, b + j0, ldb, c + j0, ldc, m, k, w, packed, epilogue, firstRow);
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace onnxi {
 
-Tensor opMatMul(const Tensor& a, const Tensor& b)
+Tensor opMatMul(const Tensor& a, const Tensor& b, const Tensor* rowBias)
 {
     if (a.rank() < 2 || b.rank() < 2)
         throw ArgumentError("MatMul: operands of shapes " + shapeToString(a.shape) + " and " + shapeToString(b.shape)
@@ -30,9 +30,21 @@ Tensor opMatMul(const Tensor& a, const Tensor& b)
     const int64_t total = checkedCount(out, "MatMul");
     // Every path below writes every value.
     FloatBuffer result = FloatBuffer::uninitialized(total);
+    const bool biasInPlace = rowBias && rowBias->isFloat() && rowBias->length() == N && rowBias->rank() <= 2
+                             && (rowBias->rank() == 1 || rowBias->shape[0] == 1);
     if (a.isFloat() && b.isFloat()) {
         const float* pa = a.floatData.data();
         const float* pb = b.floatData.data();
+        if (biasInPlace && shapeProduct(bBatch) == 1 && shapeProduct(aBatch) == B) {
+            float* c = result.data();
+            const float* bias = rowBias->floatData.data();
+            matmulKernel(pa, 0, pb, 0, c, 0, B * M, K, N, [c, bias, N](int64_t row, float* values, int64_t count) {
+                const float* add = bias + (values - c - row * N);
+                for (int64_t i = 0; i < count; ++i)
+                    values[i] += add[i];
+            });
+            return Tensor::fromFloat(result, out);
+        }
         if (B > 1 && shapeProduct(bBatch) == 1 && shapeProduct(aBatch) == B) {
             matmulKernel(pa, 0, pb, 0, result.data(), 0, B * M, K, N);
         } else {
@@ -52,7 +64,8 @@ Tensor opMatMul(const Tensor& a, const Tensor& b)
             else
                 products(0, B);
         }
-        return Tensor::fromFloat(result, out);
+        const Tensor y = Tensor::fromFloat(result, out);
+        return rowBias ? opAdd(y, *rowBias) : y;
     }
     const Shape batch(out.begin(), out.end() - 2);
     for (int64_t i = 0; i < B; ++i) {
@@ -66,7 +79,8 @@ Tensor opMatMul(const Tensor& a, const Tensor& b)
                 result[i * M * N + j * N + k] = static_cast<float>(sum);
             }
     }
-    return Tensor::fromFloat(result, out);
+    const Tensor y = Tensor::fromFloat(result, out);
+    return rowBias ? opAdd(y, *rowBias) : y;
 }
 
 Tensor opGemm(const Tensor& a, const Tensor& b, const std::optional<Tensor>& c, bool transA, bool transB,

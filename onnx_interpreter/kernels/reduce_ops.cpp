@@ -221,12 +221,35 @@ Tensor opReduceMean(const Tensor& x, const Axes& axes, bool keepdims)
             shape.insert(shape.end(), static_cast<size_t>(b), 1);
         FloatBuffer out(outer);
         const float* in = x.floatData.data();
-        for (int64_t o = 0; o < outer; ++o) {
-            double sum = 0;
-            for (int64_t j = 0; j < n; ++j)
-                sum += in[o * n + j];
-            out[o] = static_cast<float>(n == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / double(n));
-        }
+        // Each mean is one sum in order; four run side by side, so that their additions overlap, and the rows
+        // are shared with a pool: the values stay the same.
+        const auto means = [&](int64_t from, int64_t to) {
+            int64_t o = from;
+            for (; o + 4 <= to; o += 4) {
+                double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                const float* r = in + o * n;
+                for (int64_t j = 0; j < n; ++j) {
+                    s0 += r[j];
+                    s1 += r[n + j];
+                    s2 += r[2 * n + j];
+                    s3 += r[3 * n + j];
+                }
+                out[o] = static_cast<float>(s0 / double(n));
+                out[o + 1] = static_cast<float>(s1 / double(n));
+                out[o + 2] = static_cast<float>(s2 / double(n));
+                out[o + 3] = static_cast<float>(s3 / double(n));
+            }
+            for (; o < to; ++o) {
+                double sum = 0;
+                for (int64_t j = 0; j < n; ++j)
+                    sum += in[o * n + j];
+                out[o] = static_cast<float>(n == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / double(n));
+            }
+        };
+        if (n == 0)
+            means(0, outer);
+        else
+            parallelFor(outer, std::max<int64_t>(1, kMinParallelElements / n), means);
         return Tensor::fromFloat(out, shape);
     }
     std::vector<double> acc = accumulate(x, set);

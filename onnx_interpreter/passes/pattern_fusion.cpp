@@ -135,6 +135,35 @@ void fuseAddRelu(FusionTables& t)
     }
 }
 
+// The Add that alone reads the node's only output, with two inputs and one output and not yet fused, and its
+// other operand; none when there is no such Add.
+struct SoleAdd {
+    size_t at = 0;
+    const NodeProto* add = nullptr;
+    std::string other;
+};
+
+SoleAdd soleAddAfter(const FusionTables& t, const NodeProto& producer)
+{
+    SoleAdd r;
+    if (producer.output.size() != 1 || producer.output[0].empty())
+        return r;
+    const NodeProto* add = t.soleConsumer(producer.output[0], &r.at);
+    if (!add || add->opType != "Add" || add->input.size() != 2 || add->output.size() != 1 || t.taken(r.at))
+        return r;
+    r.other = otherOperand(*add, producer.output[0]);
+    if (r.other != producer.output[0])
+        r.add = add;
+    return r;
+}
+
+// The float32 constant of that name which no graph input can replace, if any.
+const Tensor* fixedFloatConstant(const FusionTables& t, const std::string& name)
+{
+    const auto it = t.constants.find(name);
+    return it == t.constants.end() || !it->second.isFloat() || t.overridable(name) ? nullptr : &it->second;
+}
+
 // A per-channel constant added to the output of a Conv without bias (a bias the exporter kept apart, [1, O, 1, 1])
 // becomes the Conv's bias, added while each stretch of the output is in the cache. Each path then adds it in its
 // own order (the depthwise sums start from it), which may differ from adding it afterwards in the last bit.
@@ -142,24 +171,20 @@ void fuseConvBias(FusionTables& t)
 {
     for (size_t i = 0; i < t.nodes.size(); ++i) {
         const NodeProto& conv = *t.nodes[i];
-        if (conv.opType != "Conv" || conv.input.size() != 2 || conv.output.size() != 1 || conv.output[0].empty())
+        if (conv.opType != "Conv" || conv.input.size() != 2)
             continue;
         const auto weight = t.constants.find(conv.input[1]);
         if (weight == t.constants.end() || t.overridable(conv.input[1]) || weight->second.rank() < 3)
             continue;
-        size_t at;
-        const NodeProto* add = t.soleConsumer(conv.output[0], &at);
-        if (!add || add->opType != "Add" || add->input.size() != 2 || add->output.size() != 1 || t.taken(at))
-            continue;
-        const std::string& name = otherOperand(*add, conv.output[0]);
-        const auto bias = t.constants.find(name);
-        if (name == conv.output[0] || bias == t.constants.end() || !bias->second.isFloat() || t.overridable(name))
+        const SoleAdd add = soleAddAfter(t, conv);
+        const Tensor* bias = add.add ? fixedFloatConstant(t, add.other) : nullptr;
+        if (!bias)
             continue;
         // Padded to the output's rank, the constant must be 1 everywhere but along the channels, so that the sum
         // keeps the Conv's shape.
         const Shape& ws = weight->second.shape;
-        const Shape& bs = bias->second.shape;
-        if (bs.size() > ws.size() || bias->second.length() != ws[0] || ws[0] < 1)
+        const Shape& bs = bias->shape;
+        if (bs.size() > ws.size() || bias->length() != ws[0] || ws[0] < 1)
             continue;
         const size_t lead = ws.size() - bs.size();
         bool perChannel = true;
@@ -168,10 +193,10 @@ void fuseConvBias(FusionTables& t)
         if (!perChannel)
             continue;
         auto fused = std::make_shared<NodeProto>(conv);
-        fused->input.push_back(name);
-        fused->output = add->output;
+        fused->input.push_back(add.other);
+        fused->output = add.add->output;
         t.replacement[i] = fused;
-        t.removed.insert(at);
+        t.removed.insert(add.at);
     }
 }
 
@@ -560,6 +585,72 @@ void fuseScalarChains(FusionTables& t)
     }
 }
 
+// A MatMul by a constant matrix whose output only an Add of a constant row reads (a linear layer's bias): the row
+// is added to each stretch of the product while it is cached, with the Add's values.
+void fuseMatMulBias(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& matmul = *t.nodes[i];
+        if (matmul.opType != "MatMul" || matmul.input.size() != 2)
+            continue;
+        const Tensor* weight = fixedFloatConstant(t, matmul.input[1]);
+        if (!weight || weight->rank() != 2)
+            continue;
+        const SoleAdd add = soleAddAfter(t, matmul);
+        const Tensor* bias = add.add ? fixedFloatConstant(t, add.other) : nullptr;
+        // One row of the product's width, which broadcasts over the rows without adding dimensions.
+        if (!bias || bias->rank() < 1 || bias->rank() > 2 || bias->shape.back() != weight->shape[1]
+            || bias->length() != weight->shape[1])
+            continue;
+        t.replacement[add.at] = fusedNode("_FusedMatMulAdd", "fused_matmul_add_",
+                                          {matmul.input[0], matmul.input[1], add.other}, add.add->output);
+        t.removed.insert(i);
+    }
+}
+
+// A product of two computed values that only an Add of a third reads (a gate applied to a branch and added to the
+// shortcut): one pass over the data in place of two, with the two nodes' values.
+void fuseMulAdd(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& mul = *t.nodes[i];
+        if (mul.opType != "Mul" || mul.input.size() != 2 || t.taken(i)
+            || std::any_of(mul.input.begin(), mul.input.end(),
+                           [&t](const std::string& in) { return in.empty() || t.constants.count(in) > 0; }))
+            continue;
+        const SoleAdd add = soleAddAfter(t, mul);
+        if (!add.add || add.other.empty() || t.constants.count(add.other))
+            continue;
+        t.replacement[add.at] =
+            fusedNode("_FusedMulAdd", "fused_mul_add_", {mul.input[0], mul.input[1], add.other}, add.add->output);
+        t.removed.insert(i);
+    }
+}
+
+// A Conv (with or without its steps) whose output only an Add reads, the other operand computed by the graph (a
+// residual connection): the sum is made as each stretch of the output is finished, while it is in the cache, with
+// the Add's values. The fused node stands where the Add stood, after the residual's producer.
+void fuseConvResidual(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& conv = *t.nodes[i];
+        if ((conv.opType != "Conv" && conv.opType != "_FusedConvChain") || conv.input.size() < 2
+            || conv.input.size() > 3)
+            continue;
+        const SoleAdd add = soleAddAfter(t, conv);
+        if (!add.add || add.other.empty() || t.constants.count(add.other))
+            continue;
+        auto fused = std::make_shared<NodeProto>(conv);
+        fused->opType = "_FusedConvAdd";
+        fused->name = "fused_conv_add_" + add.add->output[0];
+        fused->input.resize(3);
+        fused->input.push_back(add.other);
+        fused->output = add.add->output;
+        t.replacement[add.at] = fused;
+        t.removed.insert(i);
+    }
+}
+
 // Identity nodes hand their input on unchanged: the nodes after them read the input itself, so that a producer
 // and its reader meet in the fusions. An Identity whose output the graph returns or a subgraph reads stays.
 NodeList withoutIdentities(const NodeList& nodes, const GraphProto& graph)
@@ -624,9 +715,11 @@ NodeList OnnxGraphExecutor::fusePatterns(const NodeList& nodes) const
         return out;
     };
     // The chains come last and on their own: their steps may be the nodes the other fusions made.
-    const NodeList joined = round(withoutIdentities(nodes, *graph_),
-                                  {fuseConvBias, fuseAddRelu, fuseGelu, fuseGlu, fuseRmsNorm, fuseSdpa});
-    return round(joined, {fuseScalarChains});
+    const NodeList joined =
+        round(withoutIdentities(nodes, *graph_),
+              {fuseConvBias, fuseMatMulBias, fuseAddRelu, fuseGelu, fuseGlu, fuseRmsNorm, fuseSdpa, fuseMulAdd});
+    // A residual Add comes after the steps, so it joins the Conv once they have.
+    return round(round(joined, {fuseScalarChains}), {fuseConvResidual});
 }
 
 }  // namespace onnxi

@@ -22,7 +22,9 @@ void OnnxGraphExecutor::parallelize(int threads)
     // `threads` cores works on it, where the two matrix workers would leave the caller waiting.
     if (threads == 1)
         for (const auto& node : nodes_) {
-            if (node->opType != "MatMul" && node->opType != "Gemm")
+            // A MatMul with its bias row added inside is still a MatMul by its weight.
+            const bool matmul = node->opType == "MatMul" || node->opType == "_FusedMatMulAdd";
+            if (!matmul && node->opType != "Gemm")
                 continue;
             if (node->input.size() < 2)
                 continue;
@@ -32,7 +34,7 @@ void OnnxGraphExecutor::parallelize(int threads)
             const Tensor& w = it->second;
             if (!w.isFloat() || w.rank() != 2 || w.length() < GemmPool::kMinWeightElements)
                 continue;
-            if (node->opType == "MatMul")
+            if (matmul)
                 record(node->input[1], w);
             else
                 record("gemm:" + node->input[1], AttrMap(*node).intOr("transB", 0) != 0 ? opTranspose(w, {1, 0}) : w);
@@ -63,7 +65,8 @@ bool OnnxGraphExecutor::hasPool() const
 std::optional<std::vector<Tensor>> OnnxGraphExecutor::tryPoolOffload(GemmPool& pool, const NodeProto& node,
                                                                      const InputList& inputs, const AttrMap& attrs)
 {
-    const bool isMatMul = node.opType == "MatMul";
+    const bool withBias = node.opType == "_FusedMatMulAdd";
+    const bool isMatMul = node.opType == "MatMul" || withBias;
     if ((!isMatMul && node.opType != "Gemm") || node.input.size() < 2 || inputs.empty() || !inputs[0])
         return std::nullopt;
     const PartitionedWeight* w = pool.weight((isMatMul ? "" : "gemm:") + node.input[1]);
@@ -76,9 +79,12 @@ std::optional<std::vector<Tensor>> OnnxGraphExecutor::tryPoolOffload(GemmPool& p
         const int64_t rows = a.length() / w->k;
         if (rows < GemmPool::kMinRows)
             return std::nullopt;
+        if (withBias && (inputs.size() < 3 || !inputs[2]))
+            return std::nullopt;
         Shape shape(a.shape.begin(), a.shape.end() - 1);
         shape.push_back(w->n);
-        return std::vector<Tensor>{Tensor::fromFloat(pool.matmul(node.input[1], a.floatData, rows).get(), shape)};
+        const Tensor y = Tensor::fromFloat(pool.matmul(node.input[1], a.floatData, rows).get(), shape);
+        return std::vector<Tensor>{withBias ? opAdd(y, *inputs[2]) : y};
     }
     if (a.rank() != 2 || attrs.intOr("transA", 0) != 0 || a.shape[1] != w->k || a.shape[0] < GemmPool::kMinRows)
         return std::nullopt;
