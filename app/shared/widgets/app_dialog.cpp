@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "app/shared/widgets/banded_paint.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/text_block.h"
@@ -248,7 +249,7 @@ void AppDialog::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(rgba(colorsOf(this).bg.card));
-  painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+  paintInBands(painter, QRectF(rect()), [&] { painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius); });
 }
 
 AppDialogButton::AppDialogButton(QString label, std::function<void()> onPressed, AppDialogButtonType type,
