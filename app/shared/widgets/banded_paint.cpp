@@ -9,9 +9,9 @@
 namespace app {
 namespace {
 
-// Rows per band: an antialiased or gradient fill gives up to three spans a row, so a band stays
-// below the hundred spans a blend may take on this thread.
-constexpr int kBandRows = 24;
+// Rows per band: an antialiased translucent stroke (a small ring) gives a dozen spans a row, so
+// a band stays below the hundred spans a blend may take on this thread.
+constexpr int kBandRows = 8;
 
 bool isWholeScale(qreal scale) { return scale >= 1 && std::abs(scale - std::round(scale)) < 1e-9; }
 

@@ -16,7 +16,8 @@ namespace app {
 namespace {
 
 // What the dialogs paint: a translucent barrier, an antialiased translucent card, a gradient
-// button and an image, each of which Qt's raster engine would split across its thread pool.
+// button, an image and a small ring, each of which Qt's raster engine would split across its
+// thread pool.
 void paintScene(QPainter& painter, bool banded) {
   QImage picture(300, 220, QImage::Format_ARGB32_Premultiplied);
   picture.fill(QColor(20, 120, 200, 90));
@@ -33,6 +34,10 @@ void paintScene(QPainter& painter, bool banded) {
     painter.drawRoundedRect(QRectF(20.5, 10.5, 340, 280), 16, 16);
     painter.fillPath(button, gradient);
     painter.drawImage(QPointF(30, 20), picture);
+    painter.setPen(QPen(QColor(200, 200, 200, 128), 2.5));
+    painter.drawEllipse(QRectF(370, 260, 16, 16));
+    painter.setPen(QPen(QColor(0, 120, 255), 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(370, 260, 16, 16), 90 * 16, -200 * 16);
   };
   if (banded) paintInBands(painter, QRectF(0, 0, 400, 300), draw);
   else draw();
