@@ -38,10 +38,11 @@ class AiResponseContent : public QWidget {
 
   explicit AiResponseContent(QWidget* parent = nullptr);
 
-  // Lays a sample reply out off screen, so that the fonts replies are drawn with (code, headers,
-  // tables, their fallbacks for Chinese) are loaded before one streams: loading them takes longer
-  // than a frame. Replies in `context`'s font.
-  static void loadFonts(const QWidget& context);
+  // Lays a sample reply out off screen, a piece (a heading, emphasis and code, a table, a code
+  // block) per turn of the event loop from piece `from` on, so that the fonts replies are drawn
+  // with (code, headers, tables, their fallbacks for Chinese) are loaded before one streams:
+  // loading them takes longer than a frame. Replies in `context`'s font; stops when it goes.
+  static void loadFonts(QWidget* context, int from = 0);
 
   void setContent(const QString& content, bool streaming);
   // Deletes the views of its runs a few milliseconds' worth per turn of the event loop, then calls
