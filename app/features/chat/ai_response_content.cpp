@@ -112,7 +112,7 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
 
 void AiResponseContent::loadFonts(QWidget* context, int from) {
   // One piece per turn of the event loop: the first use of each font takes a frame or more.
-  static const QStringList pieces{QStringLiteral("# 标题 Title"),
+  static const QStringList pieces{QStringLiteral("正文 Text\n\n# 标题 Title"),
                                   QStringLiteral("**粗体** *斜体* `代码` [链接](https://example.com)"),
                                   QStringLiteral("| 列 | Column |\n|---|---|\n| 1 | 2 |"),
                                   QStringLiteral("```cpp\nint value = 42; // 注释 \"文字\"\n```\n")};
