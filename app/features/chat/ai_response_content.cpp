@@ -133,6 +133,16 @@ void AiResponseContent::setContent(const QString& content, bool streaming) {
   preparedOnce_ = true;
 }
 
+void AiResponseContent::setContent(const QString& content, bool streaming, std::optional<QRgb> bodyColor) {
+  const bool recoloured = bodyColor != bodyColor_;
+  bodyColor_ = bodyColor;
+  if (preparedOnce_ && content == content_ && streaming == streaming_) {
+    if (recoloured) render();
+    return;
+  }
+  setContent(content, streaming);
+}
+
 void AiResponseContent::dismantle(std::function<void()> done) {
   hide();
   pieceHighlighting_.stop();

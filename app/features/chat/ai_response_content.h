@@ -45,6 +45,9 @@ class AiResponseContent : public QWidget {
   static void loadFonts(QWidget* context, int from = 0);
 
   void setContent(const QString& content, bool streaming);
+  // The content and the body colour (none: the theme's primary text colour) at once, as a reply
+  // ends: its runs are drawn once, not once for each.
+  void setContent(const QString& content, bool streaming, std::optional<QRgb> bodyColor);
   // Deletes the views of its runs a few milliseconds' worth per turn of the event loop, then calls
   // `done`; nothing is drawn meanwhile. A huge reply's hundreds of views, deleted at once, would
   // hold the window's loop up.
