@@ -49,6 +49,8 @@ namespace {
 
 // About a frame.
 constexpr std::chrono::milliseconds kFailureDialogDelay{16};
+// After the reply fonts (the message list's, at 200 ms), before a first reply is likely to fail.
+constexpr std::chrono::milliseconds kDialogFontLoadDelay{400};
 
 constexpr auto kLogArea = "ai-chat";
 
@@ -88,6 +90,10 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
   syncDraft(controller_.state().draft);
   hadFailure_ = controller_.state().requestFailure.has_value();
   rebuild();
+
+  // A while after the page is shown, while nothing waits, the fonts of the failure dialog are
+  // loaded, so that the first failure's dialog does not load them in the frame it appears in.
+  QTimer::singleShot(kDialogFontLoadDelay, this, [this] { preloadRequestFailureDialogFonts(this); });
 
   // After the first frame: the transfer of the launch payload ("transfer", or the payload itself).
   QTimer::singleShot(0, this, [this] {

@@ -291,6 +291,30 @@ TEST_F(AiComposerHostileProviderTest, EachHostileReplyFailsWithItsReasonAndKeeps
   RecordProperty("peakRssKB", statusKilobytes("VmHWM"));
 }
 
+// The stop button during a flood: the reply stops with what arrived; the time from the click to
+// the end of sending is recorded, not asserted.
+TEST_F(AiComposerHostileProviderTest, AStopDuringAFloodEndsTheReplyWithWhatArrived) {
+  server.enqueue(ai::testing::floodingStream());
+  QTest::keyClicks(page->draftField(), "ask");
+  QTest::keyClick(page->draftField(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return reply().content.size() > 1000; }, 10'000));
+  QElapsedTimer sinceStop;
+  sinceStop.start();
+  sendButton()->click();
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!controller->state().sending) loop.quit();
+  });
+  poll.start(1);
+  QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+  loop.exec();
+  RecordProperty("stopEffectiveMs", static_cast<int>(sinceStop.elapsed()));
+  EXPECT_FALSE(controller->state().sending);
+  EXPECT_EQ(reply().status, ChatMessageStatus::cancelled);
+  EXPECT_TRUE(reply().content.startsWith(QStringLiteral("flood flood"))) << reply().content.left(200).toStdString();
+}
+
 // With no provider set up, the failure's main action leads to the AI settings, not a report.
 TEST_F(AiComposerTest, WithNothingSetUpTheFailuresMainActionOpensTheAiSettings) {
   catalog.catalog.providers.clear();

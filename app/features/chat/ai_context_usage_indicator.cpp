@@ -9,6 +9,7 @@
 #include "app/core/chat/session/ai_context_usage_display.h"
 #include "app/features/chat/ai_chat_formatters.h"
 #include "app/features/chat/ai_composer_placement.h"
+#include "app/shared/widgets/banded_paint.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/view_environment.h"
@@ -147,15 +148,18 @@ void AiContextUsageIndicator::paintEvent(QPaintEvent*) {
   const QRectF ring(QPointF((width() - 16) / 2.0, (height() - 16) / 2.0), QSizeF(16, 16));
   QColor track = QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).selectText);
   track.setAlphaF(0.5 * toolWindowEffectiveOpacity(this));
-  painter.setPen(QPen(track, 2.5));
-  painter.drawEllipse(ring);
   const double ratio = contextUsageRatio(usage_);
-  if (ratio <= 0) return;
   const QColor arc = isContextUsageCritical(usage_) ? QColor::fromRgba(colorsOf(this).brand.danger)
                                                      : QColor::fromRgba(chromeOf(this).accent);
-  painter.setPen(QPen(arc, 2.5, Qt::SolidLine, Qt::RoundCap));
-  // Clockwise from twelve o'clock; Qt angles are in sixteenths of a degree.
-  painter.drawArc(ring, 90 * 16, -static_cast<int>(ratio * 360 * 16));
+  // A translucent antialiased ring gives several spans a row: drawn in bands, off Qt's paint threads.
+  paintInBands(painter, QRectF(rect()), [&] {
+    painter.setPen(QPen(track, 2.5));
+    painter.drawEllipse(ring);
+    if (ratio <= 0) return;
+    painter.setPen(QPen(arc, 2.5, Qt::SolidLine, Qt::RoundCap));
+    // Clockwise from twelve o'clock; Qt angles are in sixteenths of a degree.
+    painter.drawArc(ring, 90 * 16, -static_cast<int>(ratio * 360 * 16));
+  });
 }
 
 void AiContextUsageIndicator::mouseReleaseEvent(QMouseEvent* event) {

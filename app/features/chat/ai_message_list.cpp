@@ -50,7 +50,7 @@ AiMessageList::AiMessageList(AiMessageViewActions actions, QWidget* parent)
   connect(scroll_, &QVariantAnimation::finished, this, [this] { followEnd_ = true; relayout(); });
   // Shortly after the list is shown, while nothing waits, the fonts of replies are loaded, so that
   // the first reply that streams does not load them in one of its frames.
-  QTimer::singleShot(kFontLoadDelayMs, this, [this] { AiResponseContent::loadFonts(*this); });
+  QTimer::singleShot(kFontLoadDelayMs, this, [this] { AiResponseContent::loadFonts(this); });
   // The user scrolling away stops the list from following the end.
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
     scroll_->stop();

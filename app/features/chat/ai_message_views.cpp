@@ -218,11 +218,13 @@ class AssistantMessage : public AiMessageView {
     if (ended) {
       delete std::exchange(progressRow_, nullptr);
       progress_ = nullptr;
-      content_->setBodyColor(bodyColor(now.status));
       addEndButtons(now);
       actions_->setEditable(true);
+      // Its final text in its final colour, drawn once.
+      content_->setContent(now.content, false, bodyColor(now.status));
+    } else {
+      content_->setContent(now.content, now.status == ChatMessageStatus::sending);
     }
-    content_->setContent(now.content, now.status == ChatMessageStatus::sending);
     actions_->setCopyText(now.content);
     if (toggle_) toggle_->setText(thinkingLabel(now.thinkingCount));
     if (reasoningText_ && now.reasoning) reasoningText_->setText(*now.reasoning);

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "app/features/chat/reply_html.h"
@@ -88,6 +89,8 @@ SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view)
 constexpr qint64 kHighlightBudgetNs = 6'000'000;
 // Drawing of a streamed text's runs per turn, with their layout, before their paint.
 constexpr qint64 kDrawBudgetNs = 8'000'000;
+// Between two pieces of the font loading.
+constexpr std::chrono::milliseconds kFontPieceGap{16};
 // Deleting the views of runs per turn.
 constexpr qint64 kDismantleBudgetNs = 4'000'000;
 
@@ -106,15 +109,19 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   connect(&drawingRest_, &QTimer::timeout, this, &AiResponseContent::render);
 }
 
-void AiResponseContent::loadFonts(const QWidget& context) {
-  static const QString sample = QStringLiteral(
-      "# 标题 Title\n\n**粗体** *斜体* `代码` [链接](https://example.com)\n\n| 列 | Column |\n|---|---|\n| 1 | 2 |\n\n"
-      "```cpp\nint value = 42; // 注释 \"文字\"\n```\n");
+void AiResponseContent::loadFonts(QWidget* context, int from) {
+  // One piece per turn of the event loop: the first use of each font takes a frame or more.
+  static const QStringList pieces{QStringLiteral("正文 Text\n\n# 标题 Title"),
+                                  QStringLiteral("**粗体** *斜体* `代码` [链接](https://example.com)"),
+                                  QStringLiteral("| 列 | Column |\n|---|---|\n| 1 | 2 |"),
+                                  QStringLiteral("```cpp\nint value = 42; // 注释 \"文字\"\n```\n")};
   QTextDocument document;
-  setUpRunDocument(&document, context);
-  document.setHtml(renderReplyHtml({separateReplyTables(sample)}, {}).html);
+  setUpRunDocument(&document, *context);
+  document.setHtml(renderReplyHtml({separateReplyTables(pieces[from])}, {}).html);
   document.setTextWidth(400);
   document.size();  // lays the text out, which loads its fonts
+  if (from + 1 < pieces.size())
+    QTimer::singleShot(kFontPieceGap, context, [context, from] { loadFonts(context, from + 1); });
 }
 
 void AiResponseContent::setContent(const QString& content, bool streaming) {
@@ -124,6 +131,16 @@ void AiResponseContent::setContent(const QString& content, bool streaming) {
   prepare();
   render();
   preparedOnce_ = true;
+}
+
+void AiResponseContent::setContent(const QString& content, bool streaming, std::optional<QRgb> bodyColor) {
+  const bool recoloured = bodyColor != bodyColor_;
+  bodyColor_ = bodyColor;
+  if (preparedOnce_ && content == content_ && streaming == streaming_) {
+    if (recoloured) render();
+    return;
+  }
+  setContent(content, streaming);
 }
 
 void AiResponseContent::dismantle(std::function<void()> done) {

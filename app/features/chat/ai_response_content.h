@@ -38,12 +38,16 @@ class AiResponseContent : public QWidget {
 
   explicit AiResponseContent(QWidget* parent = nullptr);
 
-  // Lays a sample reply out off screen, so that the fonts replies are drawn with (code, headers,
-  // tables, their fallbacks for Chinese) are loaded before one streams: loading them takes longer
-  // than a frame. Replies in `context`'s font.
-  static void loadFonts(const QWidget& context);
+  // Lays a sample reply out off screen, a piece (text and a heading, emphasis and code, a table, a
+  // code block) per turn of the event loop from piece `from` on, so that the fonts replies are drawn
+  // with (code, headers, tables, their fallbacks for Chinese) are loaded before one streams:
+  // loading them takes longer than a frame. Replies in `context`'s font; stops when it goes.
+  static void loadFonts(QWidget* context, int from = 0);
 
   void setContent(const QString& content, bool streaming);
+  // The content and the body colour (none: the theme's primary text colour) at once, as a reply
+  // ends: its runs are drawn once, not once for each.
+  void setContent(const QString& content, bool streaming, std::optional<QRgb> bodyColor);
   // Deletes the views of its runs a few milliseconds' worth per turn of the event loop, then calls
   // `done`; nothing is drawn meanwhile. A huge reply's hundreds of views, deleted at once, would
   // hold the window's loop up.

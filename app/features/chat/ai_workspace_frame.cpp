@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "app/core/chat/session/ai_chat_controller.h"
+#include "app/shared/widgets/banded_paint.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -23,7 +24,10 @@ class Scrim : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, int(0.45 * 255))); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paintInBands(painter, QRectF(rect()), [&] { painter.fillRect(rect(), QColor(0, 0, 0, int(0.45 * 255))); });
+  }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (onTap_) onTap_();
   }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "app/shared/widgets/banded_paint.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/text_block.h"
@@ -244,11 +245,21 @@ bool AppDialog::event(QEvent* event) {
 }
 
 void AppDialog::paintEvent(QPaintEvent*) {
+  const QRgb color = colorsOf(this).bg.card;
+  const qreal dpr = devicePixelRatioF();
+  if (card_.size() != size() * dpr || card_.devicePixelRatio() != dpr || cardColor_ != color) {
+    card_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    card_.setDevicePixelRatio(dpr);
+    card_.fill(Qt::transparent);
+    cardColor_ = color;
+    QPainter painter(&card_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(rgba(color));
+    paintInBands(painter, QRectF(rect()), [&] { painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius); });
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(rgba(colorsOf(this).bg.card));
-  painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+  paintInBands(painter, QRectF(rect()), [&] { painter.drawImage(QPointF(0, 0), card_); });
 }
 
 AppDialogButton::AppDialogButton(QString label, std::function<void()> onPressed, AppDialogButtonType type,

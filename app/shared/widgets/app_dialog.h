@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFuture>
+#include <QImage>
 #include <QMargins>
 #include <QString>
 #include <QVariantAnimation>
@@ -79,6 +80,10 @@ class AppDialog : public QWidget {
   QWidget* divider_ = nullptr;
   QWidget* body_ = nullptr;
   QWidget* actionsSlot_ = nullptr;
+  // The card drawn once for its size and colour: a dialog repaints over and over while what lies
+  // under its barrier changes, and an image is the cheapest thing to draw again.
+  QImage card_;
+  QRgb cardColor_ = 0;
 };
 
 // Shows an AppDialog modally. Closing with AppModalRoute::closeWith(widgetInside, value) gives that

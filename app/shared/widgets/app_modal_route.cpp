@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/banded_paint.h"
 
 namespace app {
 namespace {
@@ -107,11 +108,13 @@ void AppModalRoute::relayout() {
 
 void AppModalRoute::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), options_.barrierColor);
-  if (options_.shadow && content_->isVisible()) {
-    shadowPainter_.paint(painter, QRectF(content_->geometry()), options_.shadow->radius, options_.shadow->color,
-                          options_.shadow->offset, options_.shadow->blur);
-  }
+  const bool shadow = options_.shadow && content_->isVisible();
+  // The translucent barrier and the shadow cover the window: drawn in bands, off Qt's paint threads.
+  paintInBands(painter, QRectF(rect()), [&] {
+    painter.fillRect(rect(), options_.barrierColor);
+    if (shadow) shadowPainter_.paint(painter, QRectF(content_->geometry()), options_.shadow->radius, options_.shadow->color,
+                                     options_.shadow->offset, options_.shadow->blur);
+  });
 }
 
 void AppModalRoute::mousePressEvent(QMouseEvent* event) {

@@ -1,12 +1,16 @@
 #include "app/shared/widgets/app_request_failure_dialog.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <functional>
+#include <vector>
 
 #include "app/core/ai/gateway/ai_failure_diagnostics.h"
 #include "app/shared/widgets/app_dialog.h"
@@ -16,6 +20,9 @@
 
 namespace app {
 namespace {
+
+// Between two fonts of the preloading.
+constexpr std::chrono::milliseconds kFontPieceGap{16};
 
 // Explicit colours of the dialog's look: a dialog of a dark tool window would otherwise take the
 // process's palette, which may be another window's light one.
@@ -84,6 +91,13 @@ class DisclosureHeader : public QWidget {
   bool open_ = false;
 };
 
+QFont logFont() {
+  QFont mono(QStringLiteral("Consolas"));
+  mono.setStyleHint(QFont::Monospace);
+  mono.setPixelSize(12);
+  return mono;
+}
+
 // A titled section whose content shows once the title is clicked; collapsed at first.
 QWidget* collapsible(const QString& title, QWidget* content) {
   auto* section = new QWidget;
@@ -134,10 +148,7 @@ void showAppRequestFailureDialog(QWidget* context, const QString& message, const
   colourText(label, context, &TextColors::primary);
   column->addWidget(label);
   column->addSpacing(8);
-  QFont mono(QStringLiteral("Consolas"));
-  mono.setStyleHint(QFont::Monospace);
-  mono.setPixelSize(12);
-  auto* logBox = selectableText(log, mono, context);
+  auto* logBox = selectableText(log, logFont(), context);
   logBox->setContentsMargins(12, 12, 12, 12);
   logBox->setAutoFillBackground(true);
   QPalette palette = logBox->palette();
@@ -157,6 +168,23 @@ void showAppRequestFailureDialog(QWidget* context, const QString& message, const
   params.scrollable = true;
   params.showHeaderDivider = true;
   showAppDialog<bool>(context, new AppDialog(params, content, actions));
+}
+
+void preloadRequestFailureDialogFonts(QWidget* context, int from) {
+  // The dialog's fonts: title, buttons and the model's parameters, the message, section titles,
+  // notes, the log.
+  const std::vector<QFont> fonts{appFont(17, 700), appFont(14, 600), appFont(13), appFont(13, 600), appFont(12), logFont()};
+  static const QString sample = QStringLiteral("AI 请求失败 查看上报内容 查看技术日志 模型返回参数 · HTTP 500 发送日志 复制错误日志 关闭 {\"error\": 0123456789}");
+  QImage canvas(640, 32, QImage::Format_ARGB32_Premultiplied);
+  canvas.setDevicePixelRatio(context->devicePixelRatioF());
+  canvas.fill(Qt::transparent);
+  {
+    QPainter painter(&canvas);
+    painter.setFont(fonts[std::size_t(from)]);
+    painter.drawText(QPointF(0, 24), sample);  // lays the text out and draws its glyphs
+  }
+  if (from + 1 < int(fonts.size()))
+    QTimer::singleShot(kFontPieceGap, context, [context, from] { preloadRequestFailureDialogFonts(context, from + 1); });
 }
 
 }  // namespace app

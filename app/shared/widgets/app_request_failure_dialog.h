@@ -28,6 +28,11 @@ struct AppRequestFailureOptions {
 void showAppRequestFailureDialog(QWidget* context, const QString& message, const QString& responseBody,
                                  const AppRequestFailureOptions& options = {});
 
+// Draws the dialog's texts in each of its fonts off screen, one font per turn of the event loop
+// from font `from` on, so that the first dialog does not load them in the frame it appears in
+// (each font's first use takes a frame or more). Stops when `context` goes.
+void preloadRequestFailureDialogFonts(QWidget* context, int from = 0);
+
 // The text "复制错误日志" copies, redacted.
 QString requestFailureCopyText(const QString& message, const QString& responseBody,
                                const AppRequestFailureOptions& options);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/shared/widgets/banded_paint.h"
+
 namespace app {
 namespace {
 
@@ -140,7 +142,9 @@ void BoxShadowPainter::paint(QPainter& painter, const QRectF& rect, double corne
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        p.drawRoundedRect(QRectF(QPointF(margin_ * dpr, margin_ * dpr), shape), cornerRadius * dpr, cornerRadius * dpr);
+        paintInBands(p, QRectF(piece.rect()), [&] {
+          p.drawRoundedRect(QRectF(QPointF(margin_ * dpr, margin_ * dpr), shape), cornerRadius * dpr, cornerRadius * dpr);
+        });
       }
       blurImage(piece, sigma);
       // Assembled once here: a scaled draw of the pieces at every paint waits for Qt's paint threads.

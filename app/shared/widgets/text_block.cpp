@@ -21,12 +21,14 @@ void TextBlock::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
   setAccessibleName(text_);
+  forgetLayouts();
   updateGeometry();
   update();
 }
 
 void TextBlock::setFont(const QFont& font) {
   font_ = font;
+  forgetLayouts();
   updateGeometry();
   update();
 }
@@ -43,6 +45,7 @@ void TextBlock::setAlignment(Qt::Alignment alignment) {
 
 void TextBlock::setMaxLines(std::optional<int> maxLines) {
   maxLines_ = maxLines;
+  forgetLayouts();
   updateGeometry();
   update();
 }
@@ -58,6 +61,7 @@ void TextBlock::setWrap(bool wrap) {
   QSizePolicy policy = sizePolicy();
   policy.setHeightForWidth(wrap);
   setSizePolicy(policy);
+  forgetLayouts();
   updateGeometry();
   update();
 }
@@ -70,6 +74,15 @@ double TextBlock::lineAdvance() const {
 }
 
 TextBlock::Layout TextBlock::layoutFor(int width) const {
+  const auto known = layouts_.constFind(width);
+  if (known != layouts_.constEnd()) return *known;
+  if (layouts_.size() >= 4) layouts_.clear();
+  return *layouts_.insert(width, layOut(width));
+}
+
+void TextBlock::forgetLayouts() { layouts_.clear(); }
+
+TextBlock::Layout TextBlock::layOut(int width) const {
   Layout out;
   const QFontMetricsF metrics(font_);
   const double w = std::max(1, width);

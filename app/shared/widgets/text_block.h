@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -47,7 +48,10 @@ class TextBlock : public QWidget {
     QStringList lines;
     bool elided = false;
   };
+  // Kept for the last few widths asked: layouts and paints ask again and again for the same.
   Layout layoutFor(int width) const;
+  Layout layOut(int width) const;
+  void forgetLayouts();
   double lineAdvance() const;
 
   QString text_;
@@ -57,6 +61,7 @@ class TextBlock : public QWidget {
   std::optional<int> maxLines_;
   std::optional<double> lineHeight_;
   bool wrap_ = true;
+  mutable QHash<int, Layout> layouts_;
 };
 
 }  // namespace app

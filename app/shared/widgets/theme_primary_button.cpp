@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "app/shared/widgets/banded_paint.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/view_environment.h"
 
@@ -70,14 +71,15 @@ void ThemePrimaryButton::paintEvent(QPaintEvent*) {
   const double r = params_.borderRadius;
   QPainterPath shape;
   shape.addRoundedRect(box, r, r);
+  // A gradient's antialiased edge gives several spans a row: filled in bands, off Qt's paint threads.
   if (isEnabledButton()) {
     const PrimaryGradient g = controls.primaryGradient(states_);
     QLinearGradient gradient(box.topLeft(), box.topRight());
     gradient.setColorAt(0, QColor::fromRgba(g.start));
     gradient.setColorAt(1, QColor::fromRgba(g.end));
-    painter.fillPath(shape, gradient);
+    paintInBands(painter, box, [&] { painter.fillPath(shape, gradient); });
   } else {
-    painter.fillPath(shape, QColor::fromRgba(controls.off));
+    paintInBands(painter, box, [&] { painter.fillPath(shape, QColor::fromRgba(controls.off)); });
   }
   if (focused_) {
     QPainterPath inner;

@@ -2,14 +2,38 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 
 namespace app::ai {
 namespace {
 
 constexpr qint64 kReadBuffer = 1 << 20;
 constexpr qint64 kChunk = 64 << 10;
+
+// Cookies a reply sets are dropped: no exchange sends what an earlier one was told.
+class NoCookies : public QNetworkCookieJar {
+ public:
+  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+// One manager per thread, kept while the thread lives: a manager that goes joins its HTTP thread,
+// which held the caller's event loop up for as long as that thread took to end.
+QNetworkAccessManager& threadNetwork() {
+  thread_local QPointer<QNetworkAccessManager> manager;
+  if (!manager) {
+    manager = new QNetworkAccessManager;
+    manager->setCookieJar(new NoCookies);
+    QCoreApplication* app = QCoreApplication::instance();
+    QThread* thread = QThread::currentThread();
+    if (app && thread == app->thread()) manager->setParent(app);
+    else QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater);
+  }
+  return *manager;
+}
 
 }  // namespace
 
@@ -37,7 +61,7 @@ AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArr
   // Streamed replies must arrive as they are written, not after a decompressing buffer.
   request.setRawHeader("Accept-Encoding", "identity");
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-  reply_ = network_.sendCustomRequest(request, method, body);
+  reply_ = threadNetwork().sendCustomRequest(request, method, body);
   reply_->setReadBufferSize(kReadBuffer);
 
   for (QTimer* timer : timers()) timer->setSingleShot(true);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -46,8 +45,9 @@ class AiHttpError : public std::runtime_error {
   QString message_;
 };
 
-// One HTTP exchange (the AI providers, model discovery, the signed cloud API): its own network
-// manager, separate connect, send and receive time-outs (the receive time-out counts from the
+// One HTTP exchange (the AI providers, model discovery, the signed cloud API): the thread's shared
+// network manager, which keeps no cookies (an exchange learns nothing from the ones before it),
+// separate connect, send and receive time-outs (the receive time-out counts from the
 // last byte that arrived), cancellation by the caller's token with its reason, every status
 // accepted, no redirects followed (a redirect is a status like any other) and the reply body read
 // piece by piece as it arrives. Keys travel only over https, or to a loopback host; TLS peers are
@@ -96,7 +96,6 @@ class AiHttpExchange {
   void fail(AiHttpError::Kind kind, const QString& message);
   void throwIfFailed() const;
 
-  QNetworkAccessManager network_;
   QPointer<QNetworkReply> reply_;
   common::CancelToken cancel_;
   int cancelCallback_ = -1;

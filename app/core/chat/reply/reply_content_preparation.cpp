@@ -94,6 +94,13 @@ void ReplyTablePreparer::write(const QString& line, const QString* next, Scan& s
 QString ReplyTablePreparer::prepare(const QString& content) {
   if (!content.startsWith(settledContent_)) reset();
   const QStringView rest = QStringView(content).mid(settledContent_.size());
+  // Two lines or fewer settle nothing, and without a '|' or a CR they are written as they are: a
+  // growing paragraph of one endless line is not copied and matched line by line at every update.
+  if (rest.count(u'\n') <= 1 && !rest.contains(u'|') && !rest.contains(u'\r')) {
+    QString out = settledPrepared_;
+    out.append(rest);
+    return out;
+  }
   const std::vector<SourceLine> lines = splitLines(rest);
   // A line's outcome depends on the line after it, so it holds once that line is complete.
   const std::size_t settling = lines.size() > 2 ? lines.size() - 2 : 0;

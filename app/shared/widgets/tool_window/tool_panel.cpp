@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/shared/widgets/banded_paint.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
@@ -104,7 +105,8 @@ void ToolPanel::paintEvent(QPaintEvent*) {
   const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
   p.setPen(QPen(panelColor(palette.panelBorder, opacity), 1));
   p.setBrush(panelColor(palette.panel, opacity));
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+  // Translucent over the window: drawn in bands, off Qt's paint threads.
+  paintInBands(p, QRectF(rect()), [&] { p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9); });
 }
 
 ToolPanelIconButton::ToolPanelIconButton(AppIcon icon, std::function<void()> onPressed, QWidget* parent)
