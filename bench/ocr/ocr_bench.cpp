@@ -126,10 +126,13 @@ void endToEnd(benchmark::State& state, OcrInferenceService& service) {
 }
 
 // The diagnostic split of every image in `paths`, each once per iteration: per stage the median
-// over all of their runs.
+// over all of their runs. Stages are wall times in the pipeline's order: the detector (input,
+// model, boxes), cutting the crops, recognition (batches, inputs, model runs, decoding, and the
+// classifier for unsure crops) and ordering (reading order and joining). The model counters sum
+// each stage's model calls, which overlap the work around them.
 void split(benchmark::State& state, OcrInferenceService& service, const std::vector<QString>& paths) {
   for (const auto& path : paths) recognize(service, path, true);  // warm: sessions loaded
-  std::vector<double> decode, det, detRun, crops, cls, clsRun, rec, recRun, total, transport, lines, batches;
+  std::vector<double> decode, det, detRun, crops, rec, clsRun, recRun, ordering, total, transport, lines, batches;
   for (auto _ : state)
     for (const auto& path : paths) {
       const auto reply = recognize(service, path, true);
@@ -139,14 +142,12 @@ void split(benchmark::State& state, OcrInferenceService& service, const std::vec
       decode.push_back(common::numberOf(block, "imageDecodeMs").value_or(0.0));
       det.push_back(stage(t, {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms"}));
       detRun.push_back(stage(t, {"det_worker_call_ms"}));
+      const double cutMs = stage(t, {"crop_cut_ms"});
+      crops.push_back(cutMs);
+      rec.push_back(stage(t, {"rec_pipeline_ms"}) - cutMs);
       clsRun.push_back(stage(t, {"cls_worker_call_ms"}));
       recRun.push_back(stage(t, {"rec_worker_call_ms"}));
-      const double clsMs = stage(t, {"cls_preprocess_ms", "cls_worker_call_ms"});
-      const double recMs =
-          stage(t, {"rec_batch_prepare_ms", "rec_preprocess_ms", "rec_worker_call_ms", "rec_decode_ms"});
-      cls.push_back(clsMs);
-      rec.push_back(recMs);
-      crops.push_back(common::numberOf(t, "rec_pipeline_ms").value_or(0.0) - clsMs - recMs);
+      ordering.push_back(stage(t, {"final_postprocess_ms"}));
       total.push_back(common::numberOf(t, "pipeline_total_ms").value_or(0.0));
       // The worker's side of moving tensors: base64 decoding, tensor creation, output read-back and encoding.
       transport.push_back(common::numberOf(block, "workerTransportSerializationMs").value_or(0.0));
@@ -158,11 +159,11 @@ void split(benchmark::State& state, OcrInferenceService& service, const std::vec
   state.counters["decode_ms"] = median(decode);
   state.counters["detection_ms"] = median(det);
   state.counters["det_model_ms"] = median(detRun);
+  state.counters["crops_ms"] = median(crops);
+  state.counters["recognition_ms"] = median(rec);
   state.counters["cls_model_ms"] = median(clsRun);
   state.counters["rec_model_ms"] = median(recRun);
-  state.counters["crops_ms"] = median(crops);
-  state.counters["classification_ms"] = median(cls);
-  state.counters["recognition_ms"] = median(rec);
+  state.counters["ordering_ms"] = median(ordering);
   state.counters["pipeline_ms"] = median(total);
   state.counters["worker_transport_ms"] = median(transport);
 }
