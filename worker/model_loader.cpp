@@ -102,6 +102,8 @@ Expected<OrtSessionPtr> CreateCandidateSession(const Json& request, const std::s
   if (!refused) refused = api->SetInterOpNumThreads(options.get(), 1);
   // Denormals flushed to zero on the pool threads (see FlushDenormalsOnThisThread).
   if (!refused) refused = api->AddSessionConfigEntry(options.get(), platform::kOrtDenormalAsZeroKey, "1");
+  // Pool threads block between tasks (see kOrtIntraOpSpinningKey).
+  if (!refused) refused = api->AddSessionConfigEntry(options.get(), platform::kOrtIntraOpSpinningKey, "0");
   if (!refused) refused = api->SetSessionExecutionMode(options.get(), ORT_SEQUENTIAL);
   if (!refused && useDirectMl) refused = api->DisableMemPattern(options.get());
   if (!refused) refused = api->DisableCpuMemArena(options.get());

@@ -7,6 +7,8 @@
 //   ocr_bench --recognize-set DIR      recognises it into DIR/predictions.json (score.py scores it)
 //   ocr_bench --desktop-lines FILE     writes the desktop's lines (text, box, rotation) from the worker
 //   ocr_bench --diagnostic PNG         prints the worker route's diagnostic reply for one image
+// The models run on BENCH_CPU_THREADS threads (4 by default) whatever CPUs the bench is pinned to:
+// the app's default, half the processors it may use, would halve them under taskset.
 #include <algorithm>
 #include <cstring>
 
@@ -63,6 +65,35 @@ struct World {
 
 World* world = nullptr;
 
+qint64 benchThreads() {
+  bool ok = false;
+  const int threads = qEnvironmentVariableIntValue("BENCH_CPU_THREADS", &ok);
+  return ok && threads >= 1 && threads <= 8 ? threads : 4;
+}
+
+void runOnBenchThreads(OcrInferenceService& service, app::NativeInferenceBridge& bridge) {
+  service.setRunnerFactory([&bridge](const QString& folder, const app::OcrBackendDecision& decision) {
+    auto runner = std::make_shared<app::NativeTensorRunner>(bridge, folder, decision, benchThreads());
+    return app::OcrRunnerHandle{runner, [runner] { return runner->dispose(); }};
+  });
+}
+
+// The build's own folders where the environment names none.
+void defaultToThisBuild() {
+  const std::pair<const char*, const char*> defaults[] = {{"TOLVANE_DEPS_DIR", OCR_BENCH_DEPS_DIR},
+                                                         {"TOLVANE_BIN_DIR", OCR_BENCH_BIN_DIR},
+                                                         {"TOLVANE_TEST_LAUNCHER", OCR_BENCH_LAUNCHER}};
+  for (const auto& [name, value] : defaults)
+    if (qEnvironmentVariableIsEmpty(name)) qputenv(name, value);
+}
+
+// A failed set-up reply, with the route it came from.
+bool setUpAnswered(const char* route, const Json& reply) {
+  if (reply["ok"] == true) return true;
+  fprintf(stderr, "%s route: %s\n", route, common::writeJson(reply).c_str());
+  return false;
+}
+
 Json recognize(OcrInferenceService& service, const QString& path, bool diagnostic) {
   return common::waitForTask(app::answerOcrRecognize(service, {{"imagePath", path.toStdString()}, {"diagnostic", diagnostic}}));
 }
@@ -95,10 +126,13 @@ void endToEnd(benchmark::State& state, OcrInferenceService& service) {
 }
 
 // The diagnostic split of every image in `paths`, each once per iteration: per stage the median
-// over all of their runs.
+// over all of their runs. Stages are wall times in the pipeline's order: the detector (input,
+// model, boxes), cutting the crops, recognition (batches, inputs, model runs, decoding, and the
+// classifier for unsure crops) and ordering (reading order and joining). The model counters sum
+// each stage's model calls, which overlap the work around them.
 void split(benchmark::State& state, OcrInferenceService& service, const std::vector<QString>& paths) {
   for (const auto& path : paths) recognize(service, path, true);  // warm: sessions loaded
-  std::vector<double> decode, det, detRun, crops, cls, clsRun, rec, recRun, total, transport, lines, batches;
+  std::vector<double> decode, det, detRun, crops, rec, clsRun, recRun, ordering, total, transport, lines, batches;
   for (auto _ : state)
     for (const auto& path : paths) {
       const auto reply = recognize(service, path, true);
@@ -108,14 +142,12 @@ void split(benchmark::State& state, OcrInferenceService& service, const std::vec
       decode.push_back(common::numberOf(block, "imageDecodeMs").value_or(0.0));
       det.push_back(stage(t, {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms"}));
       detRun.push_back(stage(t, {"det_worker_call_ms"}));
+      const double cutMs = stage(t, {"crop_cut_ms"});
+      crops.push_back(cutMs);
+      rec.push_back(stage(t, {"rec_pipeline_ms"}) - cutMs);
       clsRun.push_back(stage(t, {"cls_worker_call_ms"}));
       recRun.push_back(stage(t, {"rec_worker_call_ms"}));
-      const double clsMs = stage(t, {"cls_preprocess_ms", "cls_worker_call_ms"});
-      const double recMs =
-          stage(t, {"rec_batch_prepare_ms", "rec_preprocess_ms", "rec_worker_call_ms", "rec_decode_ms"});
-      cls.push_back(clsMs);
-      rec.push_back(recMs);
-      crops.push_back(common::numberOf(t, "rec_pipeline_ms").value_or(0.0) - clsMs - recMs);
+      ordering.push_back(stage(t, {"final_postprocess_ms"}));
       total.push_back(common::numberOf(t, "pipeline_total_ms").value_or(0.0));
       // The worker's side of moving tensors: base64 decoding, tensor creation, output read-back and encoding.
       transport.push_back(common::numberOf(block, "workerTransportSerializationMs").value_or(0.0));
@@ -127,11 +159,11 @@ void split(benchmark::State& state, OcrInferenceService& service, const std::vec
   state.counters["decode_ms"] = median(decode);
   state.counters["detection_ms"] = median(det);
   state.counters["det_model_ms"] = median(detRun);
+  state.counters["crops_ms"] = median(crops);
+  state.counters["recognition_ms"] = median(rec);
   state.counters["cls_model_ms"] = median(clsRun);
   state.counters["rec_model_ms"] = median(recRun);
-  state.counters["crops_ms"] = median(crops);
-  state.counters["classification_ms"] = median(cls);
-  state.counters["recognition_ms"] = median(rec);
+  state.counters["ordering_ms"] = median(ordering);
   state.counters["pipeline_ms"] = median(total);
   state.counters["worker_transport_ms"] = median(transport);
 }
@@ -195,22 +227,27 @@ bool setUp(World& w) {
   options.hostProgramDirectory = w.files.filePath("host");
   w.hostBridge = std::make_unique<app::NativeInferenceBridge>(w.appSide, w.hostCoordinator, options);
   w.onHost = std::make_unique<OcrInferenceService>(w.registry, w.downloads, *w.hostBridge);
+  runOnBenchThreads(*w.onHost, *w.hostBridge);
   w.desktop = app::testing::saveTempImage(w.files, "desktop.png", app::bench::desktopScene().image);
   for (const auto& scene : app::bench::qualityScenes())
     w.qualitySet.push_back(app::testing::saveTempImage(w.files, scene.name + ".png", scene.image));
   for (const auto& screen : app::testing::ocrScreenSet())
     w.screenSet.push_back(app::testing::saveTempImage(w.files, "screen-set-" + screen.name + ".png", screen.image));
   const auto viaHost = recognize(*w.onHost, w.desktop, false);
+  if (!setUpAnswered("host", viaHost)) return false;
   w.worker = std::make_unique<app::testing::OcrWorkerEnvironment>();
   if (!w.worker->ready()) {
     fprintf(stderr, "no worker: %s\n", w.worker->why().c_str());
     return false;
   }
   w.onWorker = std::make_unique<OcrInferenceService>(w.registry, w.downloads, w.worker->bridge());
+  runOnBenchThreads(*w.onWorker, w.worker->bridge());
   const auto viaWorker = recognize(*w.onWorker, w.desktop, false);
-  fprintf(stderr, "desktop: %zu lines; worker and host routes give %s text\n", viaWorker["lines"].size(),
-          viaWorker["text"] == viaHost["text"] ? "the same" : "DIFFERENT");
-  return viaWorker["ok"] == true && viaHost["ok"] == true;
+  if (!setUpAnswered("worker", viaWorker)) return false;
+  fprintf(stderr, "desktop: %zu lines; worker and host routes give %s text; models on %lld threads\n",
+          viaWorker["lines"].size(), viaWorker["text"] == viaHost["text"] ? "the same" : "DIFFERENT",
+          static_cast<long long>(benchThreads()));
+  return true;
 }
 
 // `canvas` empty: the scenes as they are; else each scene on an empty screen of that size, its
@@ -264,6 +301,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-set") == 0) return writeSet(QString::fromLocal8Bit(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "--write-sparse-set") == 0)
     return writeSet(QString::fromLocal8Bit(argv[2]), QSize(1920, 1080));
+  defaultToThisBuild();
   World w;
   world = &w;
   if (!setUp(w)) return 1;

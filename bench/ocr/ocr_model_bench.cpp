@@ -48,15 +48,17 @@ void check(OrtStatus* status) {
 }
 
 // Session options side by side: the worker's, then each candidate change on its own or with
-// the arena. Every variant keeps the worker's spinning pool threads.
+// the arena. Pool threads block between tasks, as the worker's do, unless a variant spins.
 struct Variant {
   const char* name;
   bool arena = false;
   const char* dynamicBlockBase = nullptr;  // the pool's shrinking shares of a loop, as ORT names it
   GraphOptimizationLevel level = ORT_ENABLE_ALL;
+  bool spinning = false;
 };
 const Variant kVariants[] = {
     {"worker_ms"},
+    {"spinning_ms", false, nullptr, ORT_ENABLE_ALL, true},
     {"arena_ms", true},
     {"dynamic_block_ms", false, "4"},
     {"arena_dynamic_block_ms", true, "4"},
@@ -74,6 +76,7 @@ platform::OrtSessionPtr openSession(const QString& file, int threads, int varian
   check(api->SetIntraOpNumThreads(options, threads));
   check(api->SetInterOpNumThreads(options, 1));
   check(api->AddSessionConfigEntry(options, platform::kOrtDenormalAsZeroKey, "1"));
+  check(api->AddSessionConfigEntry(options, platform::kOrtIntraOpSpinningKey, chosen.spinning ? "1" : "0"));
   check(api->SetSessionExecutionMode(options, ORT_SEQUENTIAL));
   check(api->SetSessionGraphOptimizationLevel(options, chosen.level));
   if (!chosen.arena) check(api->DisableCpuMemArena(options));
@@ -159,7 +162,9 @@ Inputs prepare() {
     rec.data.resize(batch.size() * perCrop);
     for (std::size_t k = 0; k < batch.size(); ++k)
       app::resizeToChw(crops[batch[k]], width, 48, rec.data.data() + k * perCrop, {.bgr = spec.bgrInput});
-    std::fprintf(stderr, "rec batch [%zu,3,48,%d]\n", batch.size(), width);
+    std::fprintf(stderr, "rec batch [%zu,3,48,%d]:", batch.size(), width);
+    for (const std::size_t i : batch) std::fprintf(stderr, " %d", widths[i]);
+    std::fprintf(stderr, "\n");
     prepared.rec.push_back(std::move(rec));
   }
   std::fprintf(stderr, "det [1,3,%d,%d], %zu crops, %zu rec batches\n", size.height, size.width, crops.size(),

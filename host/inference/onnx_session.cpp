@@ -137,6 +137,8 @@ void loadSessionSteps(const std::string& path, int intraOpThreads, OnnxLoadCompl
   if (status == nullptr) status = api->SetInterOpNumThreads(options, 1);
   // Denormals flushed to zero on the pool threads (see FlushDenormalsOnThisThread).
   if (status == nullptr) status = api->AddSessionConfigEntry(options, platform::kOrtDenormalAsZeroKey, "1");
+  // Pool threads block between tasks (see kOrtIntraOpSpinningKey).
+  if (status == nullptr) status = api->AddSessionConfigEntry(options, platform::kOrtIntraOpSpinningKey, "0");
   if (status == nullptr) status = api->SetSessionExecutionMode(options, ORT_SEQUENTIAL);
   if (status != nullptr) {
     completion.failure = "ConfigureSession: " + platform::OrtStatusMessage(status);

@@ -27,6 +27,11 @@ std::string OrtStatusMessage(OrtStatus* status);
 // thread that calls Run computes too and is flushed by this call before each run.
 inline constexpr char kOrtDenormalAsZeroKey[] = "session.set_denormal_as_zero";
 void FlushDenormalsOnThisThread();
+// By default the runtime's pool threads spin while they wait for work. Where the CPUs are shared
+// (the worker's CPU cap, other programs, the app's own pixel work) the spinning threads take the
+// time of the one that still computes, and every parallel step waits for that one: a screenshot's
+// OCR took 1.6 to 2.6 times as long at a load of 10 to 20. Blocking costs a wake-up per step.
+inline constexpr char kOrtIntraOpSpinningKey[] = "session.intra_op.allow_spinning";
 
 struct OrtValueRelease {
   void operator()(OrtValue* value) const { GetOrtApi()->ReleaseValue(value); }

@@ -25,11 +25,12 @@ QByteArray floatBytesOf(const std::vector<float>& values) {
 InferencePlanBackend defaultOcrBackend() { return OcrBackendPolicy::requestedBackend(std::optional<QString>()); }
 
 NativeTensorRunner::NativeTensorRunner(NativeInferenceBridge& bridge, QString modelFolder,
-                                       std::optional<OcrBackendDecision> decision)
+                                       std::optional<OcrBackendDecision> decision, std::optional<qint64> cpuThreads)
     : bridge_(bridge),
       modelFolder_(std::move(modelFolder)),
       decision_(std::move(decision)),
-      backend_(decision_ ? decision_->selectedBackend : defaultOcrBackend()) {}
+      backend_(decision_ ? decision_->selectedBackend : defaultOcrBackend()),
+      cpuThreads_(cpuThreads) {}
 
 QCoro::Task<NativeTensorRunner::SessionPtr> NativeTensorRunner::loadSession(QString modelFile) {
   for (const auto& [file, session] : sessions_)
@@ -39,7 +40,8 @@ QCoro::Task<NativeTensorRunner::SessionPtr> NativeTensorRunner::loadSession(QStr
       .taskKind = QStringLiteral("ocr"),
       .modelId = modelFile,
       .backend = backend_,
-      .cpuThreads = InferenceExecutionPlan::localCpu(modelFile, QString(), QStringLiteral("ocr")).cpuThreads(),
+      .cpuThreads = cpuThreads_ ? cpuThreads_
+                                : InferenceExecutionPlan::localCpu(modelFile, QString(), QStringLiteral("ocr")).cpuThreads(),
   });
   auto session = co_await bridge_.loadModel(QDir(modelFolder_).filePath(modelFile), plan, modelFile,
                                             InferencePriority::interactive, QStringLiteral("ocr"));

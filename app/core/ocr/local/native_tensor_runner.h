@@ -42,7 +42,9 @@ struct OcrRecCompactTensor {
 // request so a cancellation reaches them; keeps execution reports for diagnostic requests.
 class NativeTensorRunner {
  public:
-  NativeTensorRunner(NativeInferenceBridge& bridge, QString modelFolder, std::optional<OcrBackendDecision> decision);
+  // `cpuThreads` none: the execution plan's default (half the processors this process may use).
+  NativeTensorRunner(NativeInferenceBridge& bridge, QString modelFolder, std::optional<OcrBackendDecision> decision,
+                     std::optional<qint64> cpuThreads = std::nullopt);
   NativeTensorRunner(const NativeTensorRunner&) = delete;
   NativeTensorRunner& operator=(const NativeTensorRunner&) = delete;
 
@@ -80,6 +82,7 @@ class NativeTensorRunner {
   QString modelFolder_;
   std::optional<OcrBackendDecision> decision_;
   InferencePlanBackend backend_;
+  std::optional<qint64> cpuThreads_;
   std::vector<std::pair<QString, SessionPtr>> sessions_;  // load order
   std::map<QString, std::map<SessionPtr, std::set<QString>>> activeRuns_;
   std::map<QString, std::vector<OcrExecutionReport>> reports_;

@@ -217,6 +217,7 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
   };
   const bool diagnostic = diagnostics.enabled();
   // Cutting and hashing are pixel work: one trip off the event loop, the boxes shared out.
+  auto cutting = diagnostics.startStage();
   std::vector<Cut> cuts;
   co_await offThread([&out = cuts, &image, &boxes, diagnostic] {
     std::vector<Cut> all(boxes.size());
@@ -239,6 +240,8 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
     for (auto& cut : all)
       if (cut.crop.width() >= 4 && cut.crop.height() >= 4) out.push_back(std::move(cut));
   });
+  // The whole trip, hashing included: "crop_prepare_ms" is the hashing's share.
+  diagnostics.recordStage("crop_cut_ms", cutting);
   std::vector<RecCrop> crops, asOnScreen;
   for (auto& cut : cuts) {
     if (diagnostic) {

@@ -151,6 +151,21 @@ TEST_F(OcrPipelineTest, BlankImageRunsOnlyTheDetector) {
     EXPECT_TRUE(trace->json.at("stageTimingsMs").contains(key)) << key;
 }
 
+// A runner given a thread count loads its sessions on that many threads, whatever the default.
+TEST_F(OcrPipelineTest, RunnerLoadsItsSessionsOnTheThreadsItIsGiven) {
+  NativeTensorRunner threeThreads(small->env.bridge(), small->folder, std::nullopt, 3);
+  waitForTask(threeThreads.load(OcrModelContract::recognizer()));
+  const QImage crop = testing::renderOcrText({96, 48}, {{"42", 4, 4, 30}});
+  const auto input = normalizeToChw(crop, 96, 48);
+  const std::vector<qint64> shape{1, 3, 48, 96};
+  const OcrRequestContext context{"threads-1", {}};
+  waitForTask(threeThreads.runWithDiagnostics("rec.onnx", input, shape, true, &context));
+  const auto reports = threeThreads.diagnosticExecutionReports("threads-1");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].fields["cpu_threads"], 3);
+  waitForTask(threeThreads.dispose());
+}
+
 TEST_F(OcrPipelineTest, CompactAndFullRecogniserOutputsDecodeAlike) {
   const QImage crop = testing::renderOcrText({300, 48}, {{QString::fromUtf8("Mixed 中文 text 123"), 4, 4, 30}});
   const int width = 300;

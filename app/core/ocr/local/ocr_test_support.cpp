@@ -48,6 +48,12 @@ QString installSmallOcrModel(const QString& modelsRoot, QString* why) {
 }
 
 OcrWorkerEnvironment::OcrWorkerEnvironment() {
+  // Without the launcher the bridge would find no worker and fall back to a host channel that
+  // nothing here answers.
+  if (qEnvironmentVariableIsEmpty("TOLVANE_TEST_LAUNCHER")) {
+    why_ = "TOLVANE_TEST_LAUNCHER (the capped worker launcher) is not set";
+    return;
+  }
   job_ = worker::testing::TestJob::make(kHardCap, 7000, &why_);
   if (!job_) return;
   qputenv("QUORVEL_CPU_GUARD_JOB_NAME", QByteArray::fromStdString(job_->name()));
