@@ -65,6 +65,8 @@ void ensureApplication() {
 }
 }  // namespace app::testing
 
+#include "app/core/foundation/storage/input_file_rule.h"
+#include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "common/wait_for_task.h"
 
@@ -76,5 +78,18 @@ std::unique_ptr<HistoryService> startedHistory(const QString& directory) {
   auto service = std::make_unique<HistoryService>(config);
   common::waitForTask(service->initialize(std::nullopt));
   return service;
+}
+
+MainWindowHistory startedMainWindowHistory(const QString& directory, const Prefs& prefs) {
+  HistoryServiceConfig config;
+  config.applicationSupportDirectory = directory;
+  config.prefs = prefs;
+  config.inputRule = std::make_shared<InputFileRule>(std::vector<QString>{directory});
+  MainWindowHistory history;
+  history.service = std::make_unique<HistoryService>(std::move(config));
+  common::waitForTask(history.service->initialize());
+  history.handler =
+      std::make_unique<HistorySaveRequestHandler>(*history.service, prefs, [](const std::optional<HistoryRecord>&) {});
+  return history;
 }
 }  // namespace app::testing

@@ -26,10 +26,21 @@ void ensureApplication();
 
 #include <memory>
 
+#include "app/core/foundation/storage/prefs.h"
+
 namespace app {
 class HistoryService;
+class HistorySaveRequestHandler;
 namespace testing {
 // A history service on `directory`, initialised (the application made first); dispose it at the end.
 std::unique_ptr<HistoryService> startedHistory(const QString& directory);
+
+// A main window's history in `directory`, pictures there counting as the user's: the service,
+// initialised, and the handler that answers the tool windows' save messages with it.
+struct MainWindowHistory {
+  std::unique_ptr<HistoryService> service;
+  std::unique_ptr<HistorySaveRequestHandler> handler;
+};
+MainWindowHistory startedMainWindowHistory(const QString& directory, const Prefs& prefs);
 }  // namespace testing
 }  // namespace app

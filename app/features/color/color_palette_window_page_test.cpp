@@ -18,7 +18,7 @@
 #include "app/core/history/history_save_message.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
-#include "app/core/foundation/storage/input_file_rule.h"
+#include "app/core/history/history_test_support.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/shared/widgets/settle_test_support.h"
 #include "app/shared/widgets/widget_test_support.h"
@@ -80,13 +80,9 @@ class WindowActions : public ToolWindowHostScope, public ToolWindowActions {
 class PaletteWindowPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HistoryServiceConfig config;
-    config.applicationSupportDirectory = dir.path();
-    config.prefs = prefs;
-    config.inputRule = std::make_shared<InputFileRule>(std::vector<QString>{dir.path()});
-    history = std::make_unique<HistoryService>(std::move(config));
-    waitForTask(history->initialize());
-    handler = std::make_unique<HistorySaveRequestHandler>(*history, prefs, [](const std::optional<HistoryRecord>&) {});
+    testing::MainWindowHistory started = testing::startedMainWindowHistory(dir.path(), prefs);
+    history = std::move(started.service);
+    handler = std::move(started.handler);
     saves = std::make_unique<HistorySaveClient>([this](QString, MessageName, QString, Json payload) -> QCoro::Task<Json> {
       ++saveMessages;
       co_return co_await historySaveReply(handler.get(), std::move(payload));

@@ -17,7 +17,7 @@
 #include "app/core/history/history_save_message.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
-#include "app/core/foundation/storage/input_file_rule.h"
+#include "app/core/history/history_test_support.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
@@ -85,13 +85,9 @@ ToolInput textInput(const QString& text) {
 class TranslationWindowPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HistoryServiceConfig config;
-    config.applicationSupportDirectory = dir.path();
-    config.prefs = prefs;
-    config.inputRule = std::make_shared<InputFileRule>(std::vector<QString>{dir.path()});
-    history = std::make_unique<HistoryService>(std::move(config));
-    waitForTask(history->initialize());
-    handler = std::make_unique<HistorySaveRequestHandler>(*history, prefs, [](const std::optional<HistoryRecord>&) {});
+    testing::MainWindowHistory started = testing::startedMainWindowHistory(dir.path(), prefs);
+    history = std::move(started.service);
+    handler = std::move(started.handler);
     main.installDefaults();
     main.registry.add(MessageName{"translation.resultRendered"}, MessageRegistry::replyWith(Json::object()));
   }
@@ -148,6 +144,22 @@ class TranslationWindowPageTest : public ::testing::Test {
       }
       co_return Json::object();
     };
+  }
+
+  // A screenshot input over a picture of `size` saved as `name`, whose text the main window reads as "你好".
+  ToolInput screenshot(QSize size, Qt::GlobalColor fill, const QString& name) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(fill);
+    ToolInput image;
+    image.assetId = QStringLiteral("shot");
+    image.kind = ToolInputKind::screenshot;
+    image.path = dir.filePath(name);
+    image.revision = 3;
+    image.width = size.width();
+    image.height = size.height();
+    EXPECT_TRUE(picture.save(image.path)) << image.path.toStdString();
+    main.registry.add(MessageName{"ocr.recognizeRequested"}, MessageRegistry::replyWith(Json{{"text", "你好"}}));
+    return image;
   }
 
   void translateText(const QString& text) {
@@ -261,19 +273,8 @@ TEST_F(TranslationWindowPageTest, AMissingModelShowsInTheStatusLineAndTheTransla
 }
 
 TEST_F(TranslationWindowPageTest, CropsAreCutFromTheUncroppedPictureAndRemovedWhenReplaced) {
-  QImage picture(400, 200, QImage::Format_RGB32);
-  picture.fill(Qt::white);
-  const QString path = dir.filePath("double.png");
-  ASSERT_TRUE(picture.save(path));
-  main.registry.add(MessageName{"ocr.recognizeRequested"}, MessageRegistry::replyWith(Json{{"text", "你好"}}));
+  const ToolInput image = screenshot(QSize(400, 200), Qt::white, QStringLiteral("double.png"));
   open();
-  ToolInput image;
-  image.assetId = QStringLiteral("shot");
-  image.kind = ToolInputKind::screenshot;
-  image.path = path;
-  image.revision = 3;
-  image.width = 400;
-  image.height = 200;
   waitForTask(controller().acceptInput(image));
   settle();
   page->pictureInput().setZoom(9);
@@ -485,17 +486,8 @@ TEST_F(TranslationWindowPageTest, TheLightModelOffersARegularOneOnceForALongText
 }
 
 TEST_F(TranslationWindowPageTest, EscapeLeavesCropModeFirstThenHidesTheWindow) {
-  QImage picture(80, 40, QImage::Format_RGB32);
-  picture.fill(Qt::gray);
-  const QString path = dir.filePath("shot.png");
-  ASSERT_TRUE(picture.save(path));
-  main.registry.add(MessageName{"ocr.recognizeRequested"}, MessageRegistry::replyWith(Json{{"text", "你好"}}));
+  const ToolInput image = screenshot(QSize(80, 40), Qt::gray, QStringLiteral("shot.png"));
   open();
-  ToolInput image;
-  image.assetId = QStringLiteral("shot");
-  image.kind = ToolInputKind::screenshot;
-  image.path = path;
-  image.revision = 3;
   waitForTask(controller().acceptInput(image));
   page->pictureInput().setCropping(true);
   EXPECT_EQ(*page->pictureInput().cropSelection(), QRectF(0.1, 0.1, 0.8, 0.8)) << "an input without a size counts as 1 by 1";

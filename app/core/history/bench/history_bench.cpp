@@ -295,6 +295,13 @@ void BM_ChunkScan(benchmark::State& state) {
   state.counters["chunks"] = static_cast<double>(rows);
 }
 
+// A revision-checked save, as the editor makes one: the next revision over the stored one.
+void saveNextRevision(HistoryDatabase& db, HistoryRecord& record) {
+  const std::int64_t expected = record.contentRevision;
+  record.contentRevision = expected + 1;
+  db.save(record, expected);
+}
+
 // The smart page right after a save: the search entries re-read the saved row only.
 void BM_SmartQueryAfterSave(benchmark::State& state) {
   Corpus& c = corpus(static_cast<int>(state.range(0)));
@@ -306,9 +313,7 @@ void BM_SmartQueryAfterSave(benchmark::State& state) {
   QCoro::waitFor(c.service->query(q));
   for (auto _ : state) {
     state.PauseTiming();
-    const std::int64_t expected = record.contentRevision;
-    record.contentRevision = expected + 1;
-    db.save(record, expected);
+    saveNextRevision(db, record);
     state.ResumeTiming();
     QCoro::waitFor(c.service->query(q));
   }
@@ -322,8 +327,9 @@ double processCpuMillis() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The first smart page of a history opened anew: every record's search entry is read once.
-void BM_SmartQueryFirstAfterOpen(benchmark::State& state) {
+// The first smart page of a history opened anew: every record's search entry is read once; with
+// listFirst, after the window's first page, the listing, which counted every record: as a user meets it.
+void measureFirstSmartQuery(benchmark::State& state, bool listFirst) {
   Corpus& c = corpus(static_cast<int>(state.range(0)));
   const QString folder = QFileInfo(c.service->database()->path()).absolutePath();
   HistoryQuery q;
@@ -335,6 +341,7 @@ void BM_SmartQueryFirstAfterOpen(benchmark::State& state) {
     config.historyDirectory = folder;
     auto opened = std::make_unique<HistoryService>(std::move(config));
     QCoro::waitFor(opened->initialize());
+    if (listFirst) QCoro::waitFor(opened->query(HistoryQuery{}));
     state.ResumeTiming();
     const double cpuBefore = processCpuMillis();
     QCoro::waitFor(opened->query(q));
@@ -346,39 +353,16 @@ void BM_SmartQueryFirstAfterOpen(benchmark::State& state) {
   state.counters["cpuMs"] = cpu / static_cast<double>(state.iterations());
 }
 
-// The same after the window's first page, the listing, which counted every record: as a user meets it.
-void BM_SmartQueryFirstAfterListing(benchmark::State& state) {
-  Corpus& c = corpus(static_cast<int>(state.range(0)));
-  const QString folder = QFileInfo(c.service->database()->path()).absolutePath();
-  HistoryQuery q;
-  q.text = QStringLiteral("report");
-  double cpu = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    HistoryServiceConfig config;
-    config.historyDirectory = folder;
-    auto opened = std::make_unique<HistoryService>(std::move(config));
-    QCoro::waitFor(opened->initialize());
-    QCoro::waitFor(opened->query(HistoryQuery{}));
-    state.ResumeTiming();
-    const double cpuBefore = processCpuMillis();
-    QCoro::waitFor(opened->query(q));
-    cpu += processCpuMillis() - cpuBefore;
-    state.PauseTiming();
-    opened.reset();
-    state.ResumeTiming();
-  }
-  state.counters["cpuMs"] = cpu / static_cast<double>(state.iterations());
-}
+void BM_SmartQueryFirstAfterOpen(benchmark::State& state) { measureFirstSmartQuery(state, false); }
+
+void BM_SmartQueryFirstAfterListing(benchmark::State& state) { measureFirstSmartQuery(state, true); }
 
 // One revision-checked save of a record, which refreshes its full-text row.
 void BM_RecordSave(benchmark::State& state) {
   HistoryDatabase& db = *corpus(static_cast<int>(state.range(0))).service->database();
   HistoryRecord record = *db.find(db.activeRecordIds()[static_cast<size_t>(state.range(0) / 2)]);
   for (auto _ : state) {
-    const std::int64_t expected = record.contentRevision;
-    record.contentRevision = expected + 1;
-    db.save(record, expected);
+    saveNextRevision(db, record);
   }
 }
 
@@ -389,9 +373,7 @@ void BM_ListingAfterSave(benchmark::State& state) {
   HistoryRecord record = *db.find(db.activeRecordIds()[static_cast<size_t>(state.range(0) / 3)]);
   for (auto _ : state) {
     state.PauseTiming();
-    const std::int64_t expected = record.contentRevision;
-    record.contentRevision = expected + 1;
-    db.save(record, expected);
+    saveNextRevision(db, record);
     state.ResumeTiming();
     QCoro::waitFor(c.service->query(HistoryQuery{}));
   }
