@@ -4,13 +4,12 @@
 #include <csignal>
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/core/inference/inference_worker_errors.h"
+#include "common/spin_until.h"
 #include "common/wait_for_task.h"
 
 // Readable QString values in failure messages.
@@ -20,17 +19,7 @@ namespace app {
 namespace {
 
 using namespace std::chrono_literals;
-
-void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(5);
-  QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-  if (!done()) loop.exec();
-}
+using common::spinUntil;
 
 struct Outcome {
   std::optional<InferenceWorkerResult> result;

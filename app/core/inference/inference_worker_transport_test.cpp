@@ -3,27 +3,17 @@
 
 #include <csignal>
 
-#include <QEventLoop>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
+
+#include "common/spin_until.h"
 
 namespace app {
 namespace {
 
 using namespace std::chrono_literals;
-
-void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(5);
-  QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-  if (!done()) loop.exec();
-}
+using common::spinUntil;
 
 // A shell script as the worker program.
 QString script(QTemporaryDir& dir, const QByteArray& body) {

@@ -4,11 +4,9 @@
 // where a run's output or timing must be chosen (escalation, cancellation).
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/foundation/messaging/registry_messages.h"
@@ -24,6 +22,7 @@
 #include "app/core/translation/timing/translation_observability_ledger.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/crypto.h"
+#include "common/spin_until.h"
 #include "common/wait_for_task.h"
 #include "host/inference/inference_host.h"
 #include "platform/engine/binary_messenger.h"
@@ -35,20 +34,10 @@ namespace {
 using common::Json;
 using common::waitForTask;
 using namespace std::chrono_literals;
+using common::spinUntil;
 
 const QString kRegular = QStringLiteral("translation/hy-mt2-1.8b-q4");
 const QString kProfessional = QStringLiteral("translation/hy-mt2-7b-q4");
-
-void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-  poll.start(5);
-  if (!done()) loop.exec();
-}
 
 std::vector<std::string> keysOf(const Json& map) {
   std::vector<std::string> keys;
@@ -275,7 +264,7 @@ TEST_F(TranslationServiceTest, AWindowsRequestRunsOnTheHostsLlamaCppRuntimeAndIs
   spinUntil([&] {
     QFile file(ledger.filePath());
     return file.open(QIODevice::ReadOnly) && file.readAll().contains("\"req-gguf-1\"");
-  });
+  }, 20s);
   QFile file(ledger.filePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << ledger.filePath().toStdString();
   const QList<QByteArray> lines = file.readAll().split('\n');
@@ -321,7 +310,7 @@ TEST_F(TranslationServiceTest, RealWeightsRunThroughTheHostTheOutputCheckAndTheL
   spinUntil([&] {
     QFile file(ledger.filePath());
     return file.open(QIODevice::ReadOnly) && file.readAll().contains("\"req-real-1\"");
-  });
+  }, 20s);
   QFile file(ledger.filePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains("\"req-real-1\"")) << "the request's ledger entry";
@@ -566,12 +555,12 @@ TEST_F(TranslationServiceTest, CancellingDuringTheProfessionalAttemptGivesCancel
   auto running = [](const MessageRegistry& registry, MessageContext context, std::optional<Json>& out) -> QCoro::Task<void> {
     out = co_await registry.dispatch(std::move(context));
   }(messages, std::move(call), reply);
-  spinUntil([&] { return !professional->inputs.empty(); });
+  spinUntil([&] { return !professional->inputs.empty(); }, 20s);
   ASSERT_EQ(professional->inputs.size(), 1u);
   send("translation.cancelRequested", {{"requestId", "esc-3"}});
   EXPECT_EQ(professional->cancelled, std::vector<QString>{QStringLiteral("esc-3")});
   professional->gate->complete(true);
-  spinUntil([&] { return reply.has_value(); });
+  spinUntil([&] { return reply.has_value(); }, 20s);
   ASSERT_TRUE(reply);
   EXPECT_EQ((*reply)["code"], "cancelled");
   EXPECT_EQ((*reply)["attempts"], 2);
