@@ -28,6 +28,7 @@
 #include "app/features/capture/dock/dock_width_grip.h"
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
+#include "app/features/capture/testing/capture_test_ground.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_feedback_notice_view.h"
 #include "app/shared/widgets/glass_backdrop.h"
@@ -80,17 +81,11 @@ class RecordingCoordination final : public ToolWindowCaptureCoordination, public
   void cancelTranslation(const QString& id) override { cancelled << id, translationTiming.cancel(id); }
 };
 
-class DockHandOffTest : public ::testing::Test {
+class DockHandOffTest : public ::testing::Test, protected testing::CaptureTestGround {
  protected:
-  DockHandOffTest()
-      : screens(std::make_unique<testing::PatternSource>(kDesktop),
-                ScreenCaptureFolders{temp.filePath("private"), temp.filePath("docs"), temp.filePath("pics")}),
-        store(temp.filePath("preferences.json")),
-        prefs([this] { return &store; }),
-        workspaces(prefs, [](bool) {}) {
+  DockHandOffTest() : CaptureTestGround(kDesktop) {
     content = new QWidget;
     feedback = new AppFeedbackHost(content, AppFeedbackPlacement::main, &surface);
-    window.desktop = kDesktop;
     surface.resize(kDesktop);
     feedback->resize(kDesktop);
     surface.show();
@@ -143,12 +138,6 @@ class DockHandOffTest : public ::testing::Test {
 
   static constexpr QSize kDesktop{1280, 800};
   static constexpr QRectF kSelection{100, 50, 300, 200};
-  QTemporaryDir temp;
-  testing::FakeWindow window;
-  ScreenCaptureService screens;
-  platform::PreferenceStore store;
-  Prefs prefs;
-  DockWorkspaceController workspaces;
   RecordingCoordination coordination;
   CaptureNavigationPort navigation;
   platform::Clipboard clipboard;

@@ -21,6 +21,7 @@
 #include "app/features/capture/dock/capture_overlay_dock.h"
 #include "app/features/capture/dock/dock_button.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
+#include "app/features/capture/testing/capture_test_ground.h"
 #include "app/features/color/color_picker_overlay.h"
 #include "app/features/color/color_picker_page.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -56,14 +57,9 @@ void press(QWidget* picker, QPointF point) {
   QApplication::sendEvent(region, &event);
 }
 
-class OverlayColorPickTest : public ::testing::Test {
+class OverlayColorPickTest : public ::testing::Test, protected testing::CaptureTestGround {
  protected:
-  OverlayColorPickTest()
-      : screens(std::make_unique<testing::PatternSource>(kDesktop),
-                ScreenCaptureFolders{temp.filePath("private"), temp.filePath("docs"), temp.filePath("pics")}),
-        store(temp.filePath("preferences.json")),
-        prefs([this] { return &store; }),
-        workspaces(prefs, [](bool) {}) {
+  OverlayColorPickTest() : CaptureTestGround(kDesktop) {
     AppRoutePages pages;
     pages.captureOverlay = [this]() -> QWidget* {
       return new CaptureOverlayPage(*controller, nullptr, &prefs, &workspaces);
@@ -87,7 +83,6 @@ class OverlayColorPickTest : public ::testing::Test {
     navigation.bind({[r] { return r->currentContext(); }, [r](const QString& path) { return r->push(path); },
                      [r] { return r->canPop(); }, [r] { r->pop(); },
                      [r](const QString& path, const std::any& extra) { return r->push(path, extra); }});
-    window.desktop = kDesktop;
     feedback = new AppFeedbackHost(router->view(), AppFeedbackPlacement::main, &surface);
     surface.resize(kDesktop);
     feedback->resize(kDesktop);
@@ -158,12 +153,6 @@ class OverlayColorPickTest : public ::testing::Test {
 
   static constexpr QSize kDesktop{1280, 800};
   static constexpr QRectF kSelection{100, 50, 500, 300};
-  QTemporaryDir temp;
-  testing::FakeWindow window;
-  ScreenCaptureService screens;
-  platform::PreferenceStore store;
-  Prefs prefs;
-  DockWorkspaceController workspaces;
   RecordingPalette palette;
   CaptureNavigationPort navigation;
   QWidget surface;
