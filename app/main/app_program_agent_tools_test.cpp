@@ -2,7 +2,7 @@
 // calls: it takes a screenshot of the test display and a region of it, reads that region's text
 // with the real small OCR model and the real worker, finds a saved capture in the history and
 // samples the colour of a pixel of the display.
-#include "app/main/testing/app_program_fixture.h"
+#include "app/main/testing/local_ocr_program_test.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -112,14 +112,10 @@ ConfiguredAiProvider loopbackProvider(const QString& baseUrl) {
   return provider;
 }
 
-class AgentToolsProgramTest : public CaptureProgramTest {
+class AgentToolsProgramTest : public LocalOcrProgramTest {
  protected:
   void SetUp() override {
-    CaptureProgramTest::SetUp();
-    QString why;
-    ASSERT_FALSE(testing::installSmallOcrModel(models.path(), &why).isEmpty()) << why.toStdString();
-    qputenv("TOLVANE_MODELS_ROOT", models.path().toUtf8());
-    qputenv("QUORVEL_INFERENCE_WORKER", (qEnvironmentVariable("TOLVANE_BIN_DIR") + "/tolvane_inference_worker").toUtf8());
+    LocalOcrProgramTest::SetUp();
     const Json providers = Json::array({configuredAiProviderToJson(loopbackProvider(server.baseUrl()))});
     program.setPreference(AiProviderCatalogRepository::providersKey(), QString::fromStdString(providers.dump()));
     program.setPreference(AiProviderCatalogRepository::activeProviderKey(), QStringLiteral("loopback"));
@@ -131,24 +127,12 @@ class AgentToolsProgramTest : public CaptureProgramTest {
     CloudCredentialStore credentials(secrets);
     common::waitForTask(credentials.writeApiKey(QStringLiteral("loopback"), QStringLiteral("sk-loopback")));
   }
-  void TearDown() override {
-    qunsetenv("TOLVANE_MODELS_ROOT");
-    qunsetenv("QUORVEL_INFERENCE_WORKER");
-  }
   // Waits while this process serves the provider's requests.
   static bool serveUntil(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
 
   // The chat's tool-group window: a visible window of the process other than the overlay, the
   // main window and the test's own pictures.
-  static std::optional<QRect> chatWindow(qint64 pid) {
-    const QStringList ids =
-        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-      const QRect r = geometry(id);
-      if (r.size() != QSize(3200, 1200) && r.size() != QSize(480, 780) && r.width() >= 500 && r.height() >= 380) return r;
-    }
-    return std::nullopt;
-  }
+  static std::optional<QRect> chatWindow(qint64 pid) { return toolGroupWindow(pid, QSize(500, 380)); }
   void showText() {
     text.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     text.setGeometry(kText);
@@ -161,7 +145,6 @@ class AgentToolsProgramTest : public CaptureProgramTest {
   }
 
   static constexpr QRect kText{1000, 200, 640, 200};
-  QTemporaryDir models;
   LoopbackHttpServer server;
   TextPicture text{testing::renderOcrText(kText.size(), {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}})};
 };

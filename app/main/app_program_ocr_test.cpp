@@ -2,7 +2,7 @@
 // the real worker: a capture handed to OCR from the overlay's dock shows its recognised text in the
 // OCR tab, "复制" puts it on the clipboard, a crop dragged in the image pane re-recognises only that
 // region, and the history record of the tab gets each text once.
-#include "app/main/testing/app_program_fixture.h"
+#include "app/main/testing/local_ocr_program_test.h"
 
 #include "app/core/ocr/local/ocr_test_support.h"
 #include "common/json.h"
@@ -17,19 +17,8 @@ QString clipboardText() {
   return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
-class OcrProgramTest : public CaptureProgramTest {
+class OcrProgramTest : public LocalOcrProgramTest {
  protected:
-  void SetUp() override {
-    CaptureProgramTest::SetUp();
-    QString why;
-    ASSERT_FALSE(testing::installSmallOcrModel(models.path(), &why).isEmpty()) << why.toStdString();
-    qputenv("TOLVANE_MODELS_ROOT", models.path().toUtf8());
-    qputenv("QUORVEL_INFERENCE_WORKER", (qEnvironmentVariable("TOLVANE_BIN_DIR") + "/tolvane_inference_worker").toUtf8());
-  }
-  void TearDown() override {
-    qunsetenv("TOLVANE_MODELS_ROOT");
-    qunsetenv("QUORVEL_INFERENCE_WORKER");
-  }
   QProcess* startWithText() {
     QProcess* process = startProgram();
     if (!process) return nullptr;
@@ -40,15 +29,7 @@ class OcrProgramTest : public CaptureProgramTest {
     return process;
   }
   // The visible windows of the process other than the overlay and the main window.
-  static std::optional<QRect> toolWindow(qint64 pid) {
-    const QStringList ids =
-        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-      const QRect r = geometry(id);
-      if (r.size() != QSize(3200, 1200) && r.size() != QSize(480, 780) && r.width() >= 400 && r.height() >= 300) return r;
-    }
-    return std::nullopt;
-  }
+  static std::optional<QRect> toolWindow(qint64 pid) { return toolGroupWindow(pid, QSize(400, 300)); }
 
   // The OCR record's text and content revision, "text|revision" per line.
   QString records() {
@@ -57,7 +38,6 @@ class OcrProgramTest : public CaptureProgramTest {
   }
 
   static constexpr QRect kText{300, 200, 640, 200};
-  QTemporaryDir models;
   TextPicture text{testing::renderOcrText(kText.size(), {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}})};
 };
 

@@ -2,7 +2,7 @@
 // the models root, next to the OCR service, without a failure in its log; a capture handed to
 // translation from the overlay's dock opens the translation tab, whose picture is recognised by the
 // real small OCR model on the real worker, and whose result is reported to the main window's ledger.
-#include "app/main/testing/app_program_fixture.h"
+#include "app/main/testing/local_ocr_program_test.h"
 
 #include "app/core/ocr/local/ocr_test_support.h"
 #include "common/json.h"
@@ -48,36 +48,15 @@ TEST_F(TranslationProgramTest, ABadExtraManifestsFileIsRefusedWholeWithItsReason
   EXPECT_EQ(process->state(), QProcess::Running);
 }
 
-class TranslationTabProgramTest : public CaptureProgramTest {
+class TranslationTabProgramTest : public LocalOcrProgramTest {
  protected:
-  void SetUp() override {
-    CaptureProgramTest::SetUp();
-    QString why;
-    ASSERT_FALSE(testing::installSmallOcrModel(models.path(), &why).isEmpty()) << why.toStdString();
-    qputenv("TOLVANE_MODELS_ROOT", models.path().toUtf8());
-    qputenv("QUORVEL_INFERENCE_WORKER", (qEnvironmentVariable("TOLVANE_BIN_DIR") + "/tolvane_inference_worker").toUtf8());
-  }
-  void TearDown() override {
-    qunsetenv("TOLVANE_MODELS_ROOT");
-    qunsetenv("QUORVEL_INFERENCE_WORKER");
-  }
   QString ledger() const {
     QFile file(models.filePath("diagnostics/translation-timing.jsonl"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
-  static std::optional<std::pair<QString, QRect>> toolWindow(qint64 pid) {
-    const QStringList ids =
-        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-      const QRect r = geometry(id);
-      if (r.size() != QSize(3200, 1200) && r.size() != QSize(480, 780) && r.width() >= 300 && r.height() >= 130)
-        return std::pair(id, r);
-    }
-    return std::nullopt;
-  }
+  static std::optional<QRect> toolWindow(qint64 pid) { return toolGroupWindow(pid, QSize(300, 130)); }
 
   static constexpr QRect kText{300, 200, 640, 200};
-  QTemporaryDir models;
   TextPicture text{testing::renderOcrText(kText.size(), {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}})};
 };
 
@@ -94,10 +73,10 @@ TEST_F(TranslationTabProgramTest, ADockCaptureOpensTheTabRecognisesItsTextAndRep
   dragSelection(from, to);
   // The dock's "翻译" item, the last of the default workspace (after the colour picker).
   click(QPoint(kDockFirstItemLeft + 11 * 56 + 28, to.y() + 24 + 8 + 31));
-  std::optional<std::pair<QString, QRect>> window;
+  std::optional<QRect> window;
   ASSERT_TRUE(waitUntil([&] { return (window = toolWindow(process->processId())).has_value(); }, 10000))
       << program.log().toStdString();
-  EXPECT_EQ(window->second.size(), QSize(550, 380));
+  EXPECT_EQ(window->size(), QSize(550, 380));
   // The tab's OCR of the capture succeeds; with no translation model installed the tab reports
   // its final state once, under the dock's request.
   EXPECT_TRUE(waitUntil([&] { return ledger().contains("\"event\":\"ocr_completed\"") && ledger().contains("\"success\":true"); }, 60000))
@@ -108,7 +87,7 @@ TEST_F(TranslationTabProgramTest, ADockCaptureOpensTheTabRecognisesItsTextAndRep
   // One report: the main window writes its evidence and its timing line, and takes no second
   // report for the same request.
   EXPECT_EQ(ledger().count("\"event\":\"rendered\""), 2) << ledger().toStdString();
-  saveShot(grabDesktop(), window->second, "translation-program-tab.png");
+  saveShot(grabDesktop(), *window, "translation-program-tab.png");
 
   // A crop with the default selection (the middle 80 %) is cut from the capture's pixels into the
   // private folder and recognised again.
@@ -116,8 +95,8 @@ TEST_F(TranslationTabProgramTest, ADockCaptureOpensTheTabRecognisesItsTextAndRep
   const QStringList inputs = privateTemp.entryList({"tolvane_tool_input_*.png"}, QDir::Files);
   ASSERT_EQ(inputs.size(), 1) << inputs.join(' ').toStdString();
   const QSize captured = QImage(privateTemp.filePath(inputs.front())).size();
-  const QPoint at = window->second.topLeft();
-  saveShot(clickAndSettle(at + QPoint(37, 343), window->second), window->second, "translation-program-crop.png");
+  const QPoint at = window->topLeft();
+  saveShot(clickAndSettle(at + QPoint(37, 343), *window), *window, "translation-program-crop.png");
   click(at + QPoint(74, 343));
   QStringList crops;
   ASSERT_TRUE(waitUntil([&] { return !(crops = privateTemp.entryList({"tolvane_translation_crop_*.png"}, QDir::Files)).isEmpty(); }, 5000));
@@ -197,7 +176,7 @@ class LocalTranslationProgramTest : public TranslationTabProgramTest {
   }
 
   QTemporaryDir packages;
-  std::optional<std::pair<QString, QRect>> window;
+  std::optional<QRect> window;
   TextPicture hello{testing::renderOcrText(kText.size(), {{"hello world", 24, 60, 40}})};
 };
 
@@ -214,10 +193,10 @@ TEST_F(LocalTranslationProgramTest, TheTabTranslatesOnTheWorkerWithTheSmall100Mo
   EXPECT_FALSE(requestId.empty());
   const common::Json report = rendered(requestId);
   EXPECT_FALSE(report.is_null()) << ledger().toStdString();
-  saveShot(grabDesktop(), window->second, "translation-program-small100.png");
+  saveShot(grabDesktop(), *window, "translation-program-small100.png");
   // "开启历史记录" (the clock in the action bar) saves the result: one translation record with the
   // translated text and the model; an edit of the translation saves into the same record.
-  const QPoint at = window->second.topLeft();
+  const QPoint at = window->topLeft();
   click(at + QPoint(337, 21));
   const QString database = program.path("data/tolvane/Tolvane/history/history.db");
   const auto record = [&] {
@@ -232,7 +211,7 @@ TEST_F(LocalTranslationProgramTest, TheTabTranslatesOnTheWorkerWithTheSmall100Mo
   xdotool({"type", "!"});
   EXPECT_TRUE(waitUntil([&] { return record() == "hello world|hello world!|" + id + "|2"; }, 10000))
       << record().toStdString() << program.log().toStdString();
-  saveShot(grabDesktop(), window->second, "translation-program-history.png");
+  saveShot(grabDesktop(), *window, "translation-program-history.png");
   EXPECT_FALSE(program.log().contains(QStringLiteral("extra model manifests in"))) << program.log().toStdString();
 }
 
@@ -255,7 +234,7 @@ TEST_F(LocalTranslationProgramTest, TheTabsRequestRunsOnTheHostsLlamaCppRuntimeW
   const std::string requestId = entry.value("requestId", "");
   EXPECT_FALSE(requestId.empty());
   EXPECT_FALSE(rendered(requestId).is_null()) << ledger().toStdString();
-  saveShot(grabDesktop(), window->second, "translation-program-gguf.png");
+  saveShot(grabDesktop(), *window, "translation-program-gguf.png");
 }
 
 }  // namespace

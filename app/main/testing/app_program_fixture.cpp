@@ -82,6 +82,18 @@ std::optional<QRect> mainWindow(qint64 pid) {
   return std::nullopt;
 }
 
+std::optional<QRect> toolGroupWindow(qint64 pid, QSize minimum) {
+  const QStringList ids =
+      run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+  for (const QString& id : ids) {
+    const QRect r = geometry(id);
+    if (r.size() != QSize(3200, 1200) && r.size() != QSize(480, 780) && r.width() >= minimum.width() &&
+        r.height() >= minimum.height())
+      return r;
+  }
+  return std::nullopt;
+}
+
 std::optional<QPoint> trayIcon() {
   static const QRegularExpression icon(
       "\"tolvane_app\": \\(\"tolvane_app\" \"tolvane_app\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");

@@ -39,6 +39,9 @@ QRect geometry(const QString& windowId);
 bool hasKeyboardFocus(qint64 pid);
 // The visible top-level window of a process that is main-window sized (480 x 780).
 std::optional<QRect> mainWindow(qint64 pid);
+// A visible window of a process other than the overlay (3200 x 1200) and the main window (480 x 780),
+// at least `minimum` large: a tool-group window.
+std::optional<QRect> toolGroupWindow(qint64 pid, QSize minimum);
 std::optional<QPoint> trayIcon();
 QImage grabDesktop();
 // A grab of the desktop once an area stopped changing between two grabs (slides, fades); with
