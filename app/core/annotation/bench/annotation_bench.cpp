@@ -104,13 +104,24 @@ void BM_OneKind(benchmark::State& state) {
 }
 BENCHMARK(BM_OneKind)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
+// A frame of the scene painted once through a raster cache, which the next paints may reuse.
+struct CachedFrame {
+  explicit CachedFrame(const Scene& s) : frame(s.base.size(), QImage::Format_ARGB32_Premultiplied), inputs(s.inputs) {
+    inputs.rasterCache = &cache;
+    paintFrame(frame, inputs);
+  }
+  CachedFrame(const CachedFrame&) = delete;
+  CachedFrame& operator=(const CachedFrame&) = delete;
+
+  QImage frame;
+  MarkRasterCache cache;
+  AnnotationPainterInputs inputs;
+};
+
 void BM_FullRepaintCached(benchmark::State& state) {
   Scene& s = scene();
-  QImage frame(s.base.size(), QImage::Format_ARGB32_Premultiplied);
-  MarkRasterCache cache;
-  AnnotationPainterInputs inputs = s.inputs;
-  inputs.rasterCache = &cache;
-  paintFrame(frame, inputs);
+  CachedFrame cached(s);
+  auto& [frame, cache, inputs] = cached;
   for (auto _ : state) {
     inputs.marks = QList<Mark>(s.inputs.marks.begin(), s.inputs.marks.end());  // a new list, equal marks
     paintFrame(frame, inputs);
@@ -122,11 +133,8 @@ BENCHMARK(BM_FullRepaintCached)->Unit(benchmark::kMillisecond);
 
 void BM_OneStrokeMoved(benchmark::State& state) {
   Scene& s = scene();
-  QImage frame(s.base.size(), QImage::Format_ARGB32_Premultiplied);
-  MarkRasterCache cache;
-  AnnotationPainterInputs inputs = s.inputs;
-  inputs.rasterCache = &cache;
-  paintFrame(frame, inputs);
+  CachedFrame cached(s);
+  auto& [frame, cache, inputs] = cached;
   int step = 0;
   for (auto _ : state) {
     QList<Mark> marks = s.inputs.marks;
