@@ -67,16 +67,21 @@ QList<Point> pointListFromJson(const Json& value, Make make) {
   return points;
 }
 
-Json badgeToJson(const SequenceBadgeStyle& b) {
-  Json j = Json::object();
-  j["shape"] = name(b.shape);
-  j["number"] = b.number;
-  j["autoIncrement"] = b.autoIncrement;
+// The badge's colours, size and anchor, in the order both badge maps keep them.
+void putBadgeLook(Json& j, const SequenceBadgeStyle& b) {
   j["foregroundColor"] = std::uint32_t(b.foregroundColor);
   j["backgroundColor"] = std::uint32_t(b.backgroundColor);
   j["size"] = b.size;
   j["anchorX"] = b.normalizedAnchor.x();
   j["anchorY"] = b.normalizedAnchor.y();
+}
+
+Json badgeToJson(const SequenceBadgeStyle& b) {
+  Json j = Json::object();
+  j["shape"] = name(b.shape);
+  j["number"] = b.number;
+  j["autoIncrement"] = b.autoIncrement;
+  putBadgeLook(j, b);
   return j;
 }
 
@@ -230,11 +235,7 @@ Json overlayMarkToJson(const Mark& mark) { return markMap(mark, styleMap(mark.st
 Json sequenceStyleToJson(const SequenceBadgeStyle& b) {
   Json j = Json::object();
   j["shape"] = name(b.shape);
-  j["foregroundColor"] = std::uint32_t(b.foregroundColor);
-  j["backgroundColor"] = std::uint32_t(b.backgroundColor);
-  j["size"] = b.size;
-  j["anchorX"] = b.normalizedAnchor.x();
-  j["anchorY"] = b.normalizedAnchor.y();
+  putBadgeLook(j, b);
   return j;
 }
 
