@@ -7,14 +7,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/testing/file_mode.h"
+
 namespace common {
 namespace {
 
-mode_t modeOf(const QString& path) {
-  struct stat st {};
-  ::lstat(QFile::encodeName(path).constData(), &st);
-  return st.st_mode & 07777;
-}
+using common::testing::modeOf;
 
 // The usual umask would give 0755 folders and 0644 files.
 class PrivatePath : public ::testing::Test {

@@ -8,14 +8,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/testing/file_mode.h"
+
 namespace common {
 namespace {
 
-mode_t modeOf(const QString& path) {
-  struct stat st {};
-  ::lstat(QFile::encodeName(path).constData(), &st);
-  return st.st_mode & 07777;
-}
+using common::testing::modeOf;
 
 TEST(PrivateTemp, UsesRuntimeFolderWithPrivateMode) {
   QTemporaryDir runtime;

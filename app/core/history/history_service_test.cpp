@@ -21,6 +21,7 @@
 #include "app/core/history/history_save_message.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "common/crypto.h"
+#include "common/testing/file_mode.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -122,11 +123,7 @@ TEST(HistoryFileModes, FoldersAreOwnerOnlyAndFilesOwnerReadWrite) {
   const HistoryRecord record = QCoro::waitFor(service.archive(input));
   ::umask(previous);
 
-  const auto modeOf = [](const QString& path) {
-    struct stat st {};
-    ::lstat(QFile::encodeName(path).constData(), &st);
-    return st.st_mode & 07777;
-  };
+  using common::testing::modeOf;
   const QString history = dir.filePath("Tolvane/history");
   for (const QString& folder : {dir.filePath("Tolvane"), history, history + "/assets", history + "/assets/.tmp",
                                 history + "/assets/" + record.id}) {
