@@ -1,7 +1,9 @@
 // The real tolvane_app under the test display, driven by the script module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <sys/types.h>
 
 #include <QCoreApplication>
@@ -42,6 +44,13 @@ int countEvents(const std::vector<Json>& lines, const std::string& name) {
   int n = 0;
   for (const Json& line : lines) n += line.value("event", "") == name ? 1 : 0;
   return n;
+}
+
+// The call replies among the program's output lines: those that name their method.
+std::vector<Json> methodReplies(const std::vector<Json>& lines) {
+  std::vector<Json> replies;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(replies), [](const Json& line) { return line.contains("method"); });
+  return replies;
 }
 
 bool runXdotool(const QStringList& arguments) {
@@ -111,10 +120,7 @@ TEST_F(HostProgramTest, LifecycleChannelAnswersItsTable) {
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(program.runToEnd(process), 0);
 
-  std::vector<Json> replies;
-  for (const Json& line : program.output()) {
-    if (line.contains("method")) replies.push_back(line);
-  }
+  std::vector<Json> replies = methodReplies(program.output());
   ASSERT_EQ(replies.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     const Expected& e = cases[i].second;
@@ -288,10 +294,7 @@ TEST_F(HostProgramTest, CaptureBoundsWaitIsBusyFailsAfterFourRefitsAndIsCancelle
   }));
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(program.runToEnd(process), 0);
-  std::vector<Json> replies;
-  for (const Json& line : program.output()) {
-    if (line.contains("method")) replies.push_back(line);
-  }
+  std::vector<Json> replies = methodReplies(program.output());
   ASSERT_EQ(replies.size(), 4u);
   // Replies in the order they came: busy at once, the first after its re-fits, then the restore
   // answers the third before its own reply.
@@ -333,10 +336,7 @@ TEST_F(HostProgramTest, InferenceChannelAnswersOnTheMainEngine) {
   }));
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(program.runToEnd(process), 0);
-  std::vector<Json> replies;
-  for (const Json& line : program.output()) {
-    if (line.contains("method")) replies.push_back(line);
-  }
+  std::vector<Json> replies = methodReplies(program.output());
   ASSERT_EQ(replies.size(), 3u);
   if (replies[0]["code"] == "INFERENCE_RESOURCE_POLICY_UNAVAILABLE") {
     GTEST_SKIP() << "the host could not apply its CPU cap here, so it refuses inference";
