@@ -164,15 +164,17 @@ QCoro::Task<void> HistoryController::deleteSelected() {
   const QPointer<HistoryController> self(this);
   const QStringList ids(state_.selected.begin(), state_.selected.end());
   co_await gateway_->deleteRecords(ids);
-  if (!self) co_return;
-  state_ = state_.copyWith({.selected = std::vector<QString>{}});
-  co_await submit();
+  if (self) co_await reloadWithoutSelection();
 }
 
 QCoro::Task<void> HistoryController::clearAll() {
   const QPointer<HistoryController> self(this);
   co_await gateway_->clearAll();
-  if (!self) co_return;
+  if (self) co_await reloadWithoutSelection();
+}
+
+// After records went away: none of them stays selected, and the page is asked for again.
+QCoro::Task<void> HistoryController::reloadWithoutSelection() {
   state_ = state_.copyWith({.selected = std::vector<QString>{}});
   co_await submit();
 }
