@@ -1,22 +1,14 @@
 #pragma once
 // A scripted main window for the OCR window's tests.
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include "app/core/inference/completion.h"
 #include "app/features/ocr/ocr_gateway.h"
+#include "common/testing/settle.h"
 
 namespace app::testing {
 
 using common::Json;
-
-// Lets queued continuations, preference writes and deferred steps run.
-inline void settle(int ms = 40) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using common::testing::settle;
 
 // Model status entries as the main window lists them.
 inline std::vector<OcrModelStatusEntry> modelEntries(const std::vector<Json>& list) {

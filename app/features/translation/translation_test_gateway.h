@@ -2,9 +2,6 @@
 // A scripted main window for the translation window's tests: the window's real gateway calls a
 // message registry that the test fills with the main window's answers.
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <functional>
 #include <vector>
 
@@ -14,17 +11,12 @@
 #include "app/core/translation/text/translation_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/features/translation/translation_gateway.h"
+#include "common/testing/settle.h"
 
 namespace app::testing {
 
 using common::Json;
-
-// Lets queued continuations and deferred steps run.
-inline void settle(int ms = 40) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using common::testing::settle;
 
 // A made-up English rendering of a Chinese text: one syllable per Han character, Chinese marks as
 // ASCII marks, everything else kept. Deterministic and free of repetition for varied input.
