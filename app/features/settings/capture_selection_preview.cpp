@@ -7,6 +7,7 @@
 
 #include "app/core/foundation/theme/theme_colors.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/features/settings/muted_tile.h"
 
 namespace app {
 namespace {
@@ -85,15 +86,9 @@ void CaptureSelectionStylePreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const AppColorsScheme& colors = colorsOf(this);
-  QPainterPath box;
-  box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(box, QColor::fromRgba(colors.bg.muted));
-  painter.save();
-  painter.setClipPath(box);
-  CaptureSelectionPreviewPainter{style_, chromeOf(this).selection}.paint(painter, size());
-  painter.restore();
-  painter.setPen(QPen(QColor::fromRgba(colors.divider.normal), 1));
-  painter.drawPath(box);
+  paintMutedTile(painter, rect(), colors, [this](QPainter& inside) {
+    CaptureSelectionPreviewPainter{style_, chromeOf(this).selection}.paint(inside, size());
+  });
 }
 
 }  // namespace app

@@ -2,11 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
 #include "app/shared/widgets/view_environment.h"
+#include "app/features/settings/muted_tile.h"
 
 namespace app {
 namespace {
@@ -84,11 +84,7 @@ void ColorIconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const AppColorsScheme& colors = colorsOf(this);
-  QPainterPath box;
-  box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(box, QColor::fromRgba(colors.bg.muted));
-  painter.setPen(QPen(QColor::fromRgba(colors.divider.normal), 1));
-  painter.drawPath(box);
+  paintMutedTile(painter, rect(), colors);
   icon_.paint(painter, QRectF(9, 9, 14, 14), QColor::fromRgba(colors.text.secondary));
 }
 

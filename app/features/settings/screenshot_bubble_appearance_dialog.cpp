@@ -26,6 +26,7 @@
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/shared/widgets/wrap_layout.h"
+#include "app/features/settings/muted_tile.h"
 #include "common/log.h"
 
 namespace app {
@@ -93,11 +94,7 @@ class UploadTile : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppColorsScheme& colors = colorsOf(this);
-    QPainterPath box;
-    box.addRoundedRect(kBox.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(box, QColor::fromRgba(colors.bg.muted));
-    painter.setPen(QPen(QColor::fromRgba(colors.divider.normal), 1));
-    painter.drawPath(box);
+    paintMutedTile(painter, kBox, colors);
     QColor ink = QColor::fromRgba(colors.text.secondary);
     if (!onUpload_) ink.setAlphaF(ink.alphaF() * 0.55);
     paintGlyph(painter, AppGlyph::add, QRectF(kBox.center() - QPointF(12, 12), QSizeF(24, 24)), ink);

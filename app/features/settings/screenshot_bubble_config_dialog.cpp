@@ -26,6 +26,7 @@
 #include "app/shared/widgets/settings_row.h"
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/features/settings/muted_tile.h"
 
 namespace app {
 namespace {
@@ -138,11 +139,7 @@ void ScreenshotBubblePreview::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const AppColorsScheme& colors = colorsOf(this);
   const ThemeChrome& chrome = chromeOf(this);
-  QPainterPath box;
-  box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(box, QColor::fromRgba(colors.bg.muted));
-  painter.setPen(QPen(QColor::fromRgba(colors.divider.normal), 1));
-  painter.drawPath(box);
+  paintMutedTile(painter, rect(), colors);
 
   const QList<ScreenshotBubbleShortcut> shortcuts = config_.enabledShortcuts();
   const int cells = static_cast<int>(shortcuts.size()) + 2;
