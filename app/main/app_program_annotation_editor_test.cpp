@@ -110,6 +110,15 @@ class AnnotationEditorProgramTest : public CaptureProgramTest {
     return run("sqlite3", {"-cmd", ".timeout 5000", program.path("data/tolvane/Tolvane/history/history.db"), statement})
         .trimmed();
   }
+  // The marks of the annotation record once the history has one; empty when none came.
+  QString savedAnnotations() {
+    QString marks;
+    waitUntil([&] {
+      marks = sql("SELECT annotations_json FROM history_records WHERE kind = 'annotation'");
+      return !marks.isEmpty();
+    }, 8000);
+    return marks;
+  }
 
   FlatWindow flat;
 };
@@ -162,11 +171,8 @@ TEST_F(AnnotationEditorProgramTest, ACaptureHandedToTheEditorGetsARectangleThatC
 
   // "保存标注历史" stores the session in the history: the capture and its mark in the picture's pixels.
   click(copy + QPoint(34, 0), 1);
-  QString marks;
-  ASSERT_TRUE(waitUntil([&] {
-    marks = sql("SELECT annotations_json FROM history_records WHERE kind = 'annotation'");
-    return !marks.isEmpty();
-  }, 8000)) << program.log().toStdString();
+  const QString marks = savedAnnotations();
+  ASSERT_FALSE(marks.isEmpty()) << program.log().toStdString();
   const std::optional<common::Json> saved = common::parseJson(marks.toStdString());
   ASSERT_TRUE(saved && saved->is_array() && saved->size() == 1) << marks.toStdString();
   EXPECT_EQ((*saved)[0]["type"], "rect");
@@ -234,11 +240,8 @@ TEST_F(AnnotationEditorProgramTest, TheSequenceButtonsSwitchNumbersTheNextMark) 
 
   // "保存标注历史" (see the test above for the tab's actions).
   click(QPoint(window.right() + 1 - 7 - 77 - 34 - 17, window.top() + 6 + 16), 1);
-  QString marks;
-  ASSERT_TRUE(waitUntil([&] {
-    marks = sql("SELECT annotations_json FROM history_records WHERE kind = 'annotation'");
-    return !marks.isEmpty();
-  }, 8000)) << program.log().toStdString();
+  const QString marks = savedAnnotations();
+  ASSERT_FALSE(marks.isEmpty()) << program.log().toStdString();
   const std::optional<common::Json> saved = common::parseJson(marks.toStdString());
   ASSERT_TRUE(saved && saved->is_array() && saved->size() == 1) << marks.toStdString();
   ASSERT_TRUE((*saved)[0]["sequenceBadge"].is_object()) << "the rectangle has no badge: " << marks.toStdString();
