@@ -26,7 +26,23 @@ std::optional<std::pair<QString, QRect>> largeWindow(qint64 pid, const QString& 
   return std::nullopt;
 }
 
-using BubbleImageProgramTest = BubbleProgramTest;
+class BubbleImageProgramTest : public BubbleProgramTest {
+ protected:
+  // Starts the program and opens the file dialog from the bubble's action panel.
+  void openImageDialog(qint64& pid, std::optional<std::pair<QString, QRect>>& dialog) {
+    QProcess* process = startProgram();
+    ASSERT_NE(process, nullptr) << program.log().toStdString();
+    pid = process->processId();
+    const std::optional<QRect> collapsed = settledBubble(pid);
+    ASSERT_TRUE(collapsed) << program.log().toStdString();
+    const std::optional<QRect> expanded = hoverBubble(pid, *collapsed);
+    ASSERT_TRUE(expanded && expanded->width() > collapsed->width()) << "hovering opens the action panel";
+    // The panel's second 30-pixel button, 8 pixels after the capture button, picks an image.
+    click(QPoint(expanded->left() + 27 + 38, expanded->center().y()));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = largeWindow(pid)).has_value(); }, 5000))
+        << "no file dialog\n" << program.log().toStdString();
+  }
+};
 
 TEST_F(BubbleImageProgramTest, ItsImageButtonOpensTheChosenFileInTheOcrTool) {
   // Outside the capture folders: only the choice lets the tools read it.
@@ -36,19 +52,9 @@ TEST_F(BubbleImageProgramTest, ItsImageButtonOpensTheChosenFileInTheOcrTool) {
   image.fill(kMagenta);
   ASSERT_TRUE(image.save(picture));
 
-  QProcess* process = startProgram();
-  ASSERT_NE(process, nullptr) << program.log().toStdString();
-  const qint64 pid = process->processId();
-  const std::optional<QRect> collapsed = settledBubble(pid);
-  ASSERT_TRUE(collapsed) << program.log().toStdString();
-  const std::optional<QRect> expanded = hoverBubble(pid, *collapsed);
-  ASSERT_TRUE(expanded && expanded->width() > collapsed->width()) << "hovering opens the action panel";
-
-  // The panel's second 30-pixel button, 8 pixels after the capture button, picks an image.
-  click(QPoint(expanded->left() + 27 + 38, expanded->center().y()));
+  qint64 pid = 0;
   std::optional<std::pair<QString, QRect>> dialog;
-  ASSERT_TRUE(waitUntil([&] { return (dialog = largeWindow(pid)).has_value(); }, 5000))
-      << "no file dialog\n" << program.log().toStdString();
+  ASSERT_NO_FATAL_FAILURE(openImageDialog(pid, dialog));
   saveShot(grabDesktop(), dialog->second.adjusted(-10, -30, 10, 10), "bubble-image-dialog.png");
   ASSERT_TRUE(typeIntoDialog(dialog->first, picture)) << "the file dialog stayed open";
 
@@ -72,16 +78,9 @@ TEST_F(BubbleImageProgramTest, AFileThatIsNoImageOpensNothing) {
   file.write("these are notes, not pixels");
   file.close();
 
-  QProcess* process = startProgram();
-  ASSERT_NE(process, nullptr) << program.log().toStdString();
-  const qint64 pid = process->processId();
-  const std::optional<QRect> collapsed = settledBubble(pid);
-  ASSERT_TRUE(collapsed) << program.log().toStdString();
-  const std::optional<QRect> expanded = hoverBubble(pid, *collapsed);
-  ASSERT_TRUE(expanded && expanded->width() > collapsed->width());
-  click(QPoint(expanded->left() + 27 + 38, expanded->center().y()));
+  qint64 pid = 0;
   std::optional<std::pair<QString, QRect>> dialog;
-  ASSERT_TRUE(waitUntil([&] { return (dialog = largeWindow(pid)).has_value(); }, 5000)) << program.log().toStdString();
+  ASSERT_NO_FATAL_FAILURE(openImageDialog(pid, dialog));
   ASSERT_TRUE(typeIntoDialog(dialog->first, notes)) << "the file dialog stayed open";
   const QString refused = QStringLiteral("[screenshot-bubble] selected image could not be decoded");
   ASSERT_TRUE(waitUntil([&] { return program.log().contains(refused); }, 5000)) << program.log().toStdString();
