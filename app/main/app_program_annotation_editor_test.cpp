@@ -38,8 +38,7 @@ class AnnotationEditorProgramTest : public CaptureProgramTest {
   // The group window: the process's largest visible window that is not the overlay.
   static std::optional<QRect> editorWindow(qint64 pid) {
     std::optional<QRect> found;
-    for (const QString& id :
-         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& id : visibleWindowIds(pid)) {
       const QRect r = geometry(id);
       if (r.width() >= 500 && r.height() >= 300 && r.size() != QSize(3200, 1200) &&
           (!found || r.width() * r.height() > found->width() * found->height()))

@@ -13,8 +13,7 @@ constexpr QRgb kMagenta = 0xFFFF00FF;
 // The visible windows of a process, with their frames.
 std::vector<std::pair<QString, QRect>> windowsOf(qint64 pid) {
   std::vector<std::pair<QString, QRect>> windows;
-  for (const QString& id :
-       run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts))
+  for (const QString& id : visibleWindowIds(pid))
     windows.emplace_back(id, geometry(id));
   return windows;
 }

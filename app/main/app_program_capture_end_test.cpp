@@ -15,8 +15,7 @@ class CaptureEndProgramTest : public CaptureProgramTest {
   // The title of each visible window of the process: a notice window is titled by its message.
   static QStringList windowTitles(qint64 pid) {
     QStringList titles;
-    for (const QString& id :
-         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts))
+    for (const QString& id : visibleWindowIds(pid))
       titles.append(run("xdotool", {"getwindowname", id}).trimmed());
     return titles;
   }

@@ -16,8 +16,7 @@ class CaptureRoadTest : public CaptureProgramTest {
   // The visible windows of the process other than the overlay, by id (not its tray icon).
   static std::map<QString, QRect> windowsBesideOverlay(qint64 pid) {
     std::map<QString, QRect> out;
-    for (const QString& id :
-         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& id : visibleWindowIds(pid)) {
       const QRect r = geometry(id);
       if (r.size() != QSize(3200, 1200) && r.width() >= 100 && r.height() >= 100) out[id] = r;
     }
@@ -46,8 +45,7 @@ class CaptureRoadTest : public CaptureProgramTest {
   }
   // The overlay's window: {override-redirect, depth}; {false, 0} when there is none.
   static std::pair<bool, int> overlayWindowKind(qint64 pid) {
-    for (const QString& id :
-         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& id : visibleWindowIds(pid)) {
       if (geometry(id).size() != QSize(3200, 1200)) continue;
       xcb_connection_t* c = xcb_connect(nullptr, nullptr);
       const auto window = xcb_window_t(id.toUInt());

@@ -85,8 +85,7 @@ class ColorProgramTest : public CaptureProgramTest {
   }
   // A large visible window of the process other than the given one and the overlay.
   static std::optional<ProgramWindow> otherWindowThan(qint64 pid, const QString& except) {
-    const QStringList ids =
-        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    const QStringList ids = visibleWindowIds(pid);
     for (const QString& id : ids) {
       const QRect r = geometry(id);
       if (id != except && r.size() != QSize(3200, 1200) && r.width() >= 240 && r.height() >= 200)

@@ -161,8 +161,7 @@ class LocalModelsProgramTest : public CaptureProgramTest {
   }
   // The tool window opens over the main window's corner (always on top): out of the way.
   void moveToolWindowsAside(QProcess* process) {
-    for (const QString& id : run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process->processId())})
-                                 .split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& id : visibleWindowIds(process->processId())) {
       const QSize size = geometry(id).size();
       if (size != QSize(480, 780) && size != QSize(3200, 1200) && size.width() >= 300) xdotool({"windowmove", id, "1700", "100"});
     }

@@ -495,8 +495,7 @@ class HistoryTabProgramTest : public CaptureProgramTest {
   // The history window: the process's largest visible window that is not the main window.
   static std::optional<std::pair<QString, QRect>> groupWindow(qint64 pid) {
     std::optional<std::pair<QString, QRect>> found;
-    for (const QString& id :
-         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& id : visibleWindowIds(pid)) {
       const QRect r = geometry(id);
       if (r.width() >= 500 && r.height() >= 300 && (!found || r.width() * r.height() > found->second.width() * found->second.height()))
         found = std::make_pair(id, r);
@@ -590,7 +589,7 @@ TEST_F(HistoryTabProgramTest, TheSettingsHistoryRowOpensItAndTheSettingsComeBack
     return qsizetype(-1);
   };
   const std::optional<QString> mainId = [&]() -> std::optional<QString> {
-    for (const QString& id : run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts))
+    for (const QString& id : visibleWindowIds(pid))
       if (geometry(id) == window) return id;
     return std::nullopt;
   }();

@@ -54,6 +54,10 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   return done();
 }
 
+QStringList visibleWindowIds(qint64 pid) {
+  return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+}
+
 QRect geometry(const QString& windowId) {
   const QString shell = run("xdotool", {"getwindowgeometry", "--shell", windowId});
   static const QRegularExpression field("(X|Y|WIDTH|HEIGHT)=(-?\\d+)");
@@ -73,8 +77,7 @@ bool hasKeyboardFocus(qint64 pid) {
 
 // The visible top-level window of a process that is main-window sized (480 x 780).
 std::optional<QRect> mainWindow(qint64 pid) {
-  const QStringList ids =
-      run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+  const QStringList ids = visibleWindowIds(pid);
   for (const QString& id : ids) {
     const QRect r = geometry(id);
     if (r.width() >= 400 && r.width() <= 560 && r.height() >= 700) return r;
@@ -83,8 +86,7 @@ std::optional<QRect> mainWindow(qint64 pid) {
 }
 
 std::optional<QRect> toolGroupWindow(qint64 pid, QSize minimum) {
-  const QStringList ids =
-      run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+  const QStringList ids = visibleWindowIds(pid);
   for (const QString& id : ids) {
     const QRect r = geometry(id);
     if (r.size() != QSize(3200, 1200) && r.size() != QSize(480, 780) && r.width() >= minimum.width() &&
@@ -185,8 +187,7 @@ bool waitUntilShown(const QImage& image, const QRect& area) {
 
 
 std::optional<QRect> BubbleProgramTest::bubble(qint64 pid) {
-  for (const QString& id :
-       run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+  for (const QString& id : visibleWindowIds(pid)) {
     const QRect r = geometry(id);
     if (r.height() >= 48 && r.height() <= 80 && r.width() >= 48 && r.width() <= 600) return r;
   }

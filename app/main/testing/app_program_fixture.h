@@ -34,6 +34,8 @@ inline constexpr int kDockFirstItemLeft = (1920 - 1040) / 2 + 8;
 QString run(const QString& program, const QStringList& arguments);
 void xdotool(const QStringList& arguments);
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+// The X ids of the visible windows of a process.
+QStringList visibleWindowIds(qint64 pid);
 // A window's frame on screen, by its X id.
 QRect geometry(const QString& windowId);
 bool hasKeyboardFocus(qint64 pid);
@@ -229,8 +231,7 @@ class AppProgramTest : public ::testing::Test {
   }
   // A visible window of the process other than the main window (a dialog), by its X id.
   static std::optional<QString> otherWindowId(qint64 pid, const QRect& main) {
-    const QStringList ids =
-        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    const QStringList ids = visibleWindowIds(pid);
     for (const QString& id : ids) {
       const QRect r = geometry(id);
       if (r != main && r.width() >= 200 && r.height() >= 150) return id;
@@ -367,8 +368,7 @@ class CaptureProgramTest : public AppProgramTest {
   }
   // The overlay: a visible window of the process as large as the virtual desktop.
   static bool overlayShown(qint64 pid) {
-    const QStringList ids =
-        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    const QStringList ids = visibleWindowIds(pid);
     for (const QString& id : ids)
       if (geometry(id).size() == QSize(3200, 1200)) return true;
     return false;
