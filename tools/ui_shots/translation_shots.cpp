@@ -1,7 +1,5 @@
 #include "tools/ui_shots/translation_shots.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
@@ -17,6 +15,7 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "common/wait_for_task.h"
+#include "tools/ui_shots/text_picture.h"
 
 namespace app {
 
@@ -31,26 +30,11 @@ void closeAll(QWidget* window) {
   testing::PageWindow::settle();
 }
 
-QString drawPicture(const QTemporaryDir& folder) {
-  QImage picture(640, 200, QImage::Format_RGB32);
-  picture.fill(Qt::white);
-  QPainter painter(&picture);
-  QFont font(QStringLiteral("Noto Sans CJK SC"));
-  font.setPixelSize(32);
-  painter.setFont(font);
-  painter.drawText(24, 56, QStringLiteral("季度报告"));
-  painter.drawText(24, 148, QStringLiteral("第二行 2026"));
-  painter.end();
-  const QString path = folder.filePath("picture.png");
-  picture.save(path);
-  return path;
-}
-
 }  // namespace
 
 void translationShots(const std::function<void(QWidget*, const QString&)>& save) {
   QTemporaryDir folder;
-  const QString path = drawPicture(folder);
+  const QString path = saveTextPicture(folder, QStringLiteral("季度报告"), QStringLiteral("第二行 2026"));
   for (bool dark : {false, true}) {
     testing::ScriptedMainWindow main;
     main.installDefaults();

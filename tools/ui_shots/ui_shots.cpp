@@ -48,6 +48,7 @@
 #include "tools/ui_shots/ai_reply_edit_shots.h"
 #include "tools/ui_shots/model_settings_shots.h"
 #include "tools/ui_shots/annotation_editor_shots.h"
+#include "tools/ui_shots/text_picture.h"
 #include "tools/ui_shots/translation_shots.h"
 
 namespace app {
@@ -298,18 +299,7 @@ void groupWindows(Shots& shots) {
 // a downloading and a failed model and a configured professional cloud service.
 void ocrTab(Shots& shots) {
   QTemporaryDir folder;
-  QImage picture(640, 200, QImage::Format_RGB32);
-  picture.fill(Qt::white);
-  {
-    QPainter painter(&picture);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(32);
-    painter.setFont(font);
-    painter.drawText(24, 56, QStringLiteral("Quarterly report"));
-    painter.drawText(24, 148, QStringLiteral("第二行 2026"));
-  }
-  const QString path = folder.filePath("picture.png");
-  picture.save(path);
+  const QString path = saveTextPicture(folder, QStringLiteral("Quarterly report"), QStringLiteral("第二行 2026"));
   for (bool dark : {false, true}) {
     testing::ScriptedGateway gateway;
     using common::Json;
