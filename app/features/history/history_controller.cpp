@@ -161,40 +161,26 @@ void HistoryController::clearSelection() { apply({.selected = std::vector<QStrin
 
 QCoro::Task<void> HistoryController::deleteSelected() {
   if (state_.selected.empty()) co_return;
-  const QPointer<HistoryController> self(this);
   const QStringList ids(state_.selected.begin(), state_.selected.end());
-  co_await gateway_->deleteRecords(ids);
-  if (self) co_await reloadWithoutSelection();
+  co_await thenReload(gateway_->deleteRecords(ids), true);
 }
 
-QCoro::Task<void> HistoryController::clearAll() {
+QCoro::Task<void> HistoryController::clearAll() { return thenReload(gateway_->clearAll(), true); }
+
+QCoro::Task<void> HistoryController::cancelSemanticIndex() { return thenReload(gateway_->cancelSemanticIndex(), false); }
+
+QCoro::Task<void> HistoryController::retrySemanticIndex() { return thenReload(gateway_->retrySemanticIndex(), false); }
+
+QCoro::Task<void> HistoryController::rebuildSemanticIndex() { return thenReload(gateway_->rebuildSemanticIndex(), false); }
+
+// After a call on the history: the page is asked for again, unless this window went meanwhile;
+// after records went away, none of them stays selected.
+QCoro::Task<void> HistoryController::thenReload(QCoro::Task<void> call, bool recordsRemoved) {
   const QPointer<HistoryController> self(this);
-  co_await gateway_->clearAll();
-  if (self) co_await reloadWithoutSelection();
-}
-
-// After records went away: none of them stays selected, and the page is asked for again.
-QCoro::Task<void> HistoryController::reloadWithoutSelection() {
-  state_ = state_.copyWith({.selected = std::vector<QString>{}});
+  co_await std::move(call);
+  if (!self) co_return;
+  if (recordsRemoved) state_ = state_.copyWith({.selected = std::vector<QString>{}});
   co_await submit();
-}
-
-QCoro::Task<void> HistoryController::cancelSemanticIndex() {
-  const QPointer<HistoryController> self(this);
-  co_await gateway_->cancelSemanticIndex();
-  if (self) co_await submit();
-}
-
-QCoro::Task<void> HistoryController::retrySemanticIndex() {
-  const QPointer<HistoryController> self(this);
-  co_await gateway_->retrySemanticIndex();
-  if (self) co_await submit();
-}
-
-QCoro::Task<void> HistoryController::rebuildSemanticIndex() {
-  const QPointer<HistoryController> self(this);
-  co_await gateway_->rebuildSemanticIndex();
-  if (self) co_await submit();
 }
 
 }  // namespace app

@@ -54,7 +54,7 @@ class HistoryController : public QObject {
   // None when a newer first-page request overtook this one, or when it failed without propagating.
   QCoro::Task<std::optional<HistoryQueryResult>> firstPage(HistoryQuery query, bool propagate);
   void apply(HistoryViewState::Changes changes);
-  QCoro::Task<void> reloadWithoutSelection();
+  QCoro::Task<void> thenReload(QCoro::Task<void> call, bool recordsRemoved);
 
   std::shared_ptr<HistoryIpcGateway> gateway_;
   HistoryViewState state_;
