@@ -25,6 +25,13 @@ QFuture<TranslationPackFolderReading> startReading(const QString& folder, const 
   return QtConcurrent::run([folder, artifact, modelId] { return readTranslationPackFolder(folder, artifact, modelId); });
 }
 
+// What ends an inspection before the pack's own checks: no current pack, or one that could not be read.
+std::optional<Snapshot> unreadable(const TranslationPackFolderReading& pack) {
+  if (!pack.hasCurrent) return notInstalled();
+  if (pack.errorKind) return corrupted(std::nullopt, *pack.errorKind);
+  return std::nullopt;
+}
+
 bool isNonEmpty(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
 }  // namespace
@@ -54,8 +61,7 @@ QCoro::Task<Snapshot> TranslationArtifactInstallStore::inspectFast(std::optional
   const QString folder = directoryFor(modelId);
   QFuture<TranslationPackFolderReading> reading = startReading(folder, *artifact, modelId);
   const TranslationPackFolderReading pack = co_await reading;
-  if (!pack.hasCurrent) co_return notInstalled();
-  if (pack.errorKind) co_return corrupted(std::nullopt, *pack.errorKind);
+  if (const std::optional<Snapshot> unread = unreadable(pack)) co_return *unread;
 
   const auto fastFailure = [&](const QString& code) {
     if (isNonEmpty(pack.version)) failures_->remember(failureKey(modelId, *pack.version), code);
@@ -75,8 +81,7 @@ QCoro::Task<Snapshot> TranslationArtifactInstallStore::inspect(std::optional<Tra
   const QString folder = directoryFor(modelId);
   QFuture<TranslationPackFolderReading> reading = startReading(folder, *artifact, modelId);
   const TranslationPackFolderReading pack = co_await reading;
-  if (!pack.hasCurrent) co_return notInstalled();
-  if (pack.errorKind) co_return corrupted(std::nullopt, *pack.errorKind);
+  if (const std::optional<Snapshot> unread = unreadable(pack)) co_return *unread;
   if (!pack.metadataMatches || (expectedVersion && *expectedVersion != *pack.version))
     co_return corrupted(pack.version, QStringLiteral("installMetadataMismatch"));
 
