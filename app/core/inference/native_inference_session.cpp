@@ -45,6 +45,19 @@ InferenceWorkerPayload workerRun(qint64 sessionId, const QString& inputName, con
   return payload;
 }
 
+// The same run through the host's inference channel.
+Json hostRun(qint64 sessionId, const QString& inputName, const QString& outputName, const std::vector<qint64>& shape,
+             const QByteArray& input, const InferenceExecutionPlan& plan, const char* outputMode = nullptr) {
+  Json arguments = {{"sessionId", std::int64_t{sessionId}},
+                    {"inputName", inputName.toStdString()},
+                    {"outputName", outputName.toStdString()},
+                    {"shape", shapeJson(shape)},
+                    {"data", bytesJson(input)},
+                    {"executionPlan", encodeExecutionPlan(plan)}};
+  if (outputMode) arguments["outputMode"] = outputMode;
+  return arguments;
+}
+
 Json workerTensor(const NativeTensorInput& input, InferenceWorkerTensors& tensors) {
   return {{"name", input.name.toStdString()},
           {"shape", shapeJson(input.shape)},
@@ -108,12 +121,7 @@ QCoro::Task<NativeTensor> NativeInferenceSession::run(QByteArray input, Inferenc
   const auto self = shared_from_this();
   const QString inputName = f_.inputs.value(0);
   if (!f_.supervisor) {
-    Json arguments = {{"sessionId", std::int64_t{f_.sessionId}},
-                      {"inputName", inputName.toStdString()},
-                      {"outputName", outputName.toStdString()},
-                      {"shape", shapeJson(shape)},
-                      {"data", bytesJson(input)},
-                      {"executionPlan", encodeExecutionPlan(plan)}};
+    Json arguments = hostRun(f_.sessionId, inputName, outputName, shape, input, plan);
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("run"), std::move(arguments));
     f_.lastExecutionReport = hostExecutionReport(reply, f_.priority, f_.modelLabel, plan.requestId(), f_.taskKind);
     const auto outShape = replyIntegerList(common::memberOf(reply, "shape"));
@@ -202,13 +210,7 @@ QCoro::Task<NativeOcrRecCompactTensor> NativeInferenceSession::runOcrRecCompact(
   const auto self = shared_from_this();
   if (!f_.supervisor) {
     // The host reduces the scores itself and answers in the worker's compact form.
-    Json arguments = {{"sessionId", std::int64_t{f_.sessionId}},
-                      {"inputName", inputName.toStdString()},
-                      {"outputName", outputName.toStdString()},
-                      {"shape", shapeJson(shape)},
-                      {"data", bytesJson(input)},
-                      {"executionPlan", encodeExecutionPlan(plan)},
-                      {"outputMode", kCompactCapability}};
+    Json arguments = hostRun(f_.sessionId, inputName, outputName, shape, input, plan, kCompactCapability);
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("run"), std::move(arguments));
     f_.lastExecutionReport.reset();  // a compact reply carries no report
     if (!common::memberOf(reply, "output_mode"))
