@@ -27,6 +27,8 @@ import re
 import sys
 from pathlib import Path
 
+from source_text import matching
+
 SOURCES = {".h", ".cpp"}
 ROOTS = ("app/core", "app/features")
 BOUNDARY_STEMS = re.compile(r"_(messages|message|wire|codec|channel)$")
@@ -100,18 +102,6 @@ def blank_comments_and_strings(text):
             out.append(c)
             i += 1
     return "".join(out)
-
-
-def matching(text, start, opening, closing):
-    depth = 0
-    for i in range(start, len(text)):
-        if text[i] == opening:
-            depth += 1
-        elif text[i] == closing:
-            depth -= 1
-            if depth == 0:
-                return i
-    return len(text)
 
 
 def top_level_paren(chunk):

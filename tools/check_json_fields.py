@@ -16,6 +16,8 @@ import re
 import sys
 from pathlib import Path
 
+from source_text import matching
+
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 SKIPPED = {"worker", "onnx_interpreter"}
 COMMON = ("common/json_fields.h", "common/json_fields.cpp")
@@ -40,18 +42,6 @@ def blank_out(text):
     return HIDDEN.sub(lambda match: re.sub(r"[^\n]", " ", match.group(0)), text)
 
 
-def closing(text, start, opening, close):
-    depth = 0
-    for i in range(start, len(text)):
-        if text[i] == opening:
-            depth += 1
-        elif text[i] == close:
-            depth -= 1
-            if depth == 0:
-                return i
-    return len(text)
-
-
 def parameters(text):
     parts, depth, current = [], 0, ""
     for ch in text:
@@ -68,7 +58,7 @@ def parameters(text):
 def definitions(text):
     """(name, parameter text, body, offset) of every function or lambda defined in the text."""
     for match in re.finditer(r"\(", text):
-        end = closing(text, match.start(), "(", ")")
+        end = matching(text, match.start(), "(", ")")
         params = text[match.start() + 1:end]
         if "Json" not in params:
             continue
@@ -77,13 +67,13 @@ def definitions(text):
         if not body_start or not name or name.group(1) in {"if", "for", "while", "switch", "catch", "return"}:
             continue
         open_brace = body_start.end() - 1
-        yield name.group(1), params, text[open_brace:closing(text, open_brace, "{", "}") + 1], match.start()
+        yield name.group(1), params, text[open_brace:matching(text, open_brace, "{", "}") + 1], match.start()
 
 
 def reads(body, obj, key, readers):
     for lookup in re.finditer(r"(?:\b" + obj + r"|\(\s*\*\s*" + obj + r"\s*\))\s*" + LOOKUP, body):
         opening = lookup.group(0)[-1]
-        argument = body[lookup.end():closing(body, lookup.end() - 1, opening, "]" if opening == "[" else ")")]
+        argument = body[lookup.end():matching(body, lookup.end() - 1, opening, "]" if opening == "[" else ")")]
         if re.search(r"\b" + key + r"\b", argument):
             return True
     handed = re.finditer(r"\b(\w+)\s*\(\s*\*?\s*" + obj + r"\s*,\s*" + key + r"\b", body)
