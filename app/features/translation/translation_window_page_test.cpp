@@ -274,6 +274,7 @@ TEST_F(TranslationWindowPageTest, AMissingModelShowsInTheStatusLineAndTheTransla
 
 TEST_F(TranslationWindowPageTest, CropsAreCutFromTheUncroppedPictureAndRemovedWhenReplaced) {
   const ToolInput image = screenshot(QSize(400, 200), Qt::white, QStringLiteral("double.png"));
+  const QString path = image.path;
   open();
   waitForTask(controller().acceptInput(image));
   settle();
