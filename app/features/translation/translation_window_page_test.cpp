@@ -146,7 +146,8 @@ class TranslationWindowPageTest : public ::testing::Test {
     };
   }
 
-  // A screenshot input over a picture of `size` saved as `name`, whose text the main window reads as "你好".
+  // A screenshot input, without its size, over a picture of `size` saved as `name`, whose text the main
+  // window reads as "你好".
   ToolInput screenshot(QSize size, Qt::GlobalColor fill, const QString& name) {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(fill);
@@ -155,8 +156,6 @@ class TranslationWindowPageTest : public ::testing::Test {
     image.kind = ToolInputKind::screenshot;
     image.path = dir.filePath(name);
     image.revision = 3;
-    image.width = size.width();
-    image.height = size.height();
     EXPECT_TRUE(picture.save(image.path)) << image.path.toStdString();
     main.registry.add(MessageName{"ocr.recognizeRequested"}, MessageRegistry::replyWith(Json{{"text", "你好"}}));
     return image;
@@ -273,7 +272,9 @@ TEST_F(TranslationWindowPageTest, AMissingModelShowsInTheStatusLineAndTheTransla
 }
 
 TEST_F(TranslationWindowPageTest, CropsAreCutFromTheUncroppedPictureAndRemovedWhenReplaced) {
-  const ToolInput image = screenshot(QSize(400, 200), Qt::white, QStringLiteral("double.png"));
+  ToolInput image = screenshot(QSize(400, 200), Qt::white, QStringLiteral("double.png"));
+  image.width = 400;
+  image.height = 200;
   const QString path = image.path;
   open();
   waitForTask(controller().acceptInput(image));
