@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/inference/inference_worker_errors.h"
-#include "common/spin_until.h"
+#include "common/testing/spin_until.h"
 #include "common/wait_for_task.h"
 
 // Readable QString values in failure messages.
@@ -19,7 +19,7 @@ namespace app {
 namespace {
 
 using namespace std::chrono_literals;
-using common::spinUntil;
+using common::testing::spinUntil;
 
 struct Outcome {
   std::optional<InferenceWorkerResult> result;

@@ -7,13 +7,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "common/spin_until.h"
+#include "common/testing/spin_until.h"
 
 namespace app {
 namespace {
 
 using namespace std::chrono_literals;
-using common::spinUntil;
+using common::testing::spinUntil;
 
 // A shell script as the worker program.
 QString script(QTemporaryDir& dir, const QByteArray& body) {

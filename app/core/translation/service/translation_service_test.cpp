@@ -22,7 +22,7 @@
 #include "app/core/translation/timing/translation_observability_ledger.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/crypto.h"
-#include "common/spin_until.h"
+#include "common/testing/spin_until.h"
 #include "common/wait_for_task.h"
 #include "host/inference/inference_host.h"
 #include "platform/engine/binary_messenger.h"
@@ -34,7 +34,7 @@ namespace {
 using common::Json;
 using common::waitForTask;
 using namespace std::chrono_literals;
-using common::spinUntil;
+using common::testing::spinUntil;
 
 const QString kRegular = QStringLiteral("translation/hy-mt2-1.8b-q4");
 const QString kProfessional = QStringLiteral("translation/hy-mt2-7b-q4");

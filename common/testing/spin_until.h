@@ -6,7 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace common {
+namespace common::testing {
 
 // Runs the event loop until done() holds or limit passes, checking every 5 ms. For tests and
 // command-line tools only: never block the GUI thread with it.
@@ -21,4 +21,4 @@ inline void spinUntil(const std::function<bool()>& done, std::chrono::millisecon
   if (!done()) loop.exec();
 }
 
-}  // namespace common
+}  // namespace common::testing
