@@ -30,6 +30,7 @@
 #include "app/features/chat/ai_text_attachment_preview.h"
 #include "app/features/chat/ai_workspace_frame.h"
 #include "app/features/chat/chat_controls.h"
+#include "app/features/chat/turn_budget.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -301,10 +302,13 @@ void AiChatWindowPage::showFailure(const AiChatState& state) {
   if (failure.code() == ai::AiFailureCode::configurationMissing && d_.openAiSettings)
     options.remedy = FailureRemedy{QStringLiteral("打开 AI 设置"), d_.openAiSettings};
   // Cleared at once, so that the next failure opens a dialog of its own. Opened a frame later: the
-  // failed reply is drawn in one turn of the loop and the dialog over it built in another.
+  // failed reply is drawn in one turn of the loop and the dialog over it built in another, which
+  // no reply draws in.
   controller_.dismissRequestFailure();
   QTimer::singleShot(kFailureDialogDelay, this, [this, message = failure.message(), responseBody, options] {
-    showAppRequestFailureDialog(this, message, responseBody, options);
+    TurnBudget::runAlone(this, [this, message, responseBody, options] {
+      showAppRequestFailureDialog(this, message, responseBody, options);
+    });
   });
 }
 
