@@ -55,6 +55,18 @@ constexpr std::chrono::milliseconds kDialogFontLoadDelay{400};
 
 constexpr auto kLogArea = "ai-chat";
 
+// Between two fonts of the failure dialog's loading.
+constexpr std::chrono::milliseconds kFontPieceGap{16};
+
+// The failure dialog's fonts from `from` on, each in a turn of its own that no reply draws in:
+// a font's first use takes about a frame.
+void loadDialogFonts(QWidget* page, int from) {
+  TurnBudget::runAlone(page, [page, from] {
+    if (preloadRequestFailureDialogFont(*page, from))
+      QTimer::singleShot(kFontPieceGap, page, [page, from] { loadDialogFonts(page, from + 1); });
+  });
+}
+
 platform::FileDialogRequest imageRequest() {
   platform::FileDialogRequest request;
   request.kind = platform::FileDialogKind::OpenFile;
@@ -94,7 +106,7 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
 
   // A while after the page is shown, while nothing waits, the fonts of the failure dialog are
   // loaded, so that the first failure's dialog does not load them in the frame it appears in.
-  QTimer::singleShot(kDialogFontLoadDelay, this, [this] { preloadRequestFailureDialogFonts(this); });
+  QTimer::singleShot(kDialogFontLoadDelay, this, [this] { loadDialogFonts(this, 0); });
 
   // After the first frame: the transfer of the launch payload ("transfer", or the payload itself).
   QTimer::singleShot(0, this, [this] {

@@ -411,23 +411,23 @@ TEST_F(AiChatWindowPageTest, ARowDrawnOverSeveralTurnsGrowsAndTheRowBelowStaysIn
   ChatConversation conversation = active();
   conversation.messages.push_back(ChatMessage{.id = "q", .role = "user", .content = "问"});
   conversation.messages.push_back(ChatMessage{.id = "a", .role = "assistant",
-                                              .content = QStringLiteral("很长的一段回答。\n\n").repeated(3000) + "the end",
+                                              .content = QStringLiteral("很长的一段回答。\n\n").repeated(12000) + "the end",
                                               .status = ChatMessageStatus::complete});
   conversation.messages.push_back(ChatMessage{.id = "q2", .role = "user", .content = "再问"});
   controller->replaceConversation(conversation);
   AiMessageList* list = pane()->messageList();
-  list->scrollToLatest();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewAt(2) != nullptr; }, 3000));
-  const AiMessageView* last = list->viewAt(2);
   ASSERT_TRUE(list->viewAt(1));
   auto* content = list->viewAt(1)->findChild<AiResponseContent*>("ai-assistant-message-content");
   ASSERT_TRUE(content);
   ASSERT_TRUE(content->drawingPending()) << "the text is drawn over several turns";
+  list->scrollToLatest();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewAt(2) != nullptr; }, 3000));
+  const AiMessageView* last = list->viewAt(2);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !content->drawingPending(); }, 20'000));
   settle();
   const AiMessageView* reply = list->viewAt(1);
   ASSERT_TRUE(reply);
-  EXPECT_GT(content->height(), 3000 * 20);
+  EXPECT_GT(content->height(), 12000 * 20);
   EXPECT_EQ(reply->height(), reply->heightForWidth(reply->width()));
   EXPECT_GE(reply->height(), content->height());
   EXPECT_EQ(list->viewAt(2), last) << "the last row kept its view";

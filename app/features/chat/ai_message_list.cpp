@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 
 #include "app/features/chat/ai_response_content.h"
+#include "app/features/chat/turn_budget.h"
 #include "app/shared/theme/qt_app_theme.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
@@ -52,7 +53,7 @@ AiMessageList::AiMessageList(AiMessageViewActions actions, QWidget* parent)
   connect(scroll_, &QVariantAnimation::finished, this, [this] { followEnd_ = true; relayout(); });
   // Shortly after the list is shown, while nothing waits, the fonts of replies are loaded, so that
   // the first reply that streams does not load them in one of its frames.
-  QTimer::singleShot(kFontLoadDelayMs, this, [this] { AiResponseContent::loadFonts(this); });
+  QTimer::singleShot(kFontLoadDelayMs, this, [this] { TurnBudget::runAlone(this, [this] { AiResponseContent::loadFonts(this); }); });
   // The user scrolling away stops the list from following the end.
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
     scroll_->stop();

@@ -122,7 +122,9 @@ void AiResponseContent::loadFonts(QWidget* context, int from) {
   document.setTextWidth(400);
   document.size();  // lays the text out, which loads its fonts
   if (from + 1 < pieces.size())
-    QTimer::singleShot(kFontPieceGap, context, [context, from] { loadFonts(context, from + 1); });
+    QTimer::singleShot(kFontPieceGap, context, [context, from] {
+      TurnBudget::runAlone(context, [context, from] { loadFonts(context, from + 1); });
+    });
 }
 
 void AiResponseContent::setContent(const QString& content, bool streaming) {
