@@ -30,6 +30,7 @@
 #include "app/features/chat/ai_text_attachment_preview.h"
 #include "app/features/chat/ai_workspace_frame.h"
 #include "app/features/chat/chat_controls.h"
+#include "app/features/chat/turn_budget.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -53,6 +54,18 @@ constexpr std::chrono::milliseconds kFailureDialogDelay{16};
 constexpr std::chrono::milliseconds kDialogFontLoadDelay{400};
 
 constexpr auto kLogArea = "ai-chat";
+
+// Between two fonts of the failure dialog's loading.
+constexpr std::chrono::milliseconds kFontPieceGap{16};
+
+// The failure dialog's fonts from `from` on, each in a turn of its own that no reply draws in:
+// a font's first use takes about a frame.
+void loadDialogFonts(QWidget* page, int from) {
+  TurnBudget::runAlone(page, [page, from] {
+    if (preloadRequestFailureDialogFont(*page, from))
+      QTimer::singleShot(kFontPieceGap, page, [page, from] { loadDialogFonts(page, from + 1); });
+  });
+}
 
 platform::FileDialogRequest imageRequest() {
   platform::FileDialogRequest request;
@@ -93,7 +106,7 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
 
   // A while after the page is shown, while nothing waits, the fonts of the failure dialog are
   // loaded, so that the first failure's dialog does not load them in the frame it appears in.
-  QTimer::singleShot(kDialogFontLoadDelay, this, [this] { preloadRequestFailureDialogFonts(this); });
+  QTimer::singleShot(kDialogFontLoadDelay, this, [this] { loadDialogFonts(this, 0); });
 
   // After the first frame: the transfer of the launch payload ("transfer", or the payload itself).
   QTimer::singleShot(0, this, [this] {
@@ -301,10 +314,13 @@ void AiChatWindowPage::showFailure(const AiChatState& state) {
   if (failure.code() == ai::AiFailureCode::configurationMissing && d_.openAiSettings)
     options.remedy = FailureRemedy{QStringLiteral("打开 AI 设置"), d_.openAiSettings};
   // Cleared at once, so that the next failure opens a dialog of its own. Opened a frame later: the
-  // failed reply is drawn in one turn of the loop and the dialog over it built in another.
+  // failed reply is drawn in one turn of the loop and the dialog over it built in another, which
+  // no reply draws in.
   controller_.dismissRequestFailure();
   QTimer::singleShot(kFailureDialogDelay, this, [this, message = failure.message(), responseBody, options] {
-    showAppRequestFailureDialog(this, message, responseBody, options);
+    TurnBudget::runAlone(this, [this, message, responseBody, options] {
+      showAppRequestFailureDialog(this, message, responseBody, options);
+    });
   });
 }
 

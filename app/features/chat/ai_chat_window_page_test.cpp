@@ -404,6 +404,38 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "第一句，第二句");
 }
 
+// A reply whose text takes several turns to draw, above the last message, in a list that follows
+// its end: the reply's row is measured again as each late piece lands, and the last row keeps its
+// view (it never left the end, where the list stays) and lies right under the full reply.
+TEST_F(AiChatWindowPageTest, ARowDrawnOverSeveralTurnsGrowsAndTheRowBelowStaysInView) {
+  ChatConversation conversation = active();
+  conversation.messages.push_back(ChatMessage{.id = "q", .role = "user", .content = "问"});
+  conversation.messages.push_back(ChatMessage{.id = "a", .role = "assistant",
+                                              .content = QStringLiteral("很长的一段回答。\n\n").repeated(12000) + "the end",
+                                              .status = ChatMessageStatus::complete});
+  conversation.messages.push_back(ChatMessage{.id = "q2", .role = "user", .content = "再问"});
+  controller->replaceConversation(conversation);
+  AiMessageList* list = pane()->messageList();
+  ASSERT_TRUE(list->viewAt(1));
+  auto* content = list->viewAt(1)->findChild<AiResponseContent*>("ai-assistant-message-content");
+  ASSERT_TRUE(content);
+  ASSERT_TRUE(content->drawingPending()) << "the text is drawn over several turns";
+  list->scrollToLatest();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewAt(2) != nullptr; }, 3000));
+  const AiMessageView* last = list->viewAt(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !content->drawingPending(); }, 20'000));
+  settle();
+  const AiMessageView* reply = list->viewAt(1);
+  ASSERT_TRUE(reply);
+  EXPECT_GT(content->height(), 12000 * 20);
+  EXPECT_EQ(reply->height(), reply->heightForWidth(reply->width()));
+  EXPECT_GE(reply->height(), content->height());
+  EXPECT_EQ(list->viewAt(2), last) << "the last row kept its view";
+  ASSERT_TRUE(list->viewAt(2));
+  EXPECT_EQ(list->viewAt(2)->y(), reply->geometry().bottom() + 1);
+  EXPECT_EQ(list->viewAt(2)->geometry().bottom(), list->viewport()->height() - 10 - 1) << "the end in view";
+}
+
 TEST_F(AiChatWindowPageTest, TheCapabilityDockSwitchesTemplatesAndAppliesItsPrompt) {
   using C = AiAgentCapability;
   controller->setGlobalCapabilities({});

@@ -175,8 +175,10 @@ class AiComposerHostileProviderTest : public AiComposerTest {
       : AiComposerTest(QStringLiteral("deepseek-local"), LoopbackHttpServer::Threading::own,
                        {.bodyBytes = 4 << 20, .sse = {.lineBytes = 1 << 20, .eventBytes = 2 << 20}}) {}
 
-  // Sends one question and waits for the end of the reply; the longest gap between two turns of
-  // a 10 ms timer meanwhile, from the Return that sends.
+  // Sends one question and waits for the end of the reply and for the failure dialog that follows
+  // it, shown and drawn (two ticks after it opened); the longest gap between two turns of a 10 ms
+  // timer meanwhile, from the Return that sends. The dialog is closed afterwards, as the user must
+  // before the next question.
   qint64 sendAndMeasure() {
     QTest::keyClicks(page->draftField(), "ask");
     QTimer ticker;
@@ -190,12 +192,15 @@ class AiComposerHostileProviderTest : public AiComposerTest {
     // Waited for in an event loop of its own: QTest::qWaitFor sleeps between its polls, which would
     // count as the loop's own stalls.
     QEventLoop loop;
+    int ticksWithDialog = 0;
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-      if (!controller->state().sending) loop.quit();
+      if (!controller->state().sending && !AppModalRoute::openRoutes(page).isEmpty() && ++ticksWithDialog == 2) loop.quit();
     });
     QTimer::singleShot(25'000, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_FALSE(controller->state().sending);
+    EXPECT_EQ(ticksWithDialog, 2) << "the failure dialog appears";
+    for (AppModalRoute* route : AppModalRoute::openRoutes(page)) route->close();
     return longest;
   }
   const ChatMessage& reply() { return active().messages.back(); }

@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 
 #include "app/features/chat/ai_response_content.h"
+#include "app/features/chat/turn_budget.h"
 #include "app/shared/theme/qt_app_theme.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
@@ -19,6 +20,8 @@ constexpr int kBottom = 10;
 constexpr int kOverscan = 240;  // rows this far outside the view are built too
 constexpr int kMinimumEstimate = 58;
 constexpr int kFontLoadDelayMs = 200;
+// Rows measured near the part in view move it, which can bring further rows near: a few rounds.
+constexpr int kMeasurePasses = 3;
 
 bool sameItem(const AiMessageItem& a, const AiMessageItem& b) {
   const ChatMessage& x = a.message;
@@ -50,7 +53,7 @@ AiMessageList::AiMessageList(AiMessageViewActions actions, QWidget* parent)
   connect(scroll_, &QVariantAnimation::finished, this, [this] { followEnd_ = true; relayout(); });
   // Shortly after the list is shown, while nothing waits, the fonts of replies are loaded, so that
   // the first reply that streams does not load them in one of its frames.
-  QTimer::singleShot(kFontLoadDelayMs, this, [this] { AiResponseContent::loadFonts(this); });
+  QTimer::singleShot(kFontLoadDelayMs, this, [this] { TurnBudget::runAlone(this, [this] { AiResponseContent::loadFonts(this); }); });
   // The user scrolling away stops the list from following the end.
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
     scroll_->stop();
@@ -87,6 +90,7 @@ void AiMessageList::setItems(std::vector<AiMessageItem> items) {
       row.drawn = std::exchange(old.drawn, nullptr);
       if (sameItem(old.item, row.item)) {
         row.measured = old.measured;
+        row.measuredWidth = old.measuredWidth;
         row.view = old.view;
       } else if (old.view && old.view->refresh(row.item)) {
         row.view = old.view;
@@ -133,28 +137,46 @@ int AiMessageList::builtViews() const {
 
 int AiMessageList::contentWidth() const { return std::max(0, viewport()->width() - 2 * kSide); }
 
-void AiMessageList::relayout() {
-  if (laying_) return;
-  laying_ = true;
-  // Above a tall draft (attachments) the list can be shorter than the empty state: none is better than a cut one.
-  empty_->setVisible(rows_.empty() && viewport()->height() >= empty_->sizeHint().height());
-  empty_->setGeometry(viewport()->rect());
-  const int width = contentWidth();
-  const int top = verticalScrollBar()->value();
+int AiMessageList::totalHeight() const {
+  int total = kTop + kBottom;
+  for (const Row& row : rows_) total += row.height;
+  return total;
+}
+
+int AiMessageList::topFor(int wanted) const {
+  const int last = std::max(0, totalHeight() - viewport()->height());
+  return followEnd_ ? last : std::clamp(wanted, 0, last);
+}
+
+bool AiMessageList::measureRowsNear(int top, int width) {
   const int bottom = top + viewport()->height();
+  bool changed = false;
   int y = kTop;
   for (Row& row : rows_) {
-    const bool near = y + row.height >= top - kOverscan && y <= bottom + kOverscan;
-    if (near) {
+    if (y + row.height >= top - kOverscan && y <= bottom + kOverscan) {
       if (!row.view) {
         row.view = createMessageView(row.item, actions_, viewport(), row.drawn.data());
         row.drawn = nullptr;
         row.measured = false;
       }
-      if (!row.measured || row.view->width() != width) {
-        row.height = row.view->heightForWidth(width);
+      if (!row.measured || row.measuredWidth != width) {
+        const int height = row.view->heightForWidth(width);
+        changed = changed || height != row.height;
+        row.height = height;
         row.measured = true;
+        row.measuredWidth = width;
       }
+    }
+    y += row.height;
+  }
+  return changed;
+}
+
+void AiMessageList::placeRows(int top, int width) {
+  const int bottom = top + viewport()->height();
+  int y = kTop;
+  for (Row& row : rows_) {
+    if (row.view && y + row.height >= top - kOverscan && y <= bottom + kOverscan) {
       row.view->setGeometry(kSide, y - top, width, row.height);
       row.view->show();
     } else if (row.view) {
@@ -164,13 +186,26 @@ void AiMessageList::relayout() {
     if (row.drawn && !row.view) delete row.drawn.data();
     y += row.height;
   }
-  const int total = y + kBottom;
+}
+
+void AiMessageList::relayout() {
+  if (laying_) return;
+  laying_ = true;
+  // Above a tall draft (attachments) the list can be shorter than the empty state: none is better than a cut one.
+  empty_->setVisible(rows_.empty() && viewport()->height() >= empty_->sizeHint().height());
+  empty_->setGeometry(viewport()->rect());
+  const int width = contentWidth();
   QScrollBar* bar = verticalScrollBar();
+  // Rows measured again move the part in view: a list that follows its end shows the end as now
+  // measured, others stay where they are as far as the new length allows. Views are dropped only
+  // once that part is known, so a row that stays in view keeps its view.
+  int top = topFor(bar->value());
+  for (int pass = 0; measureRowsNear(top, width) && pass < kMeasurePasses; ++pass) top = topFor(bar->value());
+  placeRows(top, width);
   bar->setPageStep(viewport()->height());
-  bar->setRange(0, std::max(0, total - viewport()->height()));
+  bar->setRange(0, std::max(0, totalHeight() - viewport()->height()));
+  bar->setValue(top);  // placed already: the scroll it causes lays nothing out again
   laying_ = false;
-  // Rows measured at the end grow the list; a list that follows its end stays there.
-  if (followEnd_ && bar->value() != bar->maximum()) bar->setValue(bar->maximum());
 }
 
 void AiMessageList::scrollToLatest() {

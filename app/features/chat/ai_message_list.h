@@ -44,11 +44,19 @@ class AiMessageList : public QAbstractScrollArea {
     AiMessageItem item;
     int height = 0;
     bool measured = false;
+    int measuredWidth = 0;
     QPointer<AiMessageView> view;
     QPointer<AiResponseContent> drawn;  // the content of the row's last view, for its next one
   };
 
   void relayout();
+  int totalHeight() const;
+  // Where the part in view begins for a scroll to `wanted`: the end while the list follows it.
+  int topFor(int wanted) const;
+  // Builds and measures the rows near the part in view from `top`; whether a height changed.
+  bool measureRowsNear(int top, int width);
+  // Places the built rows near the part in view from `top`; the others lose their views.
+  void placeRows(int top, int width);
   // Removes a view that has left the list; a reply's drawn text goes over several turns.
   static void dropView(AiMessageView* view);
   int contentWidth() const;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/features/chat/reply_html.h"
+#include "app/features/chat/turn_budget.h"
 #include "app/shared/widgets/view_environment.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
@@ -87,7 +88,7 @@ SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view)
 
 // Highlighting work per event-loop turn: with the layout and paint of what it changed, a frame.
 constexpr qint64 kHighlightBudgetNs = 6'000'000;
-// Drawing of a streamed text's runs per turn, with their layout, before their paint.
+// Drawing of runs per turn, with their layout, before their paint.
 constexpr qint64 kDrawBudgetNs = 8'000'000;
 // Between two pieces of the font loading.
 constexpr std::chrono::milliseconds kFontPieceGap{16};
@@ -121,7 +122,9 @@ void AiResponseContent::loadFonts(QWidget* context, int from) {
   document.setTextWidth(400);
   document.size();  // lays the text out, which loads its fonts
   if (from + 1 < pieces.size())
-    QTimer::singleShot(kFontPieceGap, context, [context, from] { loadFonts(context, from + 1); });
+    QTimer::singleShot(kFontPieceGap, context, [context, from] {
+      TurnBudget::runAlone(context, [context, from] { loadFonts(context, from + 1); });
+    });
 }
 
 void AiResponseContent::setContent(const QString& content, bool streaming) {
@@ -151,7 +154,7 @@ void AiResponseContent::dismantle(std::function<void()> done) {
   connect(&drawingRest_, &QTimer::timeout, this, [this, done = std::move(done)] {
     QElapsedTimer clock;
     clock.start();
-    while (!segments_.empty() && clock.nsecsElapsed() < kDismantleBudgetNs) {
+    while (!segments_.empty() && !TurnBudget::spent(kDismantleBudgetNs, clock)) {
       delete segments_.back().view;
       segments_.pop_back();
     }
@@ -234,13 +237,14 @@ void AiResponseContent::render() {
   const QList<ReplyRun> runs = streamed_ ? runCutter_.cut(prepared_, streaming_) : *wholeRuns_;
   codeBlocks_.clear();
   int firstChanged = int(segments_.size());
-  // The runs are drawn for about a frame's worth of time per turn of the event loop, going on in
-  // the next turn: neither a flood of text nor a huge reply holds the window's loop.
+  // The runs are drawn for about a frame's worth of time per turn of the event loop, together
+  // with what other replies drew in it, going on in the next turn: neither a flood of text nor a
+  // huge reply holds the window's loop, nor a reply that ends in the turn a piece of it arrived.
   QElapsedTimer clock;
   clock.start();
   bool caughtUp = true;
   for (int i = 0; i < runs.size(); ++i) {
-    if (i >= int(segments_.size()) && clock.nsecsElapsed() > kDrawBudgetNs) {
+    if (i >= int(segments_.size()) && TurnBudget::spent(kDrawBudgetNs, clock)) {
       caughtUp = false;
       break;
     }
@@ -260,7 +264,7 @@ void AiResponseContent::render() {
     look.streaming = segment.style.streaming;
     const bool changed =
         segment.run != runs[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_);
-    if (changed && clock.nsecsElapsed() > kDrawBudgetNs) {
+    if (changed && TurnBudget::spent(kDrawBudgetNs, clock)) {
       caughtUp = false;
       break;
     }
@@ -330,7 +334,7 @@ void AiResponseContent::highlightWaitingRuns() {
   QElapsedTimer clock;
   clock.start();
   int firstChanged = int(segments_.size());
-  for (int i = 0; i < int(segments_.size()) && clock.nsecsElapsed() < kHighlightBudgetNs; ++i) {
+  for (int i = 0; i < int(segments_.size()) && !TurnBudget::spent(kHighlightBudgetNs, clock); ++i) {
     Segment& segment = segments_[i];
     if (!segment.style.pieceWaits) continue;
     const std::optional<CodeHighlightState> from = codeFrom(i, segment.run);

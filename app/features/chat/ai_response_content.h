@@ -39,9 +39,10 @@ class AiResponseContent : public QWidget {
   explicit AiResponseContent(QWidget* parent = nullptr);
 
   // Lays a sample reply out off screen, a piece (text and a heading, emphasis and code, a table, a
-  // code block) per turn of the event loop from piece `from` on, so that the fonts replies are drawn
-  // with (code, headers, tables, their fallbacks for Chinese) are loaded before one streams:
-  // loading them takes longer than a frame. Replies in `context`'s font; stops when it goes.
+  // code block) at a time from piece `from` on, the next ones each in a turn of the event loop of
+  // its own that no reply draws in, so that the fonts replies are drawn with (code, headers, tables,
+  // their fallbacks for Chinese) are loaded before one streams: loading them takes about a frame.
+  // Replies in `context`'s font; stops when it goes.
   static void loadFonts(QWidget* context, int from = 0);
 
   void setContent(const QString& content, bool streaming);

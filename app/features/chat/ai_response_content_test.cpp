@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QEventLoop>
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "app/features/chat/ai_message_actions.h"
 #include "app/features/chat/ai_response_content.h"
 #include "app/features/chat/reply_html.h"
+#include "app/features/chat/turn_budget.h"
 #include "app/shared/widgets/view_environment.h"
 
 // The reply view and the copy of a reply on the real X11 clipboard of the test display.
@@ -384,6 +387,40 @@ TEST(AiResponseContentTest, AHugeCompleteParagraphIsDrawnInPiecesOverSeveralTurn
   EXPECT_LT(view.findChildren<QTextBrowser*>().size(), drawn);
   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20'000));
   EXPECT_TRUE(view.findChildren<QTextBrowser*>().isEmpty());
+}
+
+// In a running loop, replies drawn in one turn share its budget: once a huge reply has used it, a
+// second reply waits for the next turn. Work run alone has a turn of its own: a reply set up in it
+// is drawn in the turn after.
+TEST(AiResponseContentTest, RepliesDrawnInOneTurnShareItsBudget) {
+  AiResponseContent huge;
+  AiResponseContent small;
+  AiResponseContent afterWork;
+  for (AiResponseContent* view : {&huge, &small, &afterWork}) view->resize(600, 100);
+  QEventLoop loop;
+  int smallDrawnInTurn = -1;
+  int drawnInWorkTurn = -1;
+  QTimer::singleShot(0, &loop, [&] {
+    huge.setContent(QStringLiteral("flood words ").repeated(40000), false);
+    small.setContent(QStringLiteral("短的回答"), false);
+    smallDrawnInTurn = small.segmentRenders();
+    TurnBudget::runAlone(&loop, [&] {
+      afterWork.setContent(QStringLiteral("另一段回答"), false);
+      drawnInWorkTurn = afterWork.segmentRenders();
+    });
+  });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (drawnInWorkTurn >= 0 && !huge.drawingPending() && !small.drawingPending() && !afterWork.drawingPending()) loop.quit();
+  });
+  poll.start(10);
+  QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(smallDrawnInTurn, 0);
+  EXPECT_TRUE(small.renderedHtml().contains(QStringLiteral("短的回答")));
+  EXPECT_EQ(drawnInWorkTurn, 0);
+  EXPECT_TRUE(afterWork.renderedHtml().contains(QStringLiteral("另一段回答")));
+  EXPECT_FALSE(huge.drawingPending());
 }
 
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {

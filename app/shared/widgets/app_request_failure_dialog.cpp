@@ -5,10 +5,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -20,9 +18,6 @@
 
 namespace app {
 namespace {
-
-// Between two fonts of the preloading.
-constexpr std::chrono::milliseconds kFontPieceGap{16};
 
 // Explicit colours of the dialog's look: a dialog of a dark tool window would otherwise take the
 // process's palette, which may be another window's light one.
@@ -170,21 +165,19 @@ void showAppRequestFailureDialog(QWidget* context, const QString& message, const
   showAppDialog<bool>(context, new AppDialog(params, content, actions));
 }
 
-void preloadRequestFailureDialogFonts(QWidget* context, int from) {
+bool preloadRequestFailureDialogFont(const QWidget& context, int index) {
   // The dialog's fonts: title, buttons and the model's parameters, the message, section titles,
   // notes, the log.
   const std::vector<QFont> fonts{appFont(17, 700), appFont(14, 600), appFont(13), appFont(13, 600), appFont(12), logFont()};
+  if (index < 0 || index >= int(fonts.size())) return false;
   static const QString sample = QStringLiteral("AI 请求失败 查看上报内容 查看技术日志 模型返回参数 · HTTP 500 发送日志 复制错误日志 关闭 {\"error\": 0123456789}");
   QImage canvas(640, 32, QImage::Format_ARGB32_Premultiplied);
-  canvas.setDevicePixelRatio(context->devicePixelRatioF());
+  canvas.setDevicePixelRatio(context.devicePixelRatioF());
   canvas.fill(Qt::transparent);
-  {
-    QPainter painter(&canvas);
-    painter.setFont(fonts[std::size_t(from)]);
-    painter.drawText(QPointF(0, 24), sample);  // lays the text out and draws its glyphs
-  }
-  if (from + 1 < int(fonts.size()))
-    QTimer::singleShot(kFontPieceGap, context, [context, from] { preloadRequestFailureDialogFonts(context, from + 1); });
+  QPainter painter(&canvas);
+  painter.setFont(fonts[std::size_t(index)]);
+  painter.drawText(QPointF(0, 24), sample);  // lays the text out and draws its glyphs
+  return true;
 }
 
 }  // namespace app

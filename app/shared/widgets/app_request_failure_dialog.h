@@ -28,10 +28,10 @@ struct AppRequestFailureOptions {
 void showAppRequestFailureDialog(QWidget* context, const QString& message, const QString& responseBody,
                                  const AppRequestFailureOptions& options = {});
 
-// Draws the dialog's texts in each of its fonts off screen, one font per turn of the event loop
-// from font `from` on, so that the first dialog does not load them in the frame it appears in
-// (each font's first use takes a frame or more). Stops when `context` goes.
-void preloadRequestFailureDialogFonts(QWidget* context, int from = 0);
+// Draws the dialog's texts in its font `index` off screen, so that the first dialog does not load
+// its fonts in the frame it appears in (each font's first use takes a frame or more); the caller
+// loads them one a turn, from 0 until this answers false (no such font).
+bool preloadRequestFailureDialogFont(const QWidget& context, int index);
 
 // The text "复制错误日志" copies, redacted.
 QString requestFailureCopyText(const QString& message, const QString& responseBody,

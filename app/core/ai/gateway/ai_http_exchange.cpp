@@ -101,6 +101,10 @@ AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArr
     receiveTimer_.start(timeouts_.receive);
   });
   QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, [this] {
+    // Qt hands the limit to its HTTP thread only while the request runs: set before, it never gets
+    // there, and the thread passes a flood on whole (tens of megabytes waiting unread, freed at
+    // once on this thread). Given again with the headers, before any of the body.
+    reply_->setReadBufferSize(kReadBuffer);
     connectTimer_.stop();
     sendTimer_.stop();
     receiveTimer_.start(timeouts_.receive);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace app {
+
+// The time that drawing work has taken in this turn of the event loop, shared by every view that
+// draws in pieces: two views (or one view twice) that draw in one turn draw for one budget
+// together, not for one each, and the turn stays within a frame. A turn ends where the loop runs
+// its timers again: posted events and network reads between two runs of timers are one turn for
+// a timer waiting to fire. Outside a running event loop nothing else comes between two calls, and
+// each call has a budget of its own.
+class TurnBudget {
+ public:
+  // Whether `budgetNs` is used up in this turn; `call` was started by the caller as it began.
+  static bool spent(qint64 budgetNs, const QElapsedTimer& call);
+  // Runs `work` first in the next turn, while `context` lives, with that turn's budget spent: views
+  // that draw in pieces (also inside `work`) wait for the turn after. For work of about a frame
+  // that must not share its turn with drawing; one such work a turn.
+  static void runAlone(QObject* context, std::function<void()> work);
+};
+
+}  // namespace app
