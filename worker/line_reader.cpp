@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace worker {
@@ -12,6 +13,17 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 20;
 
 }  // namespace
+
+void LineReader::awaitInput() {
+  if (!onIdle_) return;
+  pollfd input{fd_, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&input, 1, static_cast<int>(idleAfter_.count()));
+  } while (ready < 0 && errno == EINTR);
+  // A failed poll leaves the waiting, and its error, to the read.
+  if (ready == 0) onIdle_();
+}
 
 bool LineReader::next(std::string_view& line) {
   for (;;) {
@@ -37,6 +49,7 @@ bool LineReader::next(std::string_view& line) {
       begin_ = 0;
     }
     if (buffer_.size() - end_ < kReadBlock) buffer_.resize(std::max(buffer_.size() * 2, end_ + kReadBlock));
+    if (begin_ == end_) awaitInput();
     const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {

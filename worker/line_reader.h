@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,13 +13,21 @@ namespace worker {
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
+  // `onIdle` runs once whenever no line has come for `idleAfter` while the reader waits.
+  LineReader(int fd, std::chrono::milliseconds idleAfter, std::function<void()> onIdle)
+      : fd_(fd), idleAfter_(idleAfter), onIdle_(std::move(onIdle)) {}
 
   // The next line without its LF, valid until the next call; a last line without LF counts.
   // False at end of input or on a read error.
   bool next(std::string_view& line);
 
  private:
+  // Waits until the descriptor has bytes or has ended, calling onIdle_ once if that takes long.
+  void awaitInput();
+
   int fd_;
+  std::chrono::milliseconds idleAfter_{0};
+  std::function<void()> onIdle_;
   std::string buffer_;
   std::size_t begin_ = 0;    // first byte not handed out yet
   std::size_t end_ = 0;      // end of the bytes read

@@ -3,7 +3,9 @@
 #include "worker/execution_report.h"
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace worker {
@@ -13,6 +15,44 @@ namespace {
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 bool mulOverflows(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a; }
+
+struct RowMaximum {
+  float value = -std::numeric_limits<float>::infinity();
+  std::uint32_t index = 0;  // the first class holding the value
+  bool finite = true;       // every score of the row is finite
+};
+
+// A recogniser row has one score per dictionary class (some 18,000): the scan runs on four-lane
+// vectors, four at a time, and checks finiteness on the way (x - x is 0 only for finite x).
+RowMaximum rowMaximum(const float* row, std::uint64_t count) {
+  using Lanes = float __attribute__((vector_size(16)));
+  using Mask = std::int32_t __attribute__((vector_size(16)));
+  constexpr std::uint64_t kLanes = 4, kBlock = 4 * kLanes;
+  constexpr float kLowest = -std::numeric_limits<float>::infinity();
+  Lanes best[4] = {{kLowest, kLowest, kLowest, kLowest}, {kLowest, kLowest, kLowest, kLowest},
+                   {kLowest, kLowest, kLowest, kLowest}, {kLowest, kLowest, kLowest, kLowest}};
+  Mask notFinite = {0, 0, 0, 0};
+  std::uint64_t c = 0;
+  for (; c + kBlock <= count; c += kBlock)
+    for (std::uint64_t v = 0; v < 4; ++v) {
+      Lanes x;
+      std::memcpy(&x, row + c + v * kLanes, sizeof x);
+      notFinite |= (x - x) != 0;
+      best[v] = x > best[v] ? x : best[v];
+    }
+  RowMaximum found;
+  for (std::uint64_t lane = 0; lane < kLanes; ++lane) {
+    found.finite = found.finite && notFinite[lane] == 0;
+    for (const auto& lanes : best) found.value = std::max(found.value, lanes[lane]);
+  }
+  for (; c < count; ++c) {
+    found.finite = found.finite && std::isfinite(row[c]);
+    found.value = std::max(found.value, row[c]);
+  }
+  if (!found.finite) return found;
+  while (row[found.index] != found.value) ++found.index;
+  return found;
+}
 
 }  // namespace
 
@@ -36,15 +76,9 @@ Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output
     const bool probabilities = std::fabs(sum / static_cast<double>(k) - 1.0) < 0.2;
     for (std::uint64_t t = 0; t < S; ++t) {
       const float* row = item + t * C;
-      double best = -std::numeric_limits<double>::infinity();
-      std::uint32_t index = 0;
-      for (std::uint64_t c = 0; c < C; ++c) {
-        if (!std::isfinite(row[c])) return nonFinite();
-        if (row[c] > best) {
-          best = row[c];
-          index = static_cast<std::uint32_t>(c);
-        }
-      }
+      const RowMaximum maximum = rowMaximum(row, C);
+      if (!maximum.finite) return nonFinite();
+      const double best = maximum.value;
       double p = 0.0;
       if (probabilities) {
         p = best < 0.0 ? 0.0 : (best > 1.0 ? 1.0 : best);
@@ -53,7 +87,7 @@ Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output
         for (std::uint64_t c = 0; c < C; ++c) denominator += std::exp(static_cast<double>(row[c]) - best);
         p = denominator > 0.0 ? 1.0 / denominator : 0.0;
       }
-      output.indices.push_back(index);
+      output.indices.push_back(maximum.index);
       output.probabilities.push_back(p);
     }
   }

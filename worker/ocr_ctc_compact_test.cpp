@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace worker {
@@ -64,6 +65,39 @@ TEST(CompactOcrCtc, RefusesNonFiniteScoresAnywhere) {
   const auto done = CompactOcrCtcScores(scores.data(), output);
   EXPECT_FALSE(done);
   EXPECT_EQ(testing::messageOf(done), "compact OCR rec output contains NaN or Infinity.");
+}
+
+// Rows as long as several vector blocks and a tail: the maximum, its first index and every
+// non-finite score are found wherever they lie, in a row after the four that decide between
+// probabilities and logits.
+TEST(CompactOcrCtc, LongRowsFindTheirFirstMaximumAndAnyNonFiniteScore) {
+  constexpr std::uint64_t kClasses = 50, kSteps = 6, kLast = (kSteps - 1) * kClasses;
+  struct Case {
+    std::vector<std::uint64_t> maxima;   // classes holding the last row's largest score
+    std::uint64_t nonFinite = kClasses;  // a class holding NaN or infinity, none when kClasses
+    float bad = 0;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {{{0}}, {{7}}, {{16}}, {{47}}, {{49}}, {{49, 20}}, {{31, 5, 40}},
+                        {{3}, 2, std::nanf("")}, {{3}, 20, inf}, {{3}, 49, -inf}, {{49}, 15, std::nanf("")}};
+  for (const auto& test : cases) {
+    // Rows summing to about 0.21: the item holds logits.
+    std::vector<float> scores(kSteps * kClasses);
+    for (std::uint64_t c = 0; c < scores.size(); ++c) scores[c] = 0.5f / kClasses * static_cast<float>(c % 7) / 7;
+    for (const auto c : test.maxima) scores[kLast + c] = 3.0f;
+    if (test.nonFinite < kClasses) scores[kLast + test.nonFinite] = test.bad;
+    auto output = shaped(1, kSteps, kClasses);
+    const auto done = CompactOcrCtcScores(scores.data(), output);
+    if (test.nonFinite < kClasses) {
+      EXPECT_FALSE(done) << test.nonFinite;
+      continue;
+    }
+    ASSERT_TRUE(done) << testing::messageOf(done);
+    EXPECT_EQ(output.indices.back(), *std::min_element(test.maxima.begin(), test.maxima.end()));
+    double denominator = 0;
+    for (std::uint64_t c = 0; c < kClasses; ++c) denominator += std::exp(static_cast<double>(scores[kLast + c]) - 3.0);
+    EXPECT_DOUBLE_EQ(output.probabilities.back(), 1.0 / denominator);
+  }
 }
 
 TEST(CompactOcrCtc, PayloadEncodesLittleEndian) {

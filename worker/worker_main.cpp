@@ -3,6 +3,7 @@
 #include "platform/onnx_runtime/ort_api.h"
 
 #include "common/json_line.h"
+#include "worker/freed_memory.h"
 #include "worker/line_reader.h"
 #include "worker/single_tensor_run.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 // The most an unprivileged process may ask for by default (/proc/sys/fs/pipe-max-size).
 constexpr int kPipeBufferBytes = 1 << 20;
+// Far longer than the gaps between the runs of one OCR request or one translation.
+constexpr std::chrono::seconds kIdleAfter{2};
 
 }  // namespace
 
@@ -40,7 +43,7 @@ void WorkerLoop::WriteHello() {
 }
 
 void WorkerLoop::Serve(int fd) {
-  LineReader reader(fd);
+  LineReader reader(fd, kIdleAfter, ReturnFreedMemory);
   std::string_view line;
   while (reader.next(line)) {
     if (!HandleLine(line)) break;
@@ -225,6 +228,7 @@ void WorkerLoop::Unload(const Json& request, int cpuThreads) {
 
 int WorkerMain() {
   std::ios::sync_with_stdio(false);
+  KeepFreedMemoryForReuse();
   platform::FlushDenormalsOnThisThread();  // this thread runs every session
   // Tensor lines run to tens of megabytes; larger pipe buffers mean fewer hand-overs between
   // the two processes. Best effort: stdio may be no pipe, or the system may refuse the size.

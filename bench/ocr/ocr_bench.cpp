@@ -6,7 +6,10 @@
 //   ocr_bench --write-sparse-set DIR   the same set, each scene on an empty 1920 x 1080 screen
 //   ocr_bench --recognize-set DIR      recognises it into DIR/predictions.json (score.py scores it)
 //   ocr_bench --desktop-lines FILE     writes the desktop's lines (text, box, rotation) from the worker
-//   ocr_bench --diagnostic PNG         prints the worker route's diagnostic reply for one image
+//   ocr_bench --texts FILE             writes the worker route's text of every image (JSON by name), to
+//                                      tell whether a change alters what is read
+//   ocr_bench --diagnostic PNG         prints the worker route's diagnostic reply for one image (a file,
+//                                      or a set image by name, as in screen-set-code-light)
 // The models run on BENCH_CPU_THREADS threads (4 by default) whatever CPUs the bench is pinned to:
 // the app's default, half the processors it may use, would halve them under taskset.
 #include <algorithm>
@@ -14,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -293,6 +297,21 @@ int recognizeSet(World& w, const QString& dir) {
   return 0;
 }
 
+// The text of the desktop, of every quality scene and of every screen of the screen set.
+int writeTexts(World& w, const QString& path) {
+  QJsonObject texts;
+  const auto read = [&w, &texts](const QString& name, const QString& image) {
+    texts[name] = QString::fromStdString(recognize(*w.onWorker, image, false).value("text", std::string()));
+  };
+  read(QStringLiteral("desktop"), w.desktop);
+  for (const auto& image : w.qualitySet) read(QFileInfo(image).completeBaseName(), image);
+  for (const auto& image : w.screenSet) read(QFileInfo(image).completeBaseName(), image);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return 1;
+  file.write(QJsonDocument(texts).toJson());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,8 +325,13 @@ int main(int argc, char** argv) {
   world = &w;
   if (!setUp(w)) return 1;
   if (argc == 3 && std::strcmp(argv[1], "--recognize-set") == 0) return recognizeSet(w, QString::fromLocal8Bit(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--texts") == 0) return writeTexts(w, QString::fromLocal8Bit(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "--diagnostic") == 0) {
-    const Json reply = recognize(*w.onWorker, QString::fromLocal8Bit(argv[2]), true);
+    QString path = QString::fromLocal8Bit(argv[2]);
+    for (const auto* set : {&w.qualitySet, &w.screenSet})
+      for (const auto& image : *set)
+        if (QFileInfo(image).completeBaseName() == path) path = image;
+    const Json reply = recognize(*w.onWorker, path, true);
     std::printf("%s\n", reply["uiDiagnostic"].dump(2).c_str());
     return reply["ok"] == true ? 0 : 1;
   }

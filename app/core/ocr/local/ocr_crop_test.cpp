@@ -1,5 +1,7 @@
 #include "app/core/ocr/local/ocr_crop.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "app/core/ocr/local/ocr_image_ops.h"
@@ -84,6 +86,50 @@ TEST(OcrImageOps, ResizeSamplesWithoutHalfPixelOffsetAndNormalises) {
   const auto chw = normalizeToChw(source, 2, 1);
   EXPECT_EQ(chw, (std::vector<float>{-1, 1, -1, 1, -1, 1}));
   EXPECT_EQ(normalizeToChw(source, 3, 1)[2], -1);  // a missing pixel counts as 0
+}
+
+// The resize pixel by pixel, as written down: sample position x * source width / width, the upper
+// neighbour clamped, each channel blended along x, then along y, rounded half away from zero.
+QImage referenceResize(const QImage& source, int width, int height) {
+  QImage out(width, height, QImage::Format_RGB888);
+  const auto tap = [](int i, int outSize, int in) {
+    const double at = static_cast<double>(i) * in / outSize;
+    const int low = std::min(static_cast<int>(at), in - 1);
+    return std::tuple{low, std::min(low + 1, in - 1), static_cast<float>(at - low)};
+  };
+  for (int y = 0; y < height; ++y) {
+    const auto [y0, y1, fy] = tap(y, height, source.height());
+    for (int x = 0; x < width; ++x) {
+      const auto [x0, x1, fx] = tap(x, width, source.width());
+      for (int c = 0; c < 3; ++c) {
+        const auto at = [&](int px, int py) { return static_cast<int>(source.constScanLine(py)[px * 3 + c]); };
+        const float upper = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
+        const float lower = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
+        out.scanLine(y)[x * 3 + c] = static_cast<uchar>(std::clamp(std::lround(upper + (lower - upper) * fy), 0L, 255L));
+      }
+    }
+  }
+  return out;
+}
+
+TEST(OcrImageOps, ResizeGivesThePixelByPixelValues) {
+  QImage source(997, 613, QImage::Format_RGB888);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x)
+      source.setPixelColor(x, y, QColor((x * 7) % 256, (x * y) % 256, (3 * y + x / 5) % 256));
+  // Enlarged (source rows read by several output rows), shrunk, one side kept, to one row or column.
+  const struct {
+    QRect from;
+    QSize to;
+  } cases[] = {{{0, 0, 100, 37}, {193, 48}}, {{5, 3, 37, 11}, {1024, 448}}, {{0, 0, 997, 613}, {321, 97}},
+               {{10, 10, 300, 48}, {300, 48}}, {{0, 0, 1, 1}, {8, 48}}, {{2, 2, 50, 30}, {1, 48}},
+               {{0, 0, 997, 613}, {1344, 832}}};
+  for (const auto& test : cases) {
+    const QImage part = source.copy(test.from);
+    EXPECT_EQ(resizeBilinear(part, test.to.width(), test.to.height()),
+              referenceResize(part, test.to.width(), test.to.height()))
+        << test.to.width() << "x" << test.to.height();
+  }
 }
 
 TEST(OcrImageOps, OnePassResizeGivesTheTwoStepValues) {

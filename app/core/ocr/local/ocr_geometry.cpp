@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace app {
 
@@ -31,28 +32,31 @@ std::vector<std::uint8_t> dilate3x3(const std::vector<std::uint8_t>& bitmap, int
   return out;
 }
 
-// 8-connected labels in raster order; seeds[k - 1] is the first pixel of component k.
+// 8-connected labels in raster order; seeds[k - 1] is the first pixel of component k. The fill
+// queue holds pixel coordinates, so no pixel's position is divided out of its index.
 std::vector<std::int32_t> components(const std::vector<std::uint8_t>& bitmap, int width, int height,
                                      std::vector<std::size_t>& seeds) {
+  struct Pixel {
+    int x, y;
+  };
   std::vector<std::int32_t> labels(bitmap.size(), 0);
-  std::vector<std::size_t> queue(bitmap.size());
+  const auto queue = std::make_unique_for_overwrite<Pixel[]>(bitmap.size());
   std::int32_t next = 0;
   for (std::size_t start = 0; start < bitmap.size(); ++start) {
     if (!bitmap[start] || labels[start]) continue;
     labels[start] = ++next;
     seeds.push_back(start);
     std::size_t head = 0, tail = 0;
-    queue[tail++] = start;
+    queue[tail++] = {static_cast<int>(start % width), static_cast<int>(start / width)};
     while (head < tail) {
-      const std::size_t at = queue[head++];
-      const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
+      const Pixel at = queue[head++];
       for (const auto& d : kDirections) {
-        const int nx = x + d[0], ny = y + d[1];
+        const int nx = at.x + d[0], ny = at.y + d[1];
         if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
         const std::size_t n = static_cast<std::size_t>(ny) * width + nx;
         if (bitmap[n] && !labels[n]) {
           labels[n] = next;
-          queue[tail++] = n;
+          queue[tail++] = {nx, ny};
         }
       }
     }
@@ -95,19 +99,6 @@ std::vector<OcrPoint> traceContour(const std::vector<std::int32_t>& labels, int 
   return contour;
 }
 
-bool insidePolygon(const std::array<OcrPoint, 4>& polygon, double x, double y) {
-  bool inside = false;
-  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-    const auto& pi = polygon[i];
-    const auto& pj = polygon[j];
-    if ((pi.y > y) != (pj.y > y)) {
-      const double crossing = (pj.x - pi.x) * (y - pi.y) / (pj.y - pi.y) + pi.x;
-      if (x < crossing) inside = !inside;
-    }
-  }
-  return inside;
-}
-
 // The map pixels that the quadrilateral's bounding box covers, clamped to the map.
 struct PixelBounds {
   int x0, y0, x1, y1;
@@ -127,17 +118,34 @@ PixelBounds pixelBounds(const std::array<OcrPoint, 4>& quad, int width, int heig
           std::clamp(static_cast<int>(std::ceil(maxY)), 0, height - 1)};
 }
 
+// The mean over the pixels whose centres lie inside the quadrilateral by the even-odd rule. Each
+// row's edge crossings are worked out once: a centre is inside when it lies left of an odd number
+// of them.
 double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width, int height) {
   const auto [x0, y0, x1, y1] = pixelBounds(quad, width, height);
   if (!(x0 < x1 && y0 < y1)) return map[static_cast<std::size_t>(y0) * width + x0];
   double sum = 0;
   long long count = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x)
-      if (insidePolygon(quad, x + 0.5, y + 0.5)) {
+  for (int y = y0; y <= y1; ++y) {
+    const double centreY = y + 0.5;
+    std::array<double, 4> crossings{};
+    std::size_t edges = 0;
+    for (std::size_t i = 0, j = quad.size() - 1; i < quad.size(); j = i++) {
+      const auto& pi = quad[i];
+      const auto& pj = quad[j];
+      if ((pi.y > centreY) != (pj.y > centreY))
+        crossings[edges++] = (pj.x - pi.x) * (centreY - pi.y) / (pj.y - pi.y) + pi.x;
+    }
+    for (int x = x0; x <= x1; ++x) {
+      const double centreX = x + 0.5;
+      bool inside = false;
+      for (std::size_t e = 0; e < edges; ++e) inside ^= centreX < crossings[e];
+      if (inside) {
         sum += map[static_cast<std::size_t>(y) * width + x];
         ++count;
       }
+    }
+  }
   return count ? sum / static_cast<double>(count) : 0;
 }
 

@@ -29,23 +29,51 @@ std::vector<Tap> taps(int outSize, int inSize) {
   return result;
 }
 
+// std::lround for the values a blend of two bytes gives: the fraction after truncation is exact
+// in float, so the comparison rounds exactly as lround does, without the library call.
+long roundHalfAway(float value) {
+  const auto whole = static_cast<long>(value);
+  const float fraction = value - static_cast<float>(whole);
+  return whole + (fraction >= 0.5f) - (fraction <= -0.5f);
+}
+
 // Rows [from, to) of the bilinear resize; put(x, y, channel, value) takes each output value.
+// Each source row is blended along x once and kept while output rows still read it (an enlarged
+// image reads one source row for several output rows); the per-value float operations are those
+// of a pixel-by-pixel blend, in the same order, so the values are the same.
 template <class Put>
 void resizeRows(const QImage& source, const std::vector<Tap>& xs, const std::vector<Tap>& ys, int from, int to,
                 Put&& put) {
   const int width = static_cast<int>(xs.size());
-  for (int y = from; y < to; ++y) {
-    const uchar* top = source.constScanLine(ys[y].low);
-    const uchar* bottom = source.constScanLine(ys[y].high);
-    const float fy = ys[y].weight;
+  struct Blended {
+    int row = -1;
+    std::vector<float> values;
+  };
+  Blended rows[2] = {{-1, std::vector<float>(3 * static_cast<std::size_t>(width))},
+                     {-1, std::vector<float>(3 * static_cast<std::size_t>(width))}};
+  // The blend of source row `row` along x; `other` is the row the caller needs beside it.
+  const auto blended = [&](int row, int other) -> const float* {
+    for (const auto& kept : rows)
+      if (kept.row == row) return kept.values.data();
+    Blended& slot = rows[0].row == other ? rows[1] : rows[0];
+    const uchar* line = source.constScanLine(row);
     for (int x = 0; x < width; ++x) {
-      const auto& t = xs[x];
-      for (int c = 0; c < 3; ++c) {
-        const float upper = top[t.low * 3 + c] + (top[t.high * 3 + c] - top[t.low * 3 + c]) * t.weight;
-        const float lower = bottom[t.low * 3 + c] + (bottom[t.high * 3 + c] - bottom[t.low * 3 + c]) * t.weight;
-        put(x, y, c, static_cast<uchar>(std::clamp(std::lround(upper + (lower - upper) * fy), 0L, 255L)));
-      }
+      const uchar* low = line + xs[x].low * 3;
+      const uchar* high = line + xs[x].high * 3;
+      for (int c = 0; c < 3; ++c) slot.values[x * 3 + c] = low[c] + (high[c] - low[c]) * xs[x].weight;
     }
+    slot.row = row;
+    return slot.values.data();
+  };
+  for (int y = from; y < to; ++y) {
+    const float* upper = blended(ys[y].low, ys[y].high);
+    const float* lower = blended(ys[y].high, ys[y].low);
+    const float fy = ys[y].weight;
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int i = x * 3 + c;
+        put(x, y, c, static_cast<uchar>(std::clamp(roundHalfAway(upper[i] + (lower[i] - upper[i]) * fy), 0L, 255L)));
+      }
   }
 }
 
