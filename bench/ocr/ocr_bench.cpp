@@ -203,6 +203,12 @@ void BM_OcrQualitySetWorker(benchmark::State& state) { perScreenshot(state, *wor
 void BM_OcrQualitySetHostRoute(benchmark::State& state) { perScreenshot(state, *world->onHost, world->qualitySet); }
 void BM_OcrScreenSetWorker(benchmark::State& state) { perScreenshot(state, *world->onWorker, world->screenSet); }
 void BM_OcrScreenSetHostRoute(benchmark::State& state) { perScreenshot(state, *world->onHost, world->screenSet); }
+// Both sets as one: screenshots as a user takes them, pieces of windows and whole screens mixed.
+void BM_OcrMixedSetWorker(benchmark::State& state) {
+  std::vector<QString> both = world->qualitySet;
+  both.insert(both.end(), world->screenSet.begin(), world->screenSet.end());
+  perScreenshot(state, *world->onWorker, both);
+}
 void BM_OcrQualitySetWorkerSplit(benchmark::State& state) { split(state, *world->onWorker, world->qualitySet); }
 void BM_OcrScreenSetWorkerSplit(benchmark::State& state) { split(state, *world->onWorker, world->screenSet); }
 
@@ -210,6 +216,7 @@ BENCHMARK(BM_OcrQualitySetWorker)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_OcrQualitySetHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OcrScreenSetWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OcrScreenSetHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OcrMixedSetWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OcrQualitySetWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OcrScreenSetWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OcrDesktopWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
