@@ -318,8 +318,12 @@ void AiChatWindowPage::showFailure(const AiChatState& state) {
   // no reply draws in.
   controller_.dismissRequestFailure();
   QTimer::singleShot(kFailureDialogDelay, this, [this, message = failure.message(), responseBody, options] {
+    // Built in one such turn and shown, with its first paint, in another.
     TurnBudget::runAlone(this, [this, message, responseBody, options] {
-      showAppRequestFailureDialog(this, message, responseBody, options);
+      QPointer<AppDialog> dialog = buildAppRequestFailureDialog(this, message, responseBody, options);
+      TurnBudget::runAlone(this, [this, dialog] {
+        if (dialog) showAppDialog<bool>(this, dialog);
+      });
     });
   });
 }

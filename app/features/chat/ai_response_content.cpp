@@ -129,8 +129,19 @@ void AiResponseContent::loadFonts(QWidget* context, int from) {
 
 void AiResponseContent::setContent(const QString& content, bool streaming) {
   if (preparedOnce_ && content == content_ && streaming == streaming_) return;
+  const bool wasStreaming = streaming_;
   content_ = content;
   streaming_ = streaming;
+  // A streamed update that comes once this turn's drawing is spent is read when its runs are
+  // drawn, in a later turn, from the text that is latest then: under a flood most updates are
+  // never read at all.
+  QElapsedTimer clock;
+  clock.start();
+  if (preparedOnce_ && streaming && wasStreaming && TurnBudget::spent(kDrawBudgetNs, clock)) {
+    unprepared_ = true;
+    drawingRest_.start();
+    return;
+  }
   prepare();
   render();
   preparedOnce_ = true;
@@ -189,6 +200,7 @@ ReplyTableLayout AiResponseContent::tableLayout() const {
 
 void AiResponseContent::prepare() {
   ++preparations_;
+  unprepared_ = false;
   // While streaming only the lines after the settled ones are read again.
   if (!streaming_) tablePreparer_.reset();
   prepared_ = streaming_ ? tablePreparer_.prepare(content_) : separateReplyTables(content_);
@@ -214,6 +226,7 @@ QTextBrowser* AiResponseContent::makeSegmentView() {
 }
 
 void AiResponseContent::render() {
+  if (unprepared_) prepare();
   const AppColorsScheme& colors = colorsOf(this);
   ReplyHtmlStyle style;
   style.text = bodyColor_.value_or(colors.text.primary);

@@ -127,6 +127,7 @@ class AiResponseContent : public QWidget {
   QString content_;
   bool streaming_ = false;
   bool preparedOnce_ = false;
+  bool unprepared_ = false;  // the content changed in a turn whose drawing was spent
   bool selectable_ = true;
   std::optional<QRgb> bodyColor_;
   std::optional<QRgb> surfaceColor_;

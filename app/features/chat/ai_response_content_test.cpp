@@ -390,8 +390,9 @@ TEST(AiResponseContentTest, AHugeCompleteParagraphIsDrawnInPiecesOverSeveralTurn
 }
 
 // In a running loop, replies drawn in one turn share its budget: once a huge reply has used it, a
-// second reply waits for the next turn. Work run alone has a turn of its own: a reply set up in it
-// is drawn in the turn after.
+// second reply waits for the next turn. Work run alone has a turn of its own, after a turn that
+// draws nothing (the drawing may have run after the timers): a reply set up in it is drawn in the
+// turn after.
 TEST(AiResponseContentTest, RepliesDrawnInOneTurnShareItsBudget) {
   AiResponseContent huge;
   AiResponseContent small;
@@ -400,11 +401,17 @@ TEST(AiResponseContentTest, RepliesDrawnInOneTurnShareItsBudget) {
   QEventLoop loop;
   int smallDrawnInTurn = -1;
   int drawnInWorkTurn = -1;
+  QTimer nextTurn;  // started after the drawing: fires in the next run of timers
+  nextTurn.setSingleShot(true);
+  nextTurn.setInterval(0);
+  bool workAfterNextTurn = false;
   QTimer::singleShot(0, &loop, [&] {
     huge.setContent(QStringLiteral("flood words ").repeated(40000), false);
     small.setContent(QStringLiteral("短的回答"), false);
     smallDrawnInTurn = small.segmentRenders();
+    nextTurn.start();
     TurnBudget::runAlone(&loop, [&] {
+      workAfterNextTurn = !nextTurn.isActive();
       afterWork.setContent(QStringLiteral("另一段回答"), false);
       drawnInWorkTurn = afterWork.segmentRenders();
     });
@@ -419,8 +426,36 @@ TEST(AiResponseContentTest, RepliesDrawnInOneTurnShareItsBudget) {
   EXPECT_EQ(smallDrawnInTurn, 0);
   EXPECT_TRUE(small.renderedHtml().contains(QStringLiteral("短的回答")));
   EXPECT_EQ(drawnInWorkTurn, 0);
+  EXPECT_TRUE(workAfterNextTurn) << "work alone waits for a turn that draws nothing";
   EXPECT_TRUE(afterWork.renderedHtml().contains(QStringLiteral("另一段回答")));
   EXPECT_FALSE(huge.drawingPending());
+}
+
+// A streamed reply updated in a turn whose drawing is spent reads its text in a later turn, once
+// for all such updates, and shows the latest.
+TEST(AiResponseContentTest, StreamedUpdatesInASpentTurnAreReadOnceLater) {
+  AiResponseContent huge;
+  AiResponseContent streamed;
+  for (AiResponseContent* view : {&huge, &streamed}) view->resize(600, 100);
+  streamText(streamed, QStringLiteral("开头"));
+  QEventLoop loop;
+  int readInTurn = -1;
+  QTimer::singleShot(0, &loop, [&] {
+    huge.setContent(QStringLiteral("flood words ").repeated(40000), false);
+    streamed.setContent(QStringLiteral("开头 一"), true);
+    streamed.setContent(QStringLiteral("开头 一 二"), true);
+    readInTurn = streamed.preparations();
+  });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (readInTurn >= 0 && !huge.drawingPending() && !streamed.drawingPending()) loop.quit();
+  });
+  poll.start(10);
+  QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(readInTurn, 1);
+  EXPECT_EQ(streamed.preparations(), 2);
+  EXPECT_TRUE(streamed.renderedHtml().contains(QStringLiteral("开头 一 二")));
 }
 
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {

@@ -162,23 +162,28 @@ std::vector<qsizetype> paragraphCuts(const QString& run, qsizetype minimumSize) 
   return cuts;
 }
 
+// The runs of `segment`, complete blocks: itself, or, when it holds a long block, its blocks with
+// each paragraph of at least twice `paragraphPiece` characters cut between its words.
+QList<ReplyRun> runsOfSegment(const QString& segment, qsizetype paragraphPiece) {
+  if (segment.size() < 2 * paragraphPiece) return {ReplyRun{segment}};
+  QList<ReplyRun> runs;
+  for (const QString& block : replySegments(segment, 1)) {
+    qsizetype from = 0;
+    for (const qsizetype cut : paragraphCuts(block, paragraphPiece)) {
+      runs.push_back({.text = block.mid(from, cut - from), .paragraphGoesOn = true});
+      from = cut;
+    }
+    runs.push_back({block.mid(from)});
+  }
+  return runs;
+}
+
 }  // namespace
 
 QList<ReplyRun> replyRuns(const QString& preparedMarkdown, int minimumSize) {
-  const qsizetype paragraphPiece = 4 * qsizetype(minimumSize);
   QList<ReplyRun> runs;
-  for (const QString& segment : replySegments(preparedMarkdown, minimumSize)) {
-    // Only a run that holds a long block is taken apart into its blocks.
-    const QStringList blocks = segment.size() < 2 * paragraphPiece ? QStringList{segment} : replySegments(segment, 1);
-    for (const QString& block : blocks) {
-      qsizetype from = 0;
-      for (const qsizetype cut : paragraphCuts(block, paragraphPiece)) {
-        runs.push_back({.text = block.mid(from, cut - from), .paragraphGoesOn = true});
-        from = cut;
-      }
-      runs.push_back({block.mid(from)});
-    }
-  }
+  for (const QString& segment : replySegments(preparedMarkdown, minimumSize))
+    runs += runsOfSegment(segment, 4 * qsizetype(minimumSize));
   return runs;
 }
 
@@ -207,7 +212,7 @@ QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitO
     if (std::optional<QList<ReplyRun>> runs = goOnInOpenBlock(preparedMarkdown)) return *runs;
   const QStringList tail = replySegments(preparedMarkdown.mid(settledText_.size()), minimumSize_);
   const qsizetype keep = settledRuns(tail);
-  for (qsizetype i = 0; i < keep; ++i) settle({tail[i]});
+  for (qsizetype i = 0; i < keep; ++i) settleBlocks(tail[i]);
   QStringList open = tail.mid(keep);
   // The open run's settled blocks become a run of their own once they hold half a run, so that
   // the next updates draw again only the blocks still growing.
@@ -216,7 +221,7 @@ QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitO
   qsizetype head = 0;
   for (qsizetype i = 0; i < settledRuns(blocks); ++i) head += blocks[i].size();
   if (head >= minimumSize_ / 2 && head < openText.size()) {
-    settle({openText.left(head)});
+    settleBlocks(openText.left(head));
     open = QStringList{openText.mid(head)};
   }
   // A lone open run (its first line is complete) that ends in an open code block is cut between
@@ -235,14 +240,20 @@ QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitO
   if (open.size() == 1)
     if (const std::vector<qsizetype> words = paragraphCuts(open.front(), 4 * minimumSize_); !words.empty())
       return settled_ + QList<ReplyRun>{settleParagraphPieces(open.front(), words)};
+  // Open runs that hold a long paragraph among other blocks (the words that arrived with the
+  // paragraph's end and what came after) are cut as a complete reply's are, afresh each time.
   QList<ReplyRun> runs = settled_;
-  for (const QString& run : open) runs.push_back({run});
+  for (const QString& run : open) runs += runsOfSegment(run, 4 * qsizetype(minimumSize_));
   return runs;
 }
 
 void ReplyRunCutter::settle(const ReplyRun& run) {
   settled_.push_back(run);
   settledText_ += run.text;
+}
+
+void ReplyRunCutter::settleBlocks(const QString& blocks) {
+  for (const ReplyRun& run : runsOfSegment(blocks, 4 * qsizetype(minimumSize_))) settle(run);
 }
 
 ReplyRun ReplyRunCutter::settlePieces(const QString& text, const std::vector<qsizetype>& cuts, const QString& beginsIn) {

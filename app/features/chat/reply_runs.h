@@ -39,7 +39,7 @@ QList<ReplyRun> replyRuns(const QString& preparedMarkdown, int minimumSize = 600
 // The runs of a growing reply, cut between its top-level blocks, reading again only the text
 // after the runs that later text can no longer change. A cut is settled once the line after it is
 // complete: block starts on finished lines stay where they are, and the text after a top-level
-// block start parses the same on its own. Settled runs are cut as replySegments cuts them; the
+// block start parses the same on its own. Settled runs are cut as replyRuns cuts them; the
 // settled blocks of the open run are set apart once they hold half a run, so the last run holds
 // only the blocks still growing. A long paragraph still growing at the end is cut between its
 // words too, where no code span, emphasis, formula or link is
@@ -59,6 +59,9 @@ class ReplyRunCutter {
 
  private:
   void settle(const ReplyRun& run);
+  // Settles complete blocks as replyRuns cuts them: a paragraph that grew by much in one update
+  // (a flood, or a reply updated seldom) is still drawn in pieces.
+  void settleBlocks(const QString& blocks);
   // Settles the pieces of `text` before each of `cuts`; the first piece begins inside the block
   // opened by `beginsIn` (empty: outside any block). Gives the last piece.
   ReplyRun settlePieces(const QString& text, const std::vector<qsizetype>& cuts, const QString& beginsIn);

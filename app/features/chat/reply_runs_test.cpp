@@ -157,38 +157,45 @@ TEST(ReplyRunsTest, AGrowingReplyIsCutBetweenItsBlocksAndDrawsAgainOnlyItsGrowin
 
 // One endless paragraph, as a flooding provider writes it: cut between its words where no inline
 // mark is open, so that only its last words are drawn again; a paragraph after it is a run of its own.
+// Read after every few words, or seldom (a view that trails a flood): also the words that arrived
+// with the paragraph's end are cut.
 TEST(ReplyRunsTest, ALongGrowingParagraphIsCutBetweenItsWords) {
   const QString words = QStringLiteral("flood **bold words** and `a code span` with $x^2$ and [a link](https://a.example) 中文词语\n");
   QString text;
   while (text.size() < 20000) text += words;
-  text += QStringLiteral("\n\n# After\n");
-  ReplyRunCutter cutter(100);
-  for (qsizetype length = 1; length <= text.size(); length += 97) {
-    const QString prepared = text.left(length);
-    const QList<ReplyRun> runs = cutter.cut(prepared, true);
-    QString joined;
-    for (const ReplyRun& run : runs) joined += run.text;
-    ASSERT_EQ(joined, prepared) << "at " << length;
-    ASSERT_FALSE(runs.back().paragraphGoesOn);
-    for (qsizetype i = 0; i + 1 < runs.size(); ++i) {
-      if (!runs[i].paragraphGoesOn) continue;
-      ASSERT_GE(runs[i].text.size(), 400) << "at " << length;
-      ASSERT_TRUE(runs[i + 1].text[0].isLetter()) << "at " << length;
-      ASSERT_TRUE(runs[i].text.back().isSpace()) << "at " << length;
-      // Every mark a piece opens it closes again: its pieces draw as the whole paragraph's words.
-      const QString piece = runs[i].text;
-      ASSERT_EQ(piece.count(u'`') % 2, 0);
-      ASSERT_EQ(piece.count(u'*') % 2, 0);
-      ASSERT_EQ(piece.count(u'$') % 2, 0);
+  text += QStringLiteral("\n\n# After");
+  for (const qsizetype step : {97, 7000}) {
+    SCOPED_TRACE(step);
+    ReplyRunCutter cutter(100);
+    for (qsizetype length = 1; length <= text.size(); length += step) {
+      const QString prepared = text.left(length);
+      const QList<ReplyRun> runs = cutter.cut(prepared, true);
+      QString joined;
+      for (const ReplyRun& run : runs) joined += run.text;
+      ASSERT_EQ(joined, prepared) << "at " << length;
+      ASSERT_FALSE(runs.back().paragraphGoesOn);
+      for (qsizetype i = 0; i + 1 < runs.size(); ++i) {
+        if (!runs[i].paragraphGoesOn) continue;
+        ASSERT_GE(runs[i].text.size(), 400) << "at " << length;
+        ASSERT_TRUE(runs[i + 1].text[0].isLetter()) << "at " << length;
+        ASSERT_TRUE(runs[i].text.back().isSpace()) << "at " << length;
+        // Every mark a piece opens it closes again: its pieces draw as the whole paragraph's words.
+        const QString piece = runs[i].text;
+        ASSERT_EQ(piece.count(u'`') % 2, 0);
+        ASSERT_EQ(piece.count(u'*') % 2, 0);
+        ASSERT_EQ(piece.count(u'$') % 2, 0);
+      }
+      // Besides the words still arriving, the last run holds less than two pieces' worth.
+      if (length < 20000) ASSERT_LT(runs.back().text.size(), 2 * 400 + step) << "at " << length;
     }
-    // Besides the words still arriving, the last run holds less than two pieces' worth.
-    if (length < 20000) ASSERT_LT(runs.back().text.size(), 2 * 400 + 97) << "at " << length;
+    const QList<ReplyRun> done = cutter.cut(text, false);
+    EXPECT_GT(std::count_if(done.begin(), done.end(), [](const ReplyRun& run) { return run.paragraphGoesOn; }), 20);
+    EXPECT_TRUE(std::all_of(done.begin(), done.end(), [](const ReplyRun& run) { return run.text.size() < 2 * 400 + 100; }));
+    EXPECT_TRUE(done.back().text.endsWith(QStringLiteral("# After"))) << done.back().text.toStdString();
+    cutter.cut(text + u'\n', false);
+    EXPECT_GT(cutter.settledLength(), 19000) << "the paragraph's pieces are not parsed again";
+    EXPECT_TRUE(renderReplyHtml(done[0], {}).html.contains(QStringLiteral("<b>bold words</b>")));
   }
-  const QList<ReplyRun> done = cutter.cut(text, false);
-  EXPECT_GT(std::count_if(done.begin(), done.end(), [](const ReplyRun& run) { return run.paragraphGoesOn; }), 20);
-  EXPECT_EQ(done.back().text, QStringLiteral("# After\n")) << done.back().text.toStdString();
-  EXPECT_GT(cutter.settledLength(), 19000) << "the paragraph's pieces are not parsed again";
-  EXPECT_TRUE(renderReplyHtml(done[0], {}).html.contains(QStringLiteral("<b>bold words</b>")));
 }
 
 // A complete reply: a long paragraph after a heading is cut as a growing one is, and the blocks

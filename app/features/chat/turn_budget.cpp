@@ -15,6 +15,7 @@ struct Turn {
   QElapsedTimer clock;
   bool counting = false;  // the clock runs since the first drawing of this turn
   bool spentWhole = false;
+  bool ranAlone = false;  // this turn began with work that runs alone
   std::deque<std::pair<QPointer<QObject>, std::function<void()>>> alone;
   QTimer* next = nullptr;  // fires in the next run of timers, where a new turn begins
 
@@ -26,17 +27,22 @@ struct Turn {
   }
 
   void begin() {
+    // The work of the turn before may have run after the last timers, and work that runs alone may
+    // run before the next ones: a turn that drew or ran work alone is followed by one that draws
+    // nothing before the next work alone, so that no two of them meet between two runs of timers.
+    const bool busyBefore = counting || ranAlone;
     counting = false;
     spentWhole = false;
-    while (!alone.empty()) {
-      auto [context, work] = std::move(alone.front());
-      alone.pop_front();
-      if (!context) continue;
-      spentWhole = true;
-      next->start();
-      work();
-      return;
-    }
+    ranAlone = false;
+    while (!alone.empty() && !alone.front().first) alone.pop_front();
+    if (alone.empty()) return;
+    spentWhole = true;
+    next->start();
+    if (busyBefore) return;
+    auto [context, work] = std::move(alone.front());
+    alone.pop_front();
+    ranAlone = true;
+    work();
   }
 
   qint64 elapsedNs() {

@@ -18,9 +18,11 @@ class TurnBudget {
  public:
   // Whether `budgetNs` is used up in this turn; `call` was started by the caller as it began.
   static bool spent(qint64 budgetNs, const QElapsedTimer& call);
-  // Runs `work` first in the next turn, while `context` lives, with that turn's budget spent: views
-  // that draw in pieces (also inside `work`) wait for the turn after. For work of about a frame
-  // that must not share its turn with drawing; one such work a turn.
+  // Runs `work` first in a coming turn, while `context` lives, with that turn's budget spent: views
+  // that draw in pieces (also inside `work`) wait for the turn after. The turn is the next one when
+  // the current one neither draws nor runs such work, else the one after, which draws nothing until
+  // then. For work of about a frame that must not meet drawing between two runs of timers; one such
+  // work a turn.
   static void runAlone(QObject* context, std::function<void()> work);
 };
 

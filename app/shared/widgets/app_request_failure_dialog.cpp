@@ -118,6 +118,11 @@ QString requestFailureCopyText(const QString& message, const QString& responseBo
 
 void showAppRequestFailureDialog(QWidget* context, const QString& message, const QString& responseBody,
                                  const AppRequestFailureOptions& options) {
+  showAppDialog<bool>(context, buildAppRequestFailureDialog(context, message, responseBody, options));
+}
+
+AppDialog* buildAppRequestFailureDialog(QWidget* context, const QString& message, const QString& responseBody,
+                                        const AppRequestFailureOptions& options) {
   const QString log = ai::redactAiDiagnostics(responseBody);
   account::FailureReport report =
       options.report ? *options.report
@@ -162,7 +167,10 @@ void showAppRequestFailureDialog(QWidget* context, const QString& message, const
   params.showCloseButton = true;
   params.scrollable = true;
   params.showHeaderDivider = true;
-  showAppDialog<bool>(context, new AppDialog(params, content, actions));
+  auto* dialog = new AppDialog(params, content, actions, context);
+  dialog->hide();
+  dialog->sizeHint();  // lays its texts out now, not in the turn it appears in
+  return dialog;
 }
 
 bool preloadRequestFailureDialogFont(const QWidget& context, int index) {

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace app {
 
+class AppDialog;
+
 struct AppRequestFailureOptions {
   std::optional<QString> diagnosticContext;
   QString errorCode = QStringLiteral("request_failed");
@@ -27,6 +29,12 @@ struct AppRequestFailureOptions {
 // actions.
 void showAppRequestFailureDialog(QWidget* context, const QString& message, const QString& responseBody,
                                  const AppRequestFailureOptions& options = {});
+
+// The same dialog built and laid out but not shown, a hidden child of `context` until it is shown
+// with showAppDialog: building it and its first paint take about a frame each, so a caller that
+// must stay within a frame does them in two turns of the event loop.
+AppDialog* buildAppRequestFailureDialog(QWidget* context, const QString& message, const QString& responseBody,
+                                        const AppRequestFailureOptions& options = {});
 
 // Draws the dialog's texts in its font `index` off screen, so that the first dialog does not load
 // its fonts in the frame it appears in (each font's first use takes a frame or more); the caller
