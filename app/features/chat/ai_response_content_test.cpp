@@ -368,16 +368,17 @@ TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasur
 // A huge reply that did not stream, one paragraph: drawn in pieces over several turns of the
 // event loop, not in one.
 TEST(AiResponseContentTest, AHugeCompleteParagraphIsDrawnInPiecesOverSeveralTurns) {
-  const QString text = QStringLiteral("flood words ").repeated(40000) + QStringLiteral("the end");
+  const QString text = QStringLiteral("flood words ").repeated(120000) + QStringLiteral("the end");
   AiResponseContent view;
   view.resize(600, 100);
   view.setContent(text, false);
   EXPECT_TRUE(view.drawingPending());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 20'000));
-  EXPECT_GT(view.findChildren<QTextBrowser*>().size(), 100);
+  EXPECT_GT(view.findChildren<QTextBrowser*>().size(), 500);
   EXPECT_TRUE(view.renderedHtml().contains(QStringLiteral("the end")));
 
-  // Taken apart over several turns too, before it says it is done.
+  // Taken apart over several turns too, before it says it is done: a hidden view goes in about
+  // 20 us here, so the reply is long enough to pass one turn's share several times over.
   const qsizetype drawn = view.findChildren<QTextBrowser*>().size();
   bool done = false;
   view.dismantle([&] { done = true; });
