@@ -1,5 +1,7 @@
 #include "worker/single_tensor_run.h"
 
+#include "worker/cpu_guard.h"
+
 #include <limits>
 
 namespace worker {
@@ -75,7 +77,7 @@ Expected<void> RunSingleTensor(const Json& request, SessionTable& sessions, RawT
   if (status != nullptr) return runFailed(OrtStatusMessage(status));
   start = MonotonicNow();
   const Expected<void> read =
-      compactMode ? CompactOcrCtcOutput(output.get(), compact) : ReadOutputTensor(output.get(), true, raw);
+      compactMode ? CompactOcrCtcOutput(output.get(), compact, ResolveCpuThreads(request)) : ReadOutputTensor(output.get(), true, raw);
   if (timings) {
     timings->outputReadbackMs = ElapsedMsSince(start);
     if (read) timings->tensorOutputBytes = compactMode ? compact.compactBytes : raw.bytes.size();
