@@ -66,7 +66,7 @@ Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output
   const std::uint64_t C = output.classes;
   const auto nonFinite = [] { return InvalidTensor("compact OCR rec output contains NaN or Infinity."); };
   // Each batch item holds probabilities when its first rows sum to about one, else logits.
-  std::vector<bool> probabilities(B);
+  std::vector<bool> holdsProbabilities(B);
   for (std::uint64_t b = 0; b < B; ++b) {
     const float* item = scores + b * S * C;
     const std::uint64_t k = S < 4 ? S : 4;
@@ -75,7 +75,7 @@ Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output
       if (!std::isfinite(item[i])) return nonFinite();
       sum += item[i];
     }
-    probabilities[b] = std::fabs(sum / static_cast<double>(k) - 1.0) < 0.2;
+    holdsProbabilities[b] = std::fabs(sum / static_cast<double>(k) - 1.0) < 0.2;
   }
   output.indices.assign(B * S, 0);
   output.probabilities.assign(B * S, 0.0);
@@ -87,7 +87,7 @@ Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output
       if (!maximum.finite) return false;
       const double best = maximum.value;
       double p = 0.0;
-      if (probabilities[r / S]) {
+      if (holdsProbabilities[r / S]) {
         p = best < 0.0 ? 0.0 : (best > 1.0 ? 1.0 : best);
       } else {
         double denominator = 0.0;
