@@ -7,12 +7,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace worker {
 
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+// Scores one thread of the reduction takes at least: some 0.1 ms of scanning, many thread starts.
+constexpr std::uint64_t kScoresPerPart = std::uint64_t{1} << 18;
 
 bool mulOverflows(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a; }
 
@@ -56,15 +60,13 @@ RowMaximum rowMaximum(const float* row, std::uint64_t count) {
 
 }  // namespace
 
-Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output) {
+Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output, int threads) {
   const std::uint64_t B = output.batch;
   const std::uint64_t S = output.steps;
   const std::uint64_t C = output.classes;
-  output.indices.clear();
-  output.probabilities.clear();
-  output.indices.reserve(B * S);
-  output.probabilities.reserve(B * S);
   const auto nonFinite = [] { return InvalidTensor("compact OCR rec output contains NaN or Infinity."); };
+  // Each batch item holds probabilities when its first rows sum to about one, else logits.
+  std::vector<bool> holdsProbabilities(B);
   for (std::uint64_t b = 0; b < B; ++b) {
     const float* item = scores + b * S * C;
     const std::uint64_t k = S < 4 ? S : 4;
@@ -73,28 +75,46 @@ Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output
       if (!std::isfinite(item[i])) return nonFinite();
       sum += item[i];
     }
-    const bool probabilities = std::fabs(sum / static_cast<double>(k) - 1.0) < 0.2;
-    for (std::uint64_t t = 0; t < S; ++t) {
-      const float* row = item + t * C;
+    holdsProbabilities[b] = std::fabs(sum / static_cast<double>(k) - 1.0) < 0.2;
+  }
+  output.indices.assign(B * S, 0);
+  output.probabilities.assign(B * S, 0.0);
+  // Rows [from, to) of all items; false at a non-finite score.
+  const auto reduce = [&](std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t r = from; r < to; ++r) {
+      const float* row = scores + r * C;
       const RowMaximum maximum = rowMaximum(row, C);
-      if (!maximum.finite) return nonFinite();
+      if (!maximum.finite) return false;
       const double best = maximum.value;
       double p = 0.0;
-      if (probabilities) {
+      if (holdsProbabilities[r / S]) {
         p = best < 0.0 ? 0.0 : (best > 1.0 ? 1.0 : best);
       } else {
         double denominator = 0.0;
         for (std::uint64_t c = 0; c < C; ++c) denominator += std::exp(static_cast<double>(row[c]) - best);
         p = denominator > 0.0 ? 1.0 / denominator : 0.0;
       }
-      output.indices.push_back(maximum.index);
-      output.probabilities.push_back(p);
+      output.indices[r] = maximum.index;
+      output.probabilities[r] = p;
     }
+    return true;
+  };
+  // The scan reads tens of megabytes once: it is bound by memory, which several cores read
+  // faster than one. Small outputs stay on this thread.
+  const std::uint64_t rows = B * S;
+  const std::uint64_t parts = std::clamp<std::uint64_t>(rows * C / kScoresPerPart, 1, std::max(threads, 1));
+  std::vector<char> finished(parts, 0);
+  {
+    std::vector<std::jthread> helpers;
+    for (std::uint64_t part = 1; part < parts; ++part)
+      helpers.emplace_back([&, part] { finished[part] = reduce(rows * part / parts, rows * (part + 1) / parts); });
+    finished[0] = reduce(0, rows / parts);
   }
+  if (std::find(finished.begin(), finished.end(), 0) != finished.end()) return nonFinite();
   return {};
 }
 
-Expected<void> CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output) {
+Expected<void> CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output, int threads) {
   const auto start = MonotonicNow();
   if (value == nullptr) return RuntimeFailure("runtime returned a null output tensor.");
   const OrtApi* api = GetOrtApi();
@@ -139,7 +159,7 @@ Expected<void> CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output) {
   output.classes = C;
   output.legacyEquivalentBytes = 4 * elements;
   output.compactBytes = 12 * B * S;
-  if (auto reduced = CompactOcrCtcScores(static_cast<const float*>(data), output); !reduced) return reduced;
+  if (auto reduced = CompactOcrCtcScores(static_cast<const float*>(data), output, threads); !reduced) return reduced;
   output.postprocessMs = ElapsedMsSince(start);
   return {};
 }

@@ -27,9 +27,10 @@ struct OcrCompactOutput {
   double encodeMs = 0.0;
 };
 
-Expected<void> CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output);
+// `threads`: how many threads a large output's reduction may share out to.
+Expected<void> CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output, int threads);
 // The reduction itself, over scores already checked to hold batch x steps x classes values.
-Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output);
+Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output, int threads = 1);
 Json BuildOcrCompactPayload(OcrCompactOutput& output);
 
 }  // namespace worker

@@ -100,6 +100,28 @@ TEST(CompactOcrCtc, LongRowsFindTheirFirstMaximumAndAnyNonFiniteScore) {
   }
 }
 
+// An output as large as a batch of long lines is shared out to threads: the same indices and
+// probabilities as on one thread, items of probabilities and of logits side by side, and a
+// non-finite score in the last part still refuses the whole output.
+TEST(CompactOcrCtc, SharedOutReductionMatchesOneThread) {
+  constexpr std::uint64_t kItems = 3, kSteps = 140, kClasses = 20001;
+  std::vector<float> scores(kItems * kSteps * kClasses);
+  for (std::uint64_t i = 0; i < scores.size(); ++i) scores[i] = static_cast<float>((i * 2654435761u) % 1000) / 1e8f;
+  for (std::uint64_t r = 0; r < kItems * kSteps; ++r) scores[r * kClasses + (r * 7919) % kClasses] = 0.9f;
+  for (std::uint64_t c = 0; c < kSteps * kClasses; ++c) scores[kSteps * kClasses + c] *= 3000;  // item 1: logits
+  auto alone = shaped(kItems, kSteps, kClasses);
+  ASSERT_TRUE(CompactOcrCtcScores(scores.data(), alone, 1));
+  for (const int threads : {2, 4, 8}) {
+    auto shared = shaped(kItems, kSteps, kClasses);
+    ASSERT_TRUE(CompactOcrCtcScores(scores.data(), shared, threads)) << threads;
+    EXPECT_EQ(shared.indices, alone.indices) << threads;
+    EXPECT_EQ(shared.probabilities, alone.probabilities) << threads;
+  }
+  scores[scores.size() - 2] = std::nanf("");
+  auto refused = shaped(kItems, kSteps, kClasses);
+  EXPECT_FALSE(CompactOcrCtcScores(scores.data(), refused, 4));
+}
+
 TEST(CompactOcrCtc, PayloadEncodesLittleEndian) {
   auto output = shaped(1, 1, 3);
   output.indices = {2};

@@ -74,8 +74,10 @@ Expected<void> RunSingleTensor(const Json& request, SessionTable& sessions, RawT
   OrtValuePtr output(rawOutput);
   if (status != nullptr) return runFailed(OrtStatusMessage(status));
   start = MonotonicNow();
+  // The reduction shares out to the threads the session was opened with, not those a later request asks for.
+  const int sessionThreads = session->storedReport.value("cpu_threads", 1);
   const Expected<void> read =
-      compactMode ? CompactOcrCtcOutput(output.get(), compact) : ReadOutputTensor(output.get(), true, raw);
+      compactMode ? CompactOcrCtcOutput(output.get(), compact, sessionThreads) : ReadOutputTensor(output.get(), true, raw);
   if (timings) {
     timings->outputReadbackMs = ElapsedMsSince(start);
     if (read) timings->tensorOutputBytes = compactMode ? compact.compactBytes : raw.bytes.size();

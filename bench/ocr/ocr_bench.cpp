@@ -9,7 +9,8 @@
 //   ocr_bench --texts FILE             writes the worker route's text of every image (JSON by name), to
 //                                      tell whether a change alters what is read
 //   ocr_bench --diagnostic PNG         prints the worker route's diagnostic reply for one image (a file,
-//                                      or a set image by name, as in screen-set-code-light)
+//                                      or a set image by name, as in screen-set-code-light, or
+//                                      desktop)
 // The models run on BENCH_CPU_THREADS threads (4 by default) whatever CPUs the bench is pinned to:
 // the app's default, half the processors it may use, would halve them under taskset.
 #include <algorithm>
@@ -335,6 +336,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--texts") == 0) return writeTexts(w, QString::fromLocal8Bit(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "--diagnostic") == 0) {
     QString path = QString::fromLocal8Bit(argv[2]);
+    if (path == QLatin1String("desktop")) path = w.desktop;
     for (const auto* set : {&w.qualitySet, &w.screenSet})
       for (const auto& image : *set)
         if (QFileInfo(image).completeBaseName() == path) path = image;

@@ -154,6 +154,7 @@ void loadSessionSteps(const std::string& path, int intraOpThreads, OnnxLoadCompl
   }
   completion.entry = std::make_shared<SessionEntry>();
   completion.entry->session = std::exchange(looseSession, nullptr);
+  completion.entry->intraOpThreads = intraOpThreads;
 
   OrtAllocator* allocator = nullptr;
   if (OrtStatus* failed = api->GetAllocatorWithDefaultOptions(&allocator)) {
@@ -226,7 +227,7 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
   if (compact) {
     // The recogniser's full scores stay here: the caller needs only each step's best class.
     worker::OcrCompactOutput reduced;
-    if (const auto done = worker::CompactOcrCtcOutput(output.get(), reduced); !done) {
+    if (const auto done = worker::CompactOcrCtcOutput(output.get(), reduced, entry.intraOpThreads); !done) {
       completion.failure = done.error().message;
       return;
     }

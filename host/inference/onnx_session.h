@@ -23,6 +23,7 @@ struct SessionEntry {
   OrtSession* session = nullptr;
   std::vector<std::string> inputNames;   // in the model's order
   std::vector<std::string> outputNames;  // in the model's order
+  int intraOpThreads = 1;                 // the session's pool, also shared by its output reduction
 };
 
 struct HostTensor {

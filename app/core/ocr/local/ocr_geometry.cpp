@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -20,44 +21,81 @@ double cross(const OcrPoint& o, const OcrPoint& a, const OcrPoint& b) {
 }
 double distance(const OcrPoint& a, const OcrPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// out[x] = a[x] | b[x] | c[x] for `count` bytes, eight bytes a step (the bytes are 0 or 1).
+void orBytes(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out,
+             std::size_t count) {
+  std::size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    std::uint64_t p, q, r;
+    std::memcpy(&p, a + x, 8);
+    std::memcpy(&q, b + x, 8);
+    std::memcpy(&r, c + x, 8);
+    p |= q | r;
+    std::memcpy(out + x, &p, 8);
+  }
+  for (; x < count; ++x) out[x] = a[x] | b[x] | c[x];
+}
+
+// A pixel is set when any pixel of its 3 x 3 neighbourhood is: the rows ORed along x, then each
+// output row the OR of the three blended rows around it.
 std::vector<std::uint8_t> dilate3x3(const std::vector<std::uint8_t>& bitmap, int width, int height) {
-  std::vector<std::uint8_t> out(bitmap.size(), 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      if (!bitmap[static_cast<std::size_t>(y) * width + x]) continue;
-      for (int dy = std::max(0, y - 1); dy <= std::min(height - 1, y + 1); ++dy)
-        for (int dx = std::max(0, x - 1); dx <= std::min(width - 1, x + 1); ++dx)
-          out[static_cast<std::size_t>(dy) * width + dx] = 1;
+  const auto w = static_cast<std::size_t>(width);
+  std::vector<std::uint8_t> across(bitmap.size());
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = bitmap.data() + y * w;
+    std::uint8_t* out = across.data() + y * w;
+    if (width == 1) {
+      out[0] = in[0];
+      continue;
     }
+    out[0] = in[0] | in[1];
+    orBytes(in, in + 1, in + 2, out + 1, w - 2);
+    out[w - 1] = in[w - 2] | in[w - 1];
+  }
+  std::vector<std::uint8_t> out(bitmap.size());
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* mid = across.data() + y * w;
+    orBytes(y > 0 ? mid - w : mid, mid, y + 1 < height ? mid + w : mid, out.data() + y * w, w);
+  }
   return out;
 }
 
 // 8-connected labels in raster order; seeds[k - 1] is the first pixel of component k. The fill
-// queue holds pixel coordinates, so no pixel's position is divided out of its index.
+// takes whole runs of set pixels along a row at a time and queues the runs: a text line's
+// component is a few hundred runs, not tens of thousands of pixels.
 std::vector<std::int32_t> components(const std::vector<std::uint8_t>& bitmap, int width, int height,
                                      std::vector<std::size_t>& seeds) {
-  struct Pixel {
-    int x, y;
+  struct Run {
+    int y, left, right;  // columns left..right inclusive
   };
+  const auto w = static_cast<std::size_t>(width);
   std::vector<std::int32_t> labels(bitmap.size(), 0);
-  const auto queue = std::make_unique_for_overwrite<Pixel[]>(bitmap.size());
+  std::vector<Run> queue;
+  // Labels the run of unlabelled set pixels through (x, y) and queues it.
+  const auto take = [&](int x, int y, std::int32_t label) {
+    const std::size_t row = y * w;
+    int left = x, right = x;
+    while (left > 0 && bitmap[row + left - 1] && !labels[row + left - 1]) --left;
+    while (right + 1 < width && bitmap[row + right + 1] && !labels[row + right + 1]) ++right;
+    std::fill(labels.begin() + static_cast<std::ptrdiff_t>(row + left),
+              labels.begin() + static_cast<std::ptrdiff_t>(row + right + 1), label);
+    queue.push_back({y, left, right});
+    return right;
+  };
   std::int32_t next = 0;
   for (std::size_t start = 0; start < bitmap.size(); ++start) {
     if (!bitmap[start] || labels[start]) continue;
-    labels[start] = ++next;
     seeds.push_back(start);
-    std::size_t head = 0, tail = 0;
-    queue[tail++] = {static_cast<int>(start % width), static_cast<int>(start / width)};
-    while (head < tail) {
-      const Pixel at = queue[head++];
-      for (const auto& d : kDirections) {
-        const int nx = at.x + d[0], ny = at.y + d[1];
-        if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-        const std::size_t n = static_cast<std::size_t>(ny) * width + nx;
-        if (bitmap[n] && !labels[n]) {
-          labels[n] = next;
-          queue[tail++] = {nx, ny};
-        }
+    ++next;
+    queue.clear();
+    take(static_cast<int>(start % w), static_cast<int>(start / w), next);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const Run run = queue[head];
+      for (const int ny : {run.y - 1, run.y + 1}) {
+        if (ny < 0 || ny >= height) continue;
+        const std::size_t row = ny * w;
+        for (int x = std::max(0, run.left - 1); x <= std::min(width - 1, run.right + 1); ++x)
+          if (bitmap[row + x] && !labels[row + x]) x = take(x, ny, next);
       }
     }
   }

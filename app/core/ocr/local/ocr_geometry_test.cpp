@@ -37,6 +37,34 @@ TEST(OcrGeometry, ThreeRectanglesGiveThreeBoxesInReadingOrder) {
   }
 }
 
+// One component however its shape turns away from the row it starts on, and two where a gap
+// survives the dilation; maps one pixel wide or high are filled too.
+TEST(OcrGeometry, ComponentsFollowTheirShape) {
+  struct Rect {
+    int x0, y0, x1, y1;
+  };
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<Rect> parts;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"U: the right arm is reached from below", 60, 60, {{10, 5, 16, 50}, {40, 5, 46, 50}, {10, 44, 46, 50}}, 1},
+      {"stairs down to the left", 80, 40, {{60, 2, 72, 12}, {56, 6, 68, 16}, {52, 10, 64, 20}, {48, 14, 60, 24}}, 1},
+      {"comb joined at the top", 70, 50, {{5, 5, 65, 10}, {5, 5, 10, 40}, {30, 5, 35, 40}, {55, 5, 60, 40}}, 1},
+      {"2 px gap closes under dilation", 80, 30, {{5, 5, 35, 20}, {37, 5, 70, 20}}, 1},
+      {"3 px gap stays open", 80, 30, {{5, 5, 35, 20}, {38, 5, 70, 20}}, 2},
+      {"one row high", 40, 1, {{0, 0, 40, 1}}, 0},
+      {"one column wide", 1, 40, {{0, 0, 1, 40}}, 0},
+  };
+  for (const auto& test : cases) {
+    Map map(test.width, test.height);
+    for (const auto& r : test.parts) map.fill(r.x0, r.y0, r.x1, r.y1);
+    EXPECT_EQ(map.boxes().size(), test.boxes) << test.name;
+  }
+}
+
 TEST(OcrGeometry, MapsWithoutTextOrTooSmallGiveNoBoxes) {
   Map empty(50, 50);
   EXPECT_TRUE(empty.boxes().empty());

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include <QtConcurrent/QtConcurrentMap>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace app {
 
@@ -37,7 +42,33 @@ long roundHalfAway(float value) {
   return whole + (fraction >= 0.5f) - (fraction <= -0.5f);
 }
 
-// Rows [from, to) of the bilinear resize; put(x, y, channel, value) takes each output value.
+// out[i] = the blend upper[i] + (lower[i] - upper[i]) * fy rounded as roundHalfAway and clamped to
+// a byte, for i in [0, count). Four values a step in SSE2 on x86-64: the same float operations in
+// the same order, so the same bytes.
+void blendRow(const float* upper, const float* lower, float fy, std::size_t count, uchar* out) {
+  std::size_t i = 0;
+#if defined(__x86_64__)
+  const __m128 weight = _mm_set1_ps(fy), half = _mm_set1_ps(0.5f), minusHalf = _mm_set1_ps(-0.5f);
+  const __m128i one = _mm_set1_epi32(1);
+  for (; i + 4 <= count; i += 4) {
+    const __m128 up = _mm_loadu_ps(upper + i);
+    const __m128 value = _mm_add_ps(up, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lower + i), up), weight));
+    // A blend of bytes lies in 0..255: truncation to 32 bits is the truncation to long.
+    const __m128i whole = _mm_cvttps_epi32(value);
+    const __m128 fraction = _mm_sub_ps(value, _mm_cvtepi32_ps(whole));
+    __m128i rounded = _mm_add_epi32(whole, _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(fraction, half)), one));
+    rounded = _mm_sub_epi32(rounded, _mm_and_si128(_mm_castps_si128(_mm_cmple_ps(fraction, minusHalf)), one));
+    // Saturating packs clamp to 0..255.
+    const __m128i words = _mm_packs_epi32(rounded, rounded);
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(out + i, &bytes, 4);
+  }
+#endif
+  for (; i < count; ++i)
+    out[i] = static_cast<uchar>(std::clamp(roundHalfAway(upper[i] + (lower[i] - upper[i]) * fy), 0L, 255L));
+}
+
+// Rows [from, to) of the bilinear resize; put(y, row) takes each output row as RGB bytes.
 // Each source row is blended along x once and kept while output rows still read it (an enlarged
 // image reads one source row for several output rows); the per-value float operations are those
 // of a pixel-by-pixel blend, in the same order, so the values are the same.
@@ -65,15 +96,12 @@ void resizeRows(const QImage& source, const std::vector<Tap>& xs, const std::vec
     slot.row = row;
     return slot.values.data();
   };
+  std::vector<uchar> out(3 * static_cast<std::size_t>(width));
   for (int y = from; y < to; ++y) {
     const float* upper = blended(ys[y].low, ys[y].high);
     const float* lower = blended(ys[y].high, ys[y].low);
-    const float fy = ys[y].weight;
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const int i = x * 3 + c;
-        put(x, y, c, static_cast<uchar>(std::clamp(roundHalfAway(upper[i] + (lower[i] - upper[i]) * fy), 0L, 255L)));
-      }
+    blendRow(upper, lower, ys[y].weight, out.size(), out.data());
+    put(y, out.data());
   }
 }
 
@@ -86,7 +114,7 @@ QImage resizeBilinear(const QImage& source, int width, int height) {
   uchar* bits = out.bits();
   const qsizetype stride = out.bytesPerLine();
   resizeRows(source, taps(width, source.width()), taps(height, source.height()), 0, height,
-             [bits, stride](int x, int y, int c, uchar v) { bits[y * stride + x * 3 + c] = v; });
+             [bits, stride, width](int y, const uchar* row) { std::memcpy(bits + y * stride, row, 3 * static_cast<std::size_t>(width)); });
   return out;
 }
 
@@ -113,12 +141,15 @@ void resizeToChw(const QImage& source, int width, int height, const OcrWindow& w
   const int w = window.width, h = window.height;
   const std::size_t plane = static_cast<std::size_t>(w) * h;
   const auto rows = [&](int from, int to) {
-    resizeRows(source, xs, ys, from, to, [&](int x, int y, int c, uchar v) {
-      out[planeOf[c] * plane + static_cast<std::size_t>(y) * w + x] = values[c][v];
+    resizeRows(source, xs, ys, from, to, [&](int y, const uchar* row) {
+      float* planes[3];
+      for (int c = 0; c < 3; ++c) planes[c] = out + planeOf[c] * plane + static_cast<std::size_t>(y) * w;
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) planes[c][x] = values[c][row[x * 3 + c]];
     });
   };
   // A detector input has millions of values: its rows are shared out; a crop's are not worth it.
-  constexpr int kRowsPerPart = 64;
+  constexpr int kRowsPerPart = 32;
   if (plane < (1u << 18)) {
     rows(0, h);
     return;
