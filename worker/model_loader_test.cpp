@@ -90,7 +90,7 @@ TEST(LoadModelSession, DirectMlAdapterButNoRuntimeProviderFallsBackToCpu) {
   EXPECT_FALSE(report.contains("device_id")) << "adapter fields only for a DirectML session";
   EXPECT_EQ(report["device"], "cpu");
   EXPECT_EQ(sessions.at(1)->inputs, std::vector<std::string>{"x"});
-  EXPECT_EQ(sessions.at(1)->outputs, (std::vector<std::string>{"y", "y_int64", "y_sum"}));
+  EXPECT_EQ(sessions.at(1)->outputs, (std::vector<std::string>{"y", "y_int64", "y_sum", "y_items_sum"}));
 }
 
 TEST(ExecutionReport, AdapterFieldsAndKeyOrder) {

@@ -46,41 +46,25 @@ Expected<void> RunSingleTensor(const Json& request, SessionTable& sessions, RawT
   }
   if (bytes.size() != 4 * count) return runFailed("run data length does not match shape.");
 
-  const OrtApi* api = GetOrtApi();
-  start = MonotonicNow();
-  OrtMemoryInfo* rawMemory = nullptr;
-  OrtStatus* status = api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &rawMemory);
-  OrtMemoryInfoPtr memory(rawMemory);
-  OrtValuePtr input;
-  if (status == nullptr) {
-    // The runtime only reads inputs; the cast is what its C signature asks for.
-    static std::uint8_t emptyTensor = 0;
-    OrtValue* value = nullptr;
-    status = api->CreateTensorWithDataAsOrtValue(memory.get(),
-                                                 bytes.empty() ? &emptyTensor : const_cast<std::uint8_t*>(bytes.data()),
-                                                 bytes.size(), shape.data(), shape.size(),
-                                                 ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, &value);
-    input.reset(value);
+  // The runtime only reads inputs; the cast is what its C signature asks for.
+  const SessionInput input{session->session.get(), inputName.c_str(), outputName.c_str(), shape,
+                           const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+  if (compactMode) {
+    // The pieces and the reduction share out to the threads the session was opened with, not
+    // those a later request asks for.
+    const Expected<void> done =
+        RunCompactRecogniser(input, session->storedReport.value("cpu_threads", 1), compact, timings);
+    if (!done) return RecodedAs(kRunFailedCode, done.error());
+    if (timings) timings->tensorOutputBytes = compact.compactBytes;
+    return {};
   }
-  if (timings) timings->ortTensorCreateMs = ElapsedMsSince(start);
-  if (status != nullptr) return runFailed(OrtStatusMessage(status));
-  const char* inputNames[] = {inputName.c_str()};
-  const char* outputNames[] = {outputName.c_str()};
-  OrtValue* inputs[] = {input.get()};
-  OrtValue* rawOutput = nullptr;
+  Expected<std::vector<OrtValuePtr>> outputs = RunInPieces(input, RowPieces(input, 1), timings);
+  if (!outputs) return RecodedAs(kRunFailedCode, outputs.error());
   start = MonotonicNow();
-  status = api->Run(session->session.get(), nullptr, inputNames, inputs, 1, outputNames, 1, &rawOutput);
-  if (timings) timings->ortRunMs = ElapsedMsSince(start);
-  OrtValuePtr output(rawOutput);
-  if (status != nullptr) return runFailed(OrtStatusMessage(status));
-  start = MonotonicNow();
-  // The reduction shares out to the threads the session was opened with, not those a later request asks for.
-  const int sessionThreads = session->storedReport.value("cpu_threads", 1);
-  const Expected<void> read =
-      compactMode ? CompactOcrCtcOutput(output.get(), compact, sessionThreads) : ReadOutputTensor(output.get(), true, raw);
+  const Expected<void> read = ReadOutputTensor(outputs->front().get(), true, raw);
   if (timings) {
     timings->outputReadbackMs = ElapsedMsSince(start);
-    if (read) timings->tensorOutputBytes = compactMode ? compact.compactBytes : raw.bytes.size();
+    if (read) timings->tensorOutputBytes = raw.bytes.size();
   }
   if (!read) return RecodedAs(kRunFailedCode, read.error());
   return {};

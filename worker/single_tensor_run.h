@@ -1,7 +1,7 @@
 #pragma once
 
 #include "worker/execution_report.h"
-#include "worker/ocr_ctc_compact.h"
+#include "worker/ocr_rec_run.h"
 #include "worker/output_tensor.h"
 #include "worker/worker_session.h"
 

@@ -191,6 +191,55 @@ TEST_F(CappedWorker, RecognizerRawAndCompactGiveTheSameBestClasses) {
   EXPECT_EQ(report["tensor_output_bytes"], 12 * steps);
 }
 
+// A recogniser batch runs in pieces of rows side by side on the session's threads: every row
+// reads as its crop run alone, in row order.
+TEST_F(CappedWorker, RecognizerBatchRowsReadAsEachCropAlone) {
+  const auto id = load(testing::ocrModel("ch_PP-OCRv4_rec_infer.onnx"), {{"cpu_threads", 4}});
+  constexpr std::size_t kCrop = 3 * 48 * 160;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> pixel(-1.f, 1.f);
+  std::vector<float> batch(4 * kCrop);
+  for (auto& v : batch) v = pixel(random);
+  const auto compact = [&](const std::vector<float>& pixels, std::int64_t crops) {
+    const Json reply = run({{"op", "run"}, {"session_id", id}, {"input_name", "x"}, {"output_name", "softmax_11.tmp_0"},
+                            {"dtype", "float32"}, {"shape", {crops, 3, 48, 160}}, {"data_base64", toBase64(pixels)},
+                            {"output_mode", "ocr_rec_ctc_compact_v1"}});
+    EXPECT_EQ(reply["ok"], true) << reply.dump();
+    return reply;
+  };
+  const Json whole = compact(batch, 4);
+  EXPECT_EQ(whole["batch"], 4);
+  EXPECT_EQ(whole["source_shape"][0], 4);
+  const auto steps = whole["steps"].get<std::size_t>();
+  EXPECT_EQ(whole["compact_output_bytes"], 4 * 12 * steps);
+  EXPECT_EQ(whole["legacy_equivalent_output_bytes"], 4 * 4 * steps * 6625);
+  const auto indices = fromBase64<std::uint32_t>(whole["indices_base64"]);
+  const auto probabilities = fromBase64<double>(whole["probabilities_base64"]);
+  ASSERT_EQ(indices.size(), 4 * steps);
+  for (std::size_t crop = 0; crop < 4; ++crop) {
+    const std::vector<float> alone(batch.begin() + crop * kCrop, batch.begin() + (crop + 1) * kCrop);
+    const Json reply = compact(alone, 1);
+    const auto offset = static_cast<std::ptrdiff_t>(crop * steps);
+    EXPECT_EQ(fromBase64<std::uint32_t>(reply["indices_base64"]),
+              std::vector<std::uint32_t>(indices.begin() + offset, indices.begin() + offset + steps)) << "crop " << crop;
+    EXPECT_EQ(fromBase64<double>(reply["probabilities_base64"]),
+              std::vector<double>(probabilities.begin() + offset, probabilities.begin() + offset + steps)) << "crop " << crop;
+  }
+}
+
+// A piece whose output is not one item per row (a model that sums its batch) shows that the rows
+// cannot be read apart: the batch runs whole.
+TEST_F(CappedWorker, CompactOutputWithoutOneItemPerRowRunsWhole) {
+  const auto id = load(testing::fixture("echo.onnx"), {{"cpu_threads", 2}});
+  const std::vector<float> rows = {0.1f, 0.7f, 0.2f, 0.5f, 0.1f, 0.4f, 0.3f, 0.1f, 0.1f, 0.1f, 0.6f, 0.2f};
+  const Json reply = run({{"op", "run"}, {"session_id", id}, {"input_name", "x"}, {"output_name", "y_items_sum"},
+                          {"dtype", "float32"}, {"shape", {4, 1, 3}}, {"data_base64", toBase64(rows)},
+                          {"output_mode", "ocr_rec_ctc_compact_v1"}});
+  ASSERT_EQ(reply["ok"], true) << reply.dump();
+  EXPECT_EQ(reply["source_shape"], Json::parse("[1,1,3]"));
+  EXPECT_EQ(fromBase64<std::uint32_t>(reply["indices_base64"]), std::vector<std::uint32_t>{1});
+}
+
 TEST_F(CappedWorker, RunFailures) {
   const auto id = load(testing::fixture("echo.onnx"));
   const std::vector<float> six(6, 1.f);

@@ -8,7 +8,7 @@
 #include "host/inference/channel_arguments.h"
 #include "platform/onnx_runtime/ort_api.h"
 #include "host/inference/tensor_bytes.h"
-#include "worker/ocr_ctc_compact.h"
+#include "worker/ocr_rec_run.h"
 
 namespace host {
 
@@ -205,29 +205,15 @@ void loadOnnxSession(const std::string& path, int intraOpThreads, OnnxLoadComple
 void runOnnxSession(const SessionEntry& entry, const std::string& inputName, const std::string& outputName,
                     const std::vector<std::int64_t>& shape, std::vector<std::uint8_t>& data, bool compact,
                     OnnxRunCompletion& completion) {
-  common::Expected<OrtPtr<OrtMemoryInfo>> memoryInfo = createCpuMemoryInfo();
-  if (!memoryInfo) completion.failure = memoryInfo.error().message.toStdString();
-  if (!memoryInfo || !*memoryInfo) return;
-  OrtPtr<OrtMemoryInfo> memory = std::move(*memoryInfo);
-  const OrtApi* api = platform::GetOrtApi();
-  common::Expected<OrtPtr<OrtValue>> wrapped = wrapTensor(memory.get(), data, shape, ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT);
-  if (!wrapped) completion.failure = wrapped.error().message.toStdString();
-  if (!wrapped || !*wrapped) return;
-  OrtPtr<OrtValue> input = std::move(*wrapped);
-  const char* inputNames[] = {inputName.c_str()};
-  const char* outputNames[] = {outputName.c_str()};
-  const OrtValue* inputs[] = {input.get()};
-  OrtValue* rawOutput = nullptr;
-  platform::FlushDenormalsOnThisThread();
-  if (OrtStatus* status = api->Run(entry.session, nullptr, inputNames, inputs, 1, outputNames, 1, &rawOutput)) {
-    completion.failure = platform::OrtStatusMessage(status);
+  if (platform::GetOrtApi() == nullptr) {
+    completion.failure = "ONNX Runtime API unavailable.";
     return;
   }
-  OrtPtr<OrtValue> output(rawOutput);
+  const worker::SessionInput input{entry.session, inputName.c_str(), outputName.c_str(), shape, data.data(), data.size()};
   if (compact) {
     // The recogniser's full scores stay here: the caller needs only each step's best class.
     worker::OcrCompactOutput reduced;
-    if (const auto done = worker::CompactOcrCtcOutput(output.get(), reduced, entry.intraOpThreads); !done) {
+    if (const auto done = worker::RunCompactRecogniser(input, entry.intraOpThreads, reduced, nullptr); !done) {
       completion.failure = done.error().message;
       return;
     }
@@ -235,8 +221,13 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
     completion.ok = true;
     return;
   }
+  auto outputs = worker::RunInPieces(input, worker::RowPieces(input, 1), nullptr);
+  if (!outputs) {
+    completion.failure = outputs.error().message;
+    return;
+  }
   CopiedTensor copied;
-  completion.failure = copyOutputTensor(output.get(), true, copied);
+  completion.failure = copyOutputTensor(outputs->front().get(), true, copied);
   if (!completion.failure.empty()) return;
   completion.shape = std::move(copied.shape);
   completion.data = std::move(copied.data);

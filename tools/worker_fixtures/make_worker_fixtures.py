@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the tiny ONNX models the inference worker's tests run.
 
-echo.onnx          x (float32, any shape) -> y = x, y_int64 = int64(x), y_sum = sum(x) (a scalar)
+echo.onnx          x (float32, any shape) -> y = x, y_int64 = int64(x), y_sum = sum(x) (a scalar),
+                   y_items_sum = the sum over the first axis (one item whatever the batch)
 multi_io.onnx      a float32 [N], b int64 [N], c bool [N] -> a_plus_one, b_twice, c_not, a_sum (scalar)
 small100_encoder.onnx, small100_decoder.onnx
                    an encoder/decoder pair under the SMaLL-100 tensor names (3 layers, 16 heads of 64).
@@ -41,13 +42,17 @@ def echo():
         helper.make_tensor_value_info("y", TensorProto.FLOAT, None),
         helper.make_tensor_value_info("y_int64", TensorProto.INT64, None),
         helper.make_tensor_value_info("y_sum", TensorProto.FLOAT, []),
+        helper.make_tensor_value_info("y_items_sum", TensorProto.FLOAT, None),
     ]
+    first_axis = numpy_helper.from_array(np.array([0], dtype=np.int64), "first_axis")
     nodes = [
         helper.make_node("Identity", ["x"], ["y"]),
         helper.make_node("Cast", ["x"], ["y_int64"], to=TensorProto.INT64),
         helper.make_node("ReduceSum", ["x"], ["y_sum"], keepdims=0),
+        helper.make_node("ReduceSum", ["x", "first_axis"], ["y_items_sum"], keepdims=1),
     ]
-    return helper.make_model(helper.make_graph(nodes, "echo", [x], outputs), opset_imports=opset())
+    graph = helper.make_graph(nodes, "echo", [x], outputs, [first_axis])
+    return helper.make_model(graph, opset_imports=opset())
 
 
 def multi_io():

@@ -1,0 +1,64 @@
+#include "worker/ocr_rec_run.h"
+
+namespace worker {
+
+namespace {
+
+// Joins the pieces' compact forms into `output`; false when a piece's output does not hold one item
+// per row of it, as for a model whose output batch is not its input's.
+Expected<bool> joinPieces(const std::vector<OrtValuePtr>& outputs, const std::vector<RowPiece>& pieces, int threads,
+                          OcrCompactOutput& output) {
+  OcrCompactOutput piece;
+  output.indices.clear();
+  output.probabilities.clear();
+  output.legacyEquivalentBytes = output.compactBytes = 0;
+  output.postprocessMs = 0.0;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    if (auto reduced = CompactOcrCtcOutput(outputs[p].get(), piece, threads); !reduced) return reduced.error();
+    if (piece.batch != static_cast<std::uint64_t>(pieces[p].count)) return false;
+    if (p == 0) {
+      output.steps = piece.steps;
+      output.classes = piece.classes;
+    } else if (piece.steps != output.steps || piece.classes != output.classes) {
+      return false;
+    }
+    output.indices.insert(output.indices.end(), piece.indices.begin(), piece.indices.end());
+    output.probabilities.insert(output.probabilities.end(), piece.probabilities.begin(), piece.probabilities.end());
+    output.legacyEquivalentBytes += piece.legacyEquivalentBytes;
+    output.compactBytes += piece.compactBytes;
+    output.postprocessMs += piece.postprocessMs;
+  }
+  output.batch = static_cast<std::uint64_t>(pieces.back().first + pieces.back().count);
+  output.sourceShape = {static_cast<std::int64_t>(output.batch), static_cast<std::int64_t>(output.steps),
+                        static_cast<std::int64_t>(output.classes)};
+  return true;
+}
+
+Expected<void> runWhole(const SessionInput& input, int threads, OcrCompactOutput& output, RunTimings* timings) {
+  Expected<std::vector<OrtValuePtr>> outputs = RunInPieces(input, RowPieces(input, 1), timings);
+  if (!outputs) return outputs.error();
+  const auto start = MonotonicNow();
+  const Expected<void> reduced = CompactOcrCtcOutput(outputs->front().get(), output, threads);
+  if (timings) timings->outputReadbackMs = ElapsedMsSince(start);
+  return reduced;
+}
+
+}  // namespace
+
+Expected<void> RunCompactRecogniser(const SessionInput& input, int threads, OcrCompactOutput& output,
+                                    RunTimings* timings) {
+  const std::vector<RowPiece> pieces = RowPieces(input, threads);
+  if (pieces.size() == 1) return runWhole(input, threads, output, timings);
+  Expected<std::vector<OrtValuePtr>> outputs = RunInPieces(input, pieces, timings);
+  if (!outputs) return outputs.error();
+  const auto start = MonotonicNow();
+  const Expected<bool> joined = joinPieces(*outputs, pieces, threads, output);
+  if (timings) timings->outputReadbackMs = ElapsedMsSince(start);
+  if (!joined) return joined.error();
+  if (*joined) return {};
+  // Rows that are not the output's items cannot be joined: the batch runs as one.
+  outputs->clear();
+  return runWhole(input, threads, output, timings);
+}
+
+}  // namespace worker
