@@ -1,6 +1,8 @@
 # tolvane_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ARGS ...] [DISPLAY] [TIMEOUT s] [QT_APP core|gui|widgets])
 # tolvane_test(NAME PROGRAM other [LABELS ...] [ENV ...] [ARGS ...] [DISPLAY] [TIMEOUT s]) runs the test
 # program `other` once more under another name, with its own arguments and environment.
+# VECTOR_BUILDS registers the program once for each build of the interpreter's vector kernels, as NAME_avx512,
+# NAME_avx2 and NAME_baseline with TOLVANE_VECTOR_BUILD set; the program skips a build the processor lacks.
 # A GoogleTest program registered with CTest. Widget tests run on the offscreen
 # platform unless DISPLAY is given, in which case they use the test display
 # (started by scripts/test) and get the label "display". QT_APP gives the test a main that
@@ -14,11 +16,27 @@ set(TOLVANE_TEST_SKIPPED_EXIT_CODE 77)
 # cannot read zstd sections.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "LINKER:--compress-debug-sections=zstd" TOLVANE_LINKER_COMPRESSES_DEBUG)
+# One CTest entry of tolvane_test: the caller's program, arguments, labels, time-out and display.
+function(_tolvane_add_test test env)
+  add_test(NAME ${test} COMMAND ${program} ${ARG_ARGS})
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+    SKIP_RETURN_CODE ${TOLVANE_TEST_SKIPPED_EXIT_CODE})
+  if(ARG_DISPLAY)
+    # One display for the whole run: tests that grab keys or the desktop must not overlap.
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK test_display)
+  endif()
+endfunction()
+
 function(tolvane_test name)
-  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;QT_APP;PROGRAM" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;VECTOR_BUILDS" "TIMEOUT;QT_APP;PROGRAM" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
+  set(builds "")
+  if(ARG_VECTOR_BUILDS)
+    set(builds avx512 avx2 baseline)
+  endif()
   if(ARG_PROGRAM)
-    add_test(NAME ${name} COMMAND ${ARG_PROGRAM} ${ARG_ARGS})
+    set(program ${ARG_PROGRAM})
   else()
+    set(program ${name})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_QT_APP)
       set(test_main tolvane_qt_test_main_${ARG_QT_APP})
@@ -32,7 +50,6 @@ function(tolvane_test name)
     if(TOLVANE_LINKER_COMPRESSES_DEBUG)
       target_link_options(${name} PRIVATE "LINKER:--compress-debug-sections=zstd")
     endif()
-    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   endif()
   set(env ${ARG_ENV} "TOLVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TOLVANE_BIN_DIR=${TOLVANE_BIN_DIR}"
           "TOLVANE_DEPS_DIR=${TOLVANE_DEPS_DIR}")
@@ -45,10 +62,10 @@ function(tolvane_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
-    SKIP_RETURN_CODE ${TOLVANE_TEST_SKIPPED_EXIT_CODE})
-  if(ARG_DISPLAY)
-    # One display for the whole run: tests that grab keys or the desktop must not overlap.
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK test_display)
+  if(NOT builds)
+    _tolvane_add_test(${name} "${env}")
   endif()
+  foreach(build IN LISTS builds)
+    _tolvane_add_test(${name}_${build} "${env};TOLVANE_VECTOR_BUILD=${build}")
+  endforeach()
 endfunction()

@@ -140,7 +140,7 @@ __attribute__((target("avx512f"))) void geluBlockAvx512(const float* v, float* o
     geluBlock(v, out, len);
 }
 
-__attribute__((target("avx2,fma"))) void geluBlockAvx2(const float* v, float* out, int64_t len)
+__attribute__((target("avx2"))) void geluBlockAvx2(const float* v, float* out, int64_t len)
 {
     geluBlock(v, out, len);
 }

@@ -10,6 +10,7 @@
 #include "onnx_interpreter/kernels/few_output_conv.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
+#include "onnx_interpreter/kernels/vector_lanes.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
@@ -215,9 +216,6 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
         }
     });
 }
-
-typedef float v8f __attribute__((vector_size(32)));
-typedef float v16f __attribute__((vector_size(64)));
 
 // The kernel's taps: fixed at compile time for the 3 x 3, 5 x 5 and 7 x 7 kernels with unit column strides and
 // dilations that the OCR models are made of (the loops then unroll and every load is a plain vector load), else

@@ -159,9 +159,6 @@ inline __attribute__((always_inline)) void rowBody(const float* block, const flo
     }
 }
 
-typedef float v8f __attribute__((vector_size(32)));
-typedef float v16f __attribute__((vector_size(64)));
-
 using RowFn = void (*)(const float*, const float*, const RowLayout&, const ConvGeometry&, int64_t, float*, float*);
 
 __attribute__((target("avx512f"))) void rowAvx512(const float* block, const float* weights, const RowLayout& l,

@@ -15,13 +15,9 @@
 namespace onnxi {
 namespace {
 
-typedef float v4 __attribute__((vector_size(16)));
-typedef float v8 __attribute__((vector_size(32)));
-typedef float v16 __attribute__((vector_size(64)));
-
-inline v4 load4(const float* p)
+inline v4f load4(const float* p)
 {
-    v4 v;
+    v4f v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
@@ -150,20 +146,20 @@ __attribute__((target("avx512f"))) void panelAvx512(const float* a, const float*
                                                      int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed,
                                                      const ProductEpilogue* epilogue, int64_t firstRow)
 {
-    panelRows<v16, 8, true>(a, b, ldb, c, ldc, m, k, w, packed, epilogue, firstRow);
+    panelRows<v16f, 8, true>(a, b, ldb, c, ldc, m, k, w, packed, epilogue, firstRow);
 }
 
 __attribute__((target("avx2,fma"))) void panelAvx2(const float* a, const float* b, int64_t ldb, float* c,
                                                     int64_t ldc, int64_t m, int64_t k, int64_t w, float* packed,
                                                     const ProductEpilogue* epilogue, int64_t firstRow)
 {
-    panelRows<v8, 6, true>(a, b, ldb, c, ldc, m, k, w, packed, epilogue, firstRow);
+    panelRows<v8f, 6, true>(a, b, ldb, c, ldc, m, k, w, packed, epilogue, firstRow);
 }
 
 void panelBaseline(const float* a, const float* b, int64_t ldb, float* c, int64_t ldc, int64_t m, int64_t k,
                    int64_t w, float* packed, const ProductEpilogue* epilogue, int64_t firstRow)
 {
-    panelRows<v8, 4, false>(a, b, ldb, c, ldc, m, k, w, packed, epilogue, firstRow);
+    panelRows<v8f, 4, false>(a, b, ldb, c, ldc, m, k, w, packed, epilogue, firstRow);
 }
 
 // The widest vectors the processor has, with as many row accumulators as its registers hold.
@@ -216,18 +212,18 @@ inline __attribute__((always_inline)) void transposedBody(const float* at, const
 __attribute__((target("avx512f"))) void transposedAvx512(const float* at, const float* b, float* c, int64_t m,
                                                           int64_t k)
 {
-    transposedBody<v16, true>(at, b, c, m, k);
+    transposedBody<v16f, true>(at, b, c, m, k);
 }
 
 __attribute__((target("avx2,fma"))) void transposedAvx2(const float* at, const float* b, float* c, int64_t m,
                                                          int64_t k)
 {
-    transposedBody<v8, true>(at, b, c, m, k);
+    transposedBody<v8f, true>(at, b, c, m, k);
 }
 
 void transposedBaseline(const float* at, const float* b, float* c, int64_t m, int64_t k)
 {
-    transposedBody<v4, false>(at, b, c, m, k);
+    transposedBody<v4f, false>(at, b, c, m, k);
 }
 
 using TransposedFn = void (*)(const float*, const float*, float*, int64_t, int64_t);
@@ -346,7 +342,7 @@ void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, floa
     c += cOffset;
     int64_t j = 0;
     for (; j + 16 <= n; j += 16) {
-        v4 acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
+        v4f acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
         for (int64_t t = 0; t < k; ++t) {
             const float* row = b + t * n + j;
             const float at = a[t];
@@ -361,7 +357,7 @@ void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, floa
         std::memcpy(c + j + 12, &acc3, 16);
     }
     for (; j + 4 <= n; j += 4) {
-        v4 acc = {};
+        v4f acc = {};
         for (int64_t t = 0; t < k; ++t)
             acc += a[t] * load4(b + t * n + j);
         std::memcpy(c + j, &acc, 16);
@@ -378,7 +374,7 @@ double dotProduct(const float* a, int64_t aOffset, const float* b, int64_t bOffs
 {
     a += aOffset;
     b += bOffset;
-    v4 acc = {};
+    v4f acc = {};
     int64_t i = 0;
     for (; i + 4 <= count; i += 4)
         acc += load4(a + i) * load4(b + i);

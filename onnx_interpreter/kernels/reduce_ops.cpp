@@ -8,6 +8,7 @@
 #include "onnx_interpreter/kernels/binary_ops.h"
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
+#include "onnx_interpreter/kernels/vector_lanes.h"
 #include "onnx_interpreter/kernels/vector_exp.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
@@ -158,15 +159,12 @@ inline __attribute__((always_inline)) void softmaxRowBody(const float* in, float
         out[j] = static_cast<float>(out[j] * inv);
 }
 
-typedef float v8f __attribute__((vector_size(32)));
-typedef float v16f __attribute__((vector_size(64)));
-
 __attribute__((target("avx512f"))) void softmaxRowAvx512(const float* in, float* out, int64_t n)
 {
     softmaxRowBody<v16f>(in, out, n);
 }
 
-__attribute__((target("avx2,fma"))) void softmaxRowAvx2(const float* in, float* out, int64_t n)
+__attribute__((target("avx2"))) void softmaxRowAvx2(const float* in, float* out, int64_t n)
 {
     softmaxRowBody<v8f>(in, out, n);
 }
@@ -227,12 +225,12 @@ Tensor opReduceMean(const Tensor& x, const Axes& axes, bool keepdims)
             int64_t o = from;
             for (; o + 4 <= to; o += 4) {
                 double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-                const float* r = in + o * n;
+                const float* row = in + o * n;
                 for (int64_t j = 0; j < n; ++j) {
-                    s0 += r[j];
-                    s1 += r[n + j];
-                    s2 += r[2 * n + j];
-                    s3 += r[3 * n + j];
+                    s0 += row[j];
+                    s1 += row[n + j];
+                    s2 += row[2 * n + j];
+                    s3 += row[3 * n + j];
                 }
                 out[o] = static_cast<float>(s0 / double(n));
                 out[o + 1] = static_cast<float>(s1 / double(n));

@@ -80,7 +80,7 @@ __attribute__((target("avx512f"))) void sigmoidAvx512(const float* in, float* ou
     sigmoidBody(in, out, count);
 }
 
-__attribute__((target("avx2,fma"))) void sigmoidAvx2(const float* in, float* out, int64_t count)
+__attribute__((target("avx2"))) void sigmoidAvx2(const float* in, float* out, int64_t count)
 {
     sigmoidBody(in, out, count);
 }
