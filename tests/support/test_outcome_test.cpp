@@ -22,6 +22,7 @@ TEST(TestOutcome, SkipsWithoutFailuresReadAsSkippedAndFailuresAlwaysAsFailed) {
       {"env PROBE_SKIP=1", TOLVANE_TEST_SKIPPED_EXIT_CODE},
       {"env PROBE_FAIL=1", 1},
       {"env PROBE_SKIP=1 PROBE_FAIL=1", 1},
+      {"env PROBE_SKIP_ALL=1 PROBE_FAIL=1", TOLVANE_TEST_SKIPPED_EXIT_CODE},
   };
   for (const auto& c : cases) EXPECT_EQ(probeExitCode(c.environment), c.exitCode) << c.environment;
 }
