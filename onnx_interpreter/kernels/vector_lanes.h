@@ -40,9 +40,15 @@ inline __attribute__((always_inline)) void multiplyAdd(V& acc, const V& x, const
 template <class V>
 inline __attribute__((always_inline)) void splat(V& v, float x)
 {
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(float)); ++l)
         v[l] = x;
+}
+
+// At 16 lanes the compiler sets lane by lane, in 16 masked broadcasts, whichever way it is written.
+__attribute__((target("avx512f"))) inline void splat(v16f& v, float x)
+{
+    v = reinterpret_cast<v16f>(_mm512_set1_ps(x));
 }
 
 }  // namespace onnxi
