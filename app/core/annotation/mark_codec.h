@@ -48,7 +48,7 @@ std::optional<QList<Mark>> completeMarkList(const QString& jsonText);
 // text. The undo depth is the one the editor keeps. A document past one of them is not opened as
 // editable marks, and the editor stores no session past the byte bound.
 struct StoredMarkBounds {
-  static constexpr qsizetype kMarks = 1000;                     // per document
+  static constexpr qsizetype kMarks = 500;                      // per document
   static constexpr qsizetype kPointsPerMark = 20000;            // stroke and path points
   static constexpr qsizetype kTextPerMark = 10000;              // UTF-16 code units
   static constexpr qsizetype kUndoSteps = 200;                  // each way

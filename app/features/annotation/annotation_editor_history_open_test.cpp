@@ -241,8 +241,8 @@ TEST_F(HistoryOpenInEditor, ARecordPastABoundOpensItsMarkedPicture) {
     bool editable;
   };
   const std::vector<Case> cases = {
-      {"1000 marks", many(StoredMarkBounds::kMarks), Json::object(), true},
-      {"1001 marks", many(StoredMarkBounds::kMarks + 1), Json::object(), false},
+      {"marks at the bound", many(StoredMarkBounds::kMarks), Json::object(), true},
+      {"one mark past it", many(StoredMarkBounds::kMarks + 1), Json::object(), false},
       {"20000 points", pen(StoredMarkBounds::kPointsPerMark), Json::object(), true},
       {"20001 points", pen(StoredMarkBounds::kPointsPerMark + 1), Json::object(), false},
       {"10000 characters", note(StoredMarkBounds::kTextPerMark), Json::object(), true},
