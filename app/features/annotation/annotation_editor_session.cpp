@@ -126,7 +126,7 @@ QCoro::Task<void> AnnotationEditorController::readLocalSession() {
       // A malformed stored session is skipped as a whole; one past a bound or with a damaged mark
       // is dropped, so that no later start reads it again.
       common::debugLog("annotation", QStringLiteral("stored editor session not restored: ") + read.refusal);
-      if (sessionText->size() > StoredMarkBounds::kSessionBytes || read.refusal.startsWith(QStringLiteral("its marks"))) {
+      if (read.discard) {
         co_await prefs_->remove(kSessionKey);
         if (!*alive) co_return;
       }

@@ -132,9 +132,9 @@ std::optional<std::string> boundedSessionText(Json session, std::size_t maxBytes
 }
 
 StoredSessionRead readStoredSession(const QString& text) {
-  if (text.size() > StoredMarkBounds::kSessionBytes) return {std::nullopt, QStringLiteral("past the size bound")};
+  if (text.size() > StoredMarkBounds::kSessionBytes) return {std::nullopt, QStringLiteral("past the size bound"), true};
   std::optional<Json> parsed = common::parseJson(text.toStdString());
-  if (!parsed || !parsed->is_object()) return {std::nullopt, QStringLiteral("Invalid annotation session")};
+  if (!parsed || !parsed->is_object()) return {std::nullopt, QStringLiteral("Invalid annotation session"), false};
   Json session = std::move(*parsed);
   try {
     if (!common::givenMemberOf(session, "sequenceStyle") && common::memberOrNull(session, "selectedMarkId").is_string()) {
@@ -163,12 +163,14 @@ StoredSessionRead readStoredSession(const QString& text) {
       std::optional<QSizeF> picture;
       if (input->width && input->height) picture = QSizeF(double(*input->width), double(*input->height));
       if (const std::optional<StoredMarksFault> fault = storedSessionFault(session, picture))
-        return {std::nullopt, *fault == StoredMarksFault::pastBound ? QStringLiteral("its marks are past a bound")
-                                                                    : QStringLiteral("its marks do not all read")};
+        return {std::nullopt,
+                *fault == StoredMarksFault::pastBound ? QStringLiteral("its marks are past a bound")
+                                                      : QStringLiteral("its marks do not all read"),
+                true};
     }
-    return {annotationSessionState(session), QString()};
+    return {annotationSessionState(session), QString(), false};
   } catch (const std::exception& e) {
-    return {std::nullopt, QString::fromUtf8(e.what())};
+    return {std::nullopt, QString::fromUtf8(e.what()), false};
   }
 }
 

@@ -24,7 +24,8 @@ std::optional<std::string> boundedSessionText(common::Json session, std::size_t 
 // its image, marks, stacks, revisions and history link.
 struct StoredSessionRead {
   std::optional<AnnotationEditorState> state;
-  QString refusal;  // empty when the state is given
+  QString refusal;       // empty when the state is given
+  bool discard = false;  // refused for its size or its marks: no later start should read it again
 };
 StoredSessionRead readStoredSession(const QString& text);
 
