@@ -32,6 +32,7 @@
 #include "app/core/tool_windows/bubble/screenshot_bubble_image_store.h"
 #include "app/core/foundation/channel/windows_window_lifecycle.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
+#include "app/features/annotation/annotation_editor_controller.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_early_cancel.h"
 #include "app/features/capture/capture_navigation_port.h"
@@ -417,6 +418,7 @@ void MainEngineRoot::mount() {
   graph_->app = app;
   view->setContent(app);
   tellWhenPreferencesSetAside(engine_.registrar().get<platform::PreferenceStore>(), app->feedbackHost());
+  AnnotationEditorController::dropOversizeStoredSession(engine_.registrar().get<platform::PreferenceStore>());
   if (CaptureController* capture = graph_->services.captureController()) {
     AppRouter* router = &app->router();
     graph_->captureNavigation.bind({[router] { return router->currentContext(); },

@@ -69,6 +69,21 @@ TEST(TextEditSession, OpensNewTextMarksEndsWithTheirMarkAndCountsOneCommit) {
   EXPECT_EQ(TextEditSession::editorRect(markOf("x", MarkType::text, {5, 5, 4, 4})).size(), QSizeF(20, 20));
 }
 
+// Undo takes a note away without a commit; the redo that brings it back leaves it closed, and a
+// note drawn afterwards still opens.
+TEST(TextEditSession, ANoteThatARedoBringsBackStaysClosed) {
+  TextEditSession s;
+  const Mark sticky = markOf("s", MarkType::sticky, {200, 100, 120, 100});
+  const Mark text = markOf("t", MarkType::text, {10, 10, 100, 40});
+  ASSERT_EQ(s.update({}, {sticky}).opened->id, "s");
+  ASSERT_TRUE(s.begin(sticky));
+  ASSERT_TRUE(s.commit("s"));
+  EXPECT_FALSE(s.update({sticky}, {}).opened) << "undo";
+  EXPECT_FALSE(s.update({}, {sticky}).opened) << "redo";
+  EXPECT_FALSE(s.editingId());
+  EXPECT_EQ(s.update({sticky}, {sticky, text}).opened->id, "t") << "a new mark opens as before";
+}
+
 TEST(TextEditSession, ADoubleClickIsTwoTapsWithin450MsAnd14Px) {
   TextEditSession s;
   EXPECT_FALSE(s.tap({0, 0}, 1000));

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "app/core/annotation/annotation_path_geometry.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -85,7 +86,7 @@ Json badgeToJson(const SequenceBadgeStyle& b) {
   return j;
 }
 
-Json styleMap(const MarkStyle& s, bool withStickyKeys) {
+Json styleMap(const MarkStyle& s) {
   Json j = Json::object();
   j["color"] = std::uint32_t(s.color);
   j["strokeWidth"] = s.strokeWidth;
@@ -105,15 +106,13 @@ Json styleMap(const MarkStyle& s, bool withStickyKeys) {
   j["blurPattern"] = name(s.blurPattern);
   j["blurRadius"] = s.blurRadius;
   j["blurIntensity"] = name(s.blurIntensity);
-  if (withStickyKeys) {
-    j["cornerRadius"] = s.cornerRadius;
-    j["stickyTemplate"] = name(s.stickyTemplate);
-    j["stickyBackgroundMode"] = name(s.stickyBackgroundMode);
-    j["stickyImageBorderEnabled"] = s.stickyImageBorderEnabled;
-    j["stickyTintColor"] = optionalColor(s.stickyTintColor);
-    j["stickyAssetId"] = optionalText(s.stickyAssetId);
-    j["stickyImagePath"] = optionalText(s.stickyImagePath);
-  }
+  j["cornerRadius"] = s.cornerRadius;
+  j["stickyTemplate"] = name(s.stickyTemplate);
+  j["stickyBackgroundMode"] = name(s.stickyBackgroundMode);
+  j["stickyImageBorderEnabled"] = s.stickyImageBorderEnabled;
+  j["stickyTintColor"] = optionalColor(s.stickyTintColor);
+  j["stickyAssetId"] = optionalText(s.stickyAssetId);
+  j["stickyImagePath"] = optionalText(s.stickyImagePath);
   return j;
 }
 
@@ -228,9 +227,9 @@ std::optional<QRgb> colorFromJsonNumber(const Json& value) {
   return QRgb(static_cast<std::uint32_t>(low));
 }
 
-Json markToJson(const Mark& mark) { return markMap(mark, styleMap(mark.style, true)); }
-Json styleToJson(const MarkStyle& style) { return styleMap(style, true); }
-Json overlayMarkToJson(const Mark& mark) { return markMap(mark, styleMap(mark.style, false)); }
+Json markToJson(const Mark& mark) { return markMap(mark, styleMap(mark.style)); }
+Json styleToJson(const MarkStyle& style) { return styleMap(style); }
+Json overlayMarkToJson(const Mark& mark) { return markToJson(mark); }
 
 Json sequenceStyleToJson(const SequenceBadgeStyle& b) {
   Json j = Json::object();
@@ -357,6 +356,93 @@ std::optional<QList<Mark>> completeMarkList(const QString& jsonText) {
   } catch (const MarkMapFormatError&) {
     return std::nullopt;
   }
+}
+
+namespace {
+
+// A point within the picture's own size around it: a mark placed further off hides nothing on
+// the picture, so a stored one there is damaged.
+bool nearPicture(QPointF p, QSizeF picture) {
+  return p.x() >= -picture.width() && p.x() <= 2 * picture.width() && p.y() >= -picture.height() &&
+         p.y() <= 2 * picture.height();
+}
+
+bool placed(QPointF p, const std::optional<QSizeF>& picture) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && (!picture || nearPicture(p, *picture));
+}
+
+std::optional<StoredMarksFault> geometryFault(const Mark& mark, const std::optional<QSizeF>& picture) {
+  const QRectF r = mark.rect.normalized();
+  if (!placed(r.topLeft(), picture) || !placed(r.bottomRight(), picture)) return StoredMarksFault::unreadable;
+  for (const MarkStrokePoint& p : mark.strokePoints)
+    if (!placed(p.position, picture)) return StoredMarksFault::unreadable;
+  for (const QPointF& p : AnnotationPathGeometry::pointsFor(mark))
+    if (!placed(p, picture)) return StoredMarksFault::unreadable;
+  return std::nullopt;
+}
+
+// A point list that the reader may shorten: absent and null keep nothing, a list must keep all.
+std::optional<qsizetype> storedPointCount(const Json& entry, const char* key) {
+  const Json* points = common::givenMemberOf(entry, key);
+  if (!points) return 0;
+  if (!points->is_array()) return std::nullopt;
+  return qsizetype(points->size());
+}
+
+std::optional<StoredMarksFault> storedMarkFault(const Json& entry, const std::optional<QSizeF>& picture, QList<Mark>& into) {
+  if (!entry.is_object()) return StoredMarksFault::unreadable;
+  const auto strokes = storedPointCount(entry, "strokePoints");
+  const auto paths = storedPointCount(entry, "pathPoints");
+  if (!strokes || !paths) return StoredMarksFault::unreadable;
+  // Counted before reading, so a stroke of millions of points is never read.
+  if (*strokes + *paths > StoredMarkBounds::kPointsPerMark) return StoredMarksFault::pastBound;
+  std::optional<Mark> mark = markFromJson(entry);
+  if (!mark || mark->strokePoints.size() != *strokes || mark->pathPoints.size() != *paths)
+    return StoredMarksFault::unreadable;
+  if (mark->text && mark->text->size() > StoredMarkBounds::kTextPerMark) return StoredMarksFault::pastBound;
+  if (auto fault = geometryFault(*mark, picture)) return fault;
+  into.append(std::move(*mark));
+  return std::nullopt;
+}
+
+}  // namespace
+
+StoredMarks storedMarkList(const Json& value, std::optional<QSizeF> picture) {
+  StoredMarks read;
+  if (value.is_null()) return read;
+  if (!value.is_array()) return {{}, StoredMarksFault::unreadable};
+  if (qsizetype(value.size()) > StoredMarkBounds::kMarks) return {{}, StoredMarksFault::pastBound};
+  if (!value.empty() && picture && (!(picture->width() > 0) || !(picture->height() > 0)))
+    return {{}, StoredMarksFault::unreadable};
+  try {
+    for (const Json& entry : value) {
+      if (auto fault = storedMarkFault(entry, picture, read.marks)) return {{}, fault};
+    }
+  } catch (const MarkMapFormatError&) {
+    return {{}, StoredMarksFault::unreadable};
+  }
+  return read;
+}
+
+StoredMarks storedMarkListText(const QString& jsonText, std::optional<QSizeF> picture) {
+  if (jsonText.size() > StoredMarkBounds::kSessionBytes) return {{}, StoredMarksFault::pastBound};
+  const std::optional<Json> document = common::parseJson(jsonText.toStdString());
+  if (!document || !document->is_array()) return {{}, StoredMarksFault::unreadable};
+  return storedMarkList(*document, picture);
+}
+
+std::optional<StoredMarksFault> storedSessionFault(const Json& session, std::optional<QSizeF> picture) {
+  if (!session.is_object()) return StoredMarksFault::unreadable;
+  if (auto fault = storedMarkList(common::memberOrNull(session, "marks"), picture).fault) return fault;
+  for (const char* key : {"undoStack", "redoStack"}) {
+    const Json& stack = common::memberOrNull(session, key);
+    if (stack.is_null()) continue;
+    if (!stack.is_array()) return StoredMarksFault::unreadable;
+    if (qsizetype(stack.size()) > StoredMarkBounds::kUndoSteps) return StoredMarksFault::pastBound;
+    for (const Json& step : stack)
+      if (auto fault = storedMarkList(step, picture).fault) return fault;
+  }
+  return std::nullopt;
 }
 
 QList<QList<Mark>> markStack(const Json& value) {

@@ -108,17 +108,12 @@ TEST(MarkMap, WritersKeepKeyOrderAndRoundTrip) {
   const Json full = styleToJson(mark.style);
   const Json overlay = overlayMarkToJson(mark)["style"];
   EXPECT_EQ(full.size(), 25u);
-  EXPECT_EQ(overlay.size(), 18u);
-  EXPECT_EQ(std::prev(overlay.end()).key(), "blurIntensity");
+  EXPECT_EQ(overlay, full) << "the capture keeps the sticky keys";
   std::vector<std::string> keys;
   for (auto it = full.begin(); it != full.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys.front(), "color");
   EXPECT_EQ(keys.back(), "stickyImagePath");
-  const Mark lossy = *markFromJson(overlayMarkToJson(mark));
-  EXPECT_EQ(lossy.style.cornerRadius, 0.0);
-  EXPECT_EQ(lossy.style.stickyTemplate, StickyTemplate::plain);
-  EXPECT_FALSE(lossy.style.stickyImagePath);
-  EXPECT_EQ(lossy.style.textColor, mark.style.textColor);
+  EXPECT_EQ(*markFromJson(overlayMarkToJson(mark)), mark);
 
   const Json badge = sequenceStyleToJson(SequenceBadgeStyle{});
   EXPECT_EQ(badge.size(), 6u);

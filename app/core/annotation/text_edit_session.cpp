@@ -47,13 +47,16 @@ TextEditSession::Update TextEditSession::update(const QList<Mark>& previous, con
     editingId_.reset();
     result.ended = true;
   }
-  if (editingId_) return result;
-  for (const Mark& m : next) {
-    if (isTextKind(m) && !findMark(previous, m.id)) {
-      result.opened = m;
-      break;
+  for (const Mark& m : previous) seenIds_.insert(m.id);
+  if (!editingId_) {
+    for (const Mark& m : next) {
+      if (isTextKind(m) && !seenIds_.contains(m.id)) {
+        result.opened = m;
+        break;
+      }
     }
   }
+  for (const Mark& m : next) seenIds_.insert(m.id);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -37,7 +38,9 @@ class TextEditSession {
   void end() { editingId_.reset(); }
 
   // A new mark list from the host: editing ends without a commit when the edited mark left it
-  // (`ended`); when nothing is edited, the first new text or sticky mark is the one to open.
+  // (`ended`); when nothing is edited, the first new text or sticky mark is the one to open. A
+  // mark that was in an earlier list (one an undo took and a redo brings back) is not new: it
+  // returns closed, as it left.
   struct Update {
     bool ended = false;
     std::optional<Mark> opened;
@@ -52,6 +55,7 @@ class TextEditSession {
 
  private:
   std::optional<QString> editingId_;
+  QSet<QString> seenIds_;  // every mark id of the lists seen so far
   std::optional<qint64> lastTapTime_;
   std::optional<QPointF> lastTapPosition_;
 };

@@ -1,8 +1,12 @@
 // Editing, undo and redo, and how new images and handed-over sessions enter the editor.
 #include "app/features/annotation/annotation_editor_controller.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
@@ -165,14 +169,39 @@ void AnnotationEditorController::acceptInput(const ToolInput& input) {
   scheduleLocalSessionPersistence();
 }
 
-void AnnotationEditorController::acceptTransfer(const ToolTransfer& transfer) {
+namespace {
+
+bool bringsSession(const ToolTransfer& transfer) {
   const auto moduleState = transfer.modulePayload.find("moduleState");
-  if (moduleState != transfer.modulePayload.end() && moduleState->is_object()) {
-    Json session = sessionWithRecordMarks(*moduleState, transfer.modulePayload);
-    session["history"] = transfer.history ? toJson(*transfer.history) : Json(nullptr);
+  return moduleState != transfer.modulePayload.end() && moduleState->is_object();
+}
+
+// The state the transfer's session describes, its marks those of the record when it has none.
+AnnotationEditorState transferSessionState(const ToolTransfer& transfer) {
+  Json session = sessionWithRecordMarks(transfer.modulePayload["moduleState"], transfer.modulePayload);
+  session["history"] = transfer.history ? toJson(*transfer.history) : Json(nullptr);
+  return annotationSessionState(session);
+}
+
+// A session decoded on a worker thread, or what decoding it threw.
+struct DecodedSession {
+  std::optional<AnnotationEditorState> state;
+  std::exception_ptr error;
+};
+
+}  // namespace
+
+void AnnotationEditorController::acceptTransfer(const ToolTransfer& transfer) {
+  std::optional<AnnotationEditorState> decoded;
+  if (bringsSession(transfer)) decoded = transferSessionState(transfer);
+  applyTransfer(transfer, std::move(decoded));
+}
+
+void AnnotationEditorController::applyTransfer(const ToolTransfer& transfer, std::optional<AnnotationEditorState> decoded) {
+  if (decoded) {
     const bool inUse = localStateRestored_ || userTouched_ || state_.input.has_value();
     const AnnotationEditorState previous = state_;
-    restoreState(annotationSessionState(session));
+    restoreState(std::move(*decoded));
     if (inUse) {
       AnnotationEditorStateChanges kept{.toolStyles = previous.toolStyles,
                                         .sequenceEnabled = previous.sequenceEnabled,
@@ -189,6 +218,10 @@ void AnnotationEditorController::acceptTransfer(const ToolTransfer& transfer) {
   }
   // Taken only once the new state stands, so a transfer that failed to load can be offered again.
   lastTransferId_ = transfer.transferId;
+  if (std::optional<QString> notice = historyMarksNotice(transfer.modulePayload)) {
+    transferNotice_ = std::move(notice);
+    emit transferNoticeLeft();
+  }
 }
 
 QCoro::Task<TransferPreservation> AnnotationEditorController::preserveAndAcceptTransfer(ToolTransfer transfer,
@@ -211,9 +244,21 @@ QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer
     result->reusedTransfer = true;
     co_return;
   }
-  const auto moduleState = transfer.modulePayload.find("moduleState");
-  const bool bringsSession = moduleState != transfer.modulePayload.end() && moduleState->is_object();
-  if (!transfer.input && !bringsSession) co_return;
+  const bool withSession = bringsSession(transfer);
+  if (!transfer.input && !withSession) co_return;
+  // A stored session is decoded off the GUI thread; what it throws is thrown where it is taken.
+  DecodedSession decoded;
+  if (withSession) {
+    QFuture<DecodedSession> decoding = QtConcurrent::run([transfer] {
+      try {
+        return DecodedSession{transferSessionState(transfer), nullptr};
+      } catch (...) {
+        return DecodedSession{std::nullopt, std::current_exception()};
+      }
+    });
+    decoded = co_await decoding;
+    if (!*alive) co_return;
+  }
 
   const AnnotationEditorState before = state_;
   std::optional<HistoryToolContext> context = before.history;
@@ -237,7 +282,8 @@ QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer
     if (!sameInput || state_.revision != before.revision)
       throw StateError(QStringLiteral("保存期间批注发生变化，已保留当前内容，请重新换图"));
   }
-  acceptTransfer(transfer);
+  if (decoded.error) std::rethrow_exception(decoded.error);
+  applyTransfer(transfer, std::move(decoded.state));
   *result = TransferPreservation{.replaced = true,
                                  .previousImagePath = before.input ? std::optional(before.input->path) : std::nullopt,
                                  .previousMarkCount = before.marks().size(),

@@ -15,6 +15,10 @@
 #include "common/json.h"
 #include "common/serial_queue.h"
 
+namespace platform {
+class PreferenceStore;
+}
+
 namespace app {
 
 class Prefs;
@@ -59,6 +63,9 @@ class AnnotationEditorController : public QObject {
   const std::optional<QString>& lastTransferId() const { return lastTransferId_; }
   bool localStateRestored() const { return localStateRestored_; }
   bool userTouched() const { return userTouched_; }
+  // What the last transfer asked to tell the user (its marks could not be opened for editing);
+  // taken once, by the page that shows it.
+  std::optional<QString> takeTransferNotice() { return std::exchange(transferNotice_, std::nullopt); }
 
   // Whether history saving is on; by default the general setting "settings.saveHistory".
   void setHistoryEnabledSource(std::function<QCoro::Task<bool>()> source) { historyEnabled_ = std::move(source); }
@@ -102,6 +109,9 @@ class AnnotationEditorController : public QObject {
   // A handed-over or stored session in place of the current one (see annotation_session_codec.h).
   void restoreState(AnnotationEditorState restored);
   // Local persistence.
+  // At start: a stored session past the size bound (which no version of the editor writes now)
+  // is removed with a log line, before any engine reads or copies it again.
+  static void dropOversizeStoredSession(platform::PreferenceStore* store);
   QCoro::Task<void> flushLocalSession();
   QCoro::Task<void> loadLocalSession();
 
@@ -115,9 +125,13 @@ class AnnotationEditorController : public QObject {
 
  signals:
   void changed();
+  // A transfer left a notice to show (takeTransferNotice).
+  void transferNoticeLeft();
 
  private:
   void setState(AnnotationEditorState next);
+  // Takes a transfer whose session (if it brings one) is already decoded.
+  void applyTransfer(const ToolTransfer& transfer, std::optional<AnnotationEditorState> decoded);
   // One edit of the document: a new revision, the selection as given, and persistence, unless
   // the edit changed nothing.
   void edit(const std::function<bool(AnnotationDocument&)>& change, std::optional<QString> selectedMarkId = std::nullopt,
@@ -131,7 +145,7 @@ class AnnotationEditorController : public QObject {
 
   void scheduleLocalSessionPersistence();
   void persistLocalSession();
-  QCoro::Task<void> writeLocalSession(QString session, QString preferences);
+  QCoro::Task<void> writeLocalSession(AnnotationEditorState taken, QString preferences);
   QCoro::Task<void> runLocalSessionLoad();
   QCoro::Task<void> readLocalSession();
 
@@ -145,6 +159,7 @@ class AnnotationEditorController : public QObject {
   const common::Clock& clock_;
   AnnotationEditorState state_;
   std::optional<QString> lastTransferId_;
+  std::optional<QString> transferNotice_;
   bool localStateRestored_ = false;
   bool userTouched_ = false;
   bool sequenceEnabledExplicit_ = false;

@@ -1,8 +1,11 @@
 // The local session kept in the preferences.
 #include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include "app/core/annotation/mark_codec.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "platform/plugins/preferences/preference_store.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_editor_controller.h"
 #include "app/features/annotation/annotation_session_codec.h"
@@ -20,6 +23,15 @@ const QString kSessionKey = QStringLiteral("annotationEditor.session");
 const QString kPreferencesKey = QStringLiteral("annotationEditor.preferences.v1");
 
 }  // namespace
+
+void AnnotationEditorController::dropOversizeStoredSession(platform::PreferenceStore* store) {
+  if (!store) return;
+  const std::optional<QString> stored = store->getString(kSessionKey);
+  if (!stored || stored->size() <= StoredMarkBounds::kSessionBytes) return;
+  common::debugLog("annotation", QStringLiteral("stored editor session of %1 characters is past the size bound; removed")
+                                     .arg(stored->size()));
+  store->remove(kSessionKey);
+}
 
 void AnnotationEditorController::restoreState(AnnotationEditorState restored) {
   setState(std::move(restored));
@@ -51,14 +63,28 @@ QCoro::Task<void> AnnotationEditorController::flushLocalSession() {
 }
 
 void AnnotationEditorController::persistLocalSession() {
-  const QString session = QString::fromStdString(common::writeJson(annotationSessionJson(state_)));
+  // Taken now; the marks are shared, so the copy is cheap and the encoding runs off the GUI thread.
+  AnnotationEditorState taken = state_;
   const QString preferences = QString::fromStdString(common::writeJson(annotationPreferencesJson(state_)));
-  persistChain_.enqueue([this, session, preferences] { return writeLocalSession(session, preferences); });
+  persistChain_.enqueue([this, taken = std::move(taken), preferences] { return writeLocalSession(taken, preferences); });
 }
 
-QCoro::Task<void> AnnotationEditorController::writeLocalSession(QString session, QString preferences) {
+QCoro::Task<void> AnnotationEditorController::writeLocalSession(AnnotationEditorState taken, QString preferences) {
   const auto alive = alive_;
-  const bool stored = co_await prefs_->setString(kSessionKey, session);
+  QFuture<std::optional<std::string>> encoding = QtConcurrent::run([taken = std::move(taken)] {
+    return boundedSessionText(annotationSessionJson(taken), std::size_t(StoredMarkBounds::kSessionBytes));
+  });
+  const std::optional<std::string> session = co_await encoding;
+  if (!*alive) co_return;
+  bool stored = false;
+  if (session) {
+    stored = co_await prefs_->setString(kSessionKey, QString::fromStdString(*session));
+  } else {
+    // Past the bound even without its undo steps: nothing is stored, and no older session stays
+    // to come back in its place.
+    common::debugLog("annotation", QStringLiteral("editor session not stored: its marks are past the size bound"));
+    stored = co_await prefs_->remove(kSessionKey);
+  }
   if (!*alive || !stored) co_return;
   co_await prefs_->setString(kPreferencesKey, preferences);
 }
@@ -92,35 +118,21 @@ QCoro::Task<void> AnnotationEditorController::readLocalSession() {
   if (!*alive) co_return;
 
   if (sessionText && !sessionText->isEmpty() && !state_.input && !userTouched_) {
-    try {
-      std::optional<Json> parsed = common::parseJson(sessionText->toStdString());
-      if (!parsed || !parsed->is_object()) throw std::runtime_error("Invalid annotation session");
-      Json session = std::move(*parsed);
-      if (!common::givenMemberOf(session, "sequenceStyle") && common::memberOrNull(session, "selectedMarkId").is_string()) {
-        const QString selected = QString::fromStdString(session["selectedMarkId"].get<std::string>());
-        for (const Mark& mark : markList(common::memberOrNull(session, "marks"))) {
-          if (mark.id == selected && mark.sequenceBadge) {
-            session["sequenceStyle"] = sequenceStyleToJson(*mark.sequenceBadge);
-            break;
-          }
-        }
+    // Read off the GUI thread: a stored session may be large, and holds marks to check one by one.
+    QFuture<StoredSessionRead> reading = QtConcurrent::run([text = *sessionText] { return readStoredSession(text); });
+    StoredSessionRead read = co_await reading;
+    if (!*alive) co_return;
+    if (!read.state) {
+      // A malformed stored session is skipped as a whole; one past a bound or with a damaged mark
+      // is dropped, so that no later start reads it again.
+      common::debugLog("annotation", QStringLiteral("stored editor session not restored: ") + read.refusal);
+      if (read.discard) {
+        co_await prefs_->remove(kSessionKey);
+        if (!*alive) co_return;
       }
-      // A session whose image file has moved keeps its marks and history link: the preview shows
-      // the image as unavailable, and nothing the user drew is dropped.
-      if (!toolInputFromJson(common::memberOrNull(session, "input"))) {
-        session["input"] = nullptr;
-        session["marks"] = Json::array();
-        session["undoStack"] = Json::array();
-        session["redoStack"] = Json::array();
-        session["selectedMarkId"] = nullptr;
-        session["history"] = nullptr;
-        session["revision"] = 0;
-        session["savedRevision"] = 0;
-      }
-      restoreState(annotationSessionState(session));
+    } else if (!state_.input && !userTouched_) {
+      restoreState(std::move(*read.state));
       localStateRestored_ = true;
-    } catch (const std::exception&) {
-      // A malformed stored session is skipped as a whole.
     }
   }
 

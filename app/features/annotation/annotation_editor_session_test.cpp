@@ -179,5 +179,99 @@ TEST(AnnotationEditorSession, StoredSequenceSwitchAppliesToAnUntouchedEditor) {
   EXPECT_FALSE(c.userTouched());
 }
 
+// The stored copy keeps the marks and the steps nearest the present; a session whose marks alone
+// are past the bound is not stored at all.
+TEST(AnnotationEditorSession, AnOversizeSessionLosesItsOldestStepsThenIsNotStored) {
+  AnnotationEditorController c(nullptr);
+  c.acceptInput(test::imageInput("/img/a.png", 200, 200));
+  for (int i = 0; i < 6; ++i) c.addMark(rectMark(QStringLiteral("m%1").arg(i)));
+  c.undo();
+  c.undo();
+  const Json session = annotationSessionJson(c.state());
+  const std::string whole = common::writeJson(session);
+  EXPECT_EQ(boundedSessionText(session, whole.size()), whole) << "a session within the bound is stored whole";
+
+  Json bare = session;
+  bare["undoStack"] = Json::array();
+  bare["redoStack"] = Json::array();
+  const std::size_t bareSize = common::writeJson(bare).size();
+  const auto keptWithin = [&](std::size_t bytes) {
+    const std::optional<std::string> text = boundedSessionText(session, bytes);
+    EXPECT_TRUE(text && text->size() <= bytes);
+    return *common::parseJson(*text);
+  };
+  // Room for the two newest undo steps and nothing more.
+  const std::size_t twoSteps = common::writeJson(session["undoStack"][3]).size() + common::writeJson(session["undoStack"][2]).size() + 2;
+  const Json trimmed = keptWithin(bareSize + twoSteps);
+  EXPECT_EQ(trimmed["marks"], session["marks"]);
+  ASSERT_EQ(trimmed["undoStack"].size(), 2u);
+  EXPECT_EQ(trimmed["undoStack"][1], session["undoStack"].back()) << "the newest steps are kept";
+  EXPECT_EQ(trimmed["undoStack"][0], session["undoStack"][2]);
+  EXPECT_TRUE(trimmed["redoStack"].empty());
+  EXPECT_FALSE(boundedSessionText(session, bareSize - 1)) << "the marks alone are past the bound";
+}
+
+// A session past the bound, or one with a mark that does not read or lies far off its picture,
+// is not restored: it is dropped, with what the preferences give still applied.
+TEST(AnnotationEditorSession, AStoredSessionWithADamagedMarkOrPastTheBoundIsDropped) {
+  const Mark blur = rectMark("b", QRectF(10, 10, 40, 30), MarkType::blur);
+  Json damaged = markToJson(blur);
+  damaged["rect"]["left"] = 1e308;
+  Json unknown = markToJson(blur);
+  unknown["type"] = "hologram";
+  const std::vector<std::pair<const char*, Json>> sessions = {
+      {"far off", Json{{"marks", Json::array({damaged})}}},
+      {"unknown type", Json{{"marks", Json::array({markToJson(blur), unknown})}}},
+      {"past the bound", Json{{"marks", Json::array({markToJson(blur)})},
+                              {"padding", std::string(StoredMarkBounds::kSessionBytes, 'x')}}},
+  };
+  for (const auto& [name, marks] : sessions) {
+    test::PreferenceFixture f;
+    Json session = marks;
+    session["input"] = toJson(test::imageInput(f.image("shot.png", 100, 80), 100, 80));
+    waitForTask(f.prefs->setString("annotationEditor.session", QString::fromStdString(common::writeJson(session))));
+    waitForTask(f.prefs->setString("annotationEditor.preferences.v1", R"({"activeTool":"arrow"})"));
+    f.reopen();
+    AnnotationEditorController c(f.prefs.get());
+    waitForTask(c.loadLocalSession());
+    EXPECT_FALSE(c.state().input) << name;
+    EXPECT_TRUE(c.state().marks().isEmpty()) << name;
+    EXPECT_EQ(c.state().activeTool, MarkType::arrow) << name;
+    EXPECT_FALSE(stored(f, "annotationEditor.session")) << name;
+  }
+}
+
+// Without its undo steps a session of many long notes is still past the bound: the editor keeps
+// it, and no stored session is left to come back in its place. One left by an older version is
+// dropped at start.
+TEST(AnnotationEditorSession, NoSessionPastTheBoundIsStoredAndOneLeftThereIsDroppedAtStart) {
+  test::PreferenceFixture f;
+  {
+    AnnotationEditorController c(f.prefs.get());
+    waitForTask(c.loadLocalSession());
+    c.acceptInput(test::imageInput(f.image("shot.png", 400, 300), 400, 300));
+    waitForTask(c.flushLocalSession());
+    ASSERT_TRUE(stored(f, "annotationEditor.session"));
+    const qsizetype notes = StoredMarkBounds::kSessionBytes / StoredMarkBounds::kTextPerMark + 1;
+    for (qsizetype i = 0; i < notes; ++i) {
+      Mark note = rectMark(QStringLiteral("n%1").arg(i), QRectF(10, 10, 100, 60), MarkType::text);
+      note.text = QString(StoredMarkBounds::kTextPerMark, QLatin1Char('a'));
+      c.addMark(note);
+    }
+    waitForTask(c.flushLocalSession());
+    EXPECT_EQ(c.state().marks().size(), notes) << "the editor keeps what was drawn";
+  }
+  EXPECT_FALSE(stored(f, "annotationEditor.session"));
+  EXPECT_TRUE(stored(f, "annotationEditor.preferences.v1"));
+
+  const QString oversize(StoredMarkBounds::kSessionBytes + 1, QLatin1Char(' '));
+  waitForTask(f.prefs->setString("annotationEditor.session", oversize));
+  AnnotationEditorController::dropOversizeStoredSession(f.store.get());
+  EXPECT_FALSE(stored(f, "annotationEditor.session"));
+  waitForTask(f.prefs->setString("annotationEditor.session", "{}"));
+  AnnotationEditorController::dropOversizeStoredSession(f.store.get());
+  EXPECT_EQ(stored(f, "annotationEditor.session"), QStringLiteral("{}")) << "a session within the bound stays";
+}
+
 }  // namespace
 }  // namespace app

@@ -90,6 +90,13 @@ AnnotationEditorWindowPage::AnnotationEditorWindowPage(AnnotationEditorPageDepen
   resizeCorner_ = new WindowResizeCorner(d_.windowManager, this);
 
   connect(&controller_, &AnnotationEditorController::changed, this, [this] { refresh(); });
+  // A record whose marks could not be restored says so where it opened, also when the transfer
+  // came before the page.
+  const auto showTransferNotice = [this] {
+    if (std::optional<QString> notice = controller_.takeTransferNotice()) showNotice(*notice, true);
+  };
+  connect(&controller_, &AnnotationEditorController::transferNoticeLeft, this, showTransferNotice);
+  QTimer::singleShot(0, this, showTransferNotice);
   start(loadEditorPanelPreferences(), "panel preferences");
   start(controller_.loadSequencePreference(), "sequence preference");
   if (platform::PreferenceStore* store = storeOf(d_.prefs)) {

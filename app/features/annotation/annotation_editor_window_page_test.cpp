@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_session_codec.h"
 #include "app/shared/widgets/annotation/annotation_context_bar.h"
 #include "app/core/history/history_asset_store.h"
@@ -135,6 +136,34 @@ TEST(AnnotationEditorWindowPage, ActionBarEntriesFollowTheState) {
   EXPECT_TRUE(p.item("clear")->enabled);
   EXPECT_EQ(p.item("history")->label, "开启历史记录");
   EXPECT_FALSE(p.item("history")->selected);
+}
+
+// A record that opened its marked picture in place of its marks says so where it opened, whether
+// the transfer reached the editor before its page or after.
+TEST(AnnotationEditorWindowPage, ARecordWhoseMarksCouldNotBeRestoredSaysSo) {
+  const QString message = QStringLiteral("此记录的标注无法恢复为可编辑标注，已打开带标注的图片");
+  const auto transfer = [&](test::PreferenceFixture& f, const char* id) {
+    ToolTransfer t;
+    t.transferId = QString::fromLatin1(id);
+    t.target = DesktopWindowKind::annotationEditor;
+    t.input = test::imageInput(f.image("marked.png", 200, 100), 200, 100);
+    t.modulePayload = Json{{"moduleState", Json{{"input", toJson(*t.input)}}},
+                           {"historyMarksNotice", Json{{"code", "HistoryMarksUnreadable"}, {"message", message.toStdString()}}}};
+    return t;
+  };
+  {
+    PageFixture p;
+    p.controller->acceptTransfer(transfer(p.f, "history-a-1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.notice().isEmpty(); }, 3000));
+    EXPECT_EQ(p.notice(), message);
+    EXPECT_FALSE(p.controller->takeTransferNotice()) << "shown once";
+  }
+  PageFixture later(false, {980, 640}, [&](AnnotationEditorPageDependencies& d) {
+    test::PreferenceFixture f;
+    d.controller->acceptTransfer(transfer(f, "history-b-1"));
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !later.notice().isEmpty(); }, 3000));
+  EXPECT_EQ(later.notice(), message);
 }
 
 TEST(AnnotationEditorWindowPage, CopyAndSaveSayWhyTheyCannot) {

@@ -100,6 +100,80 @@ Json annotationSessionJson(const AnnotationEditorState& s) {
   return session;
 }
 
+std::optional<Json> boundedSession(Json session, std::size_t maxBytes) {
+  if (common::writeJson(session).size() <= maxBytes) return session;
+  Json steps[2];
+  const char* keys[2] = {"undoStack", "redoStack"};
+  for (int i = 0; i < 2; ++i) {
+    if (session.contains(keys[i]) && session[keys[i]].is_array()) steps[i] = std::move(session[keys[i]]);
+    session[keys[i]] = Json::array();
+  }
+  std::size_t total = common::writeJson(session).size();
+  if (total > maxBytes) return std::nullopt;
+  // The steps nearest the present are kept first: the last ones of each stack.
+  for (int i = 0; i < 2; ++i) {
+    if (!steps[i].is_array()) continue;
+    std::size_t kept = 0;
+    for (auto step = steps[i].rbegin(); step != steps[i].rend(); ++step, ++kept) {
+      const std::size_t size = common::writeJson(*step).size() + 1;  // and its comma
+      if (total + size > maxBytes) break;
+      total += size;
+    }
+    Json list = Json::array();
+    for (std::size_t at = steps[i].size() - kept; at < steps[i].size(); ++at) list.push_back(std::move(steps[i][at]));
+    session[keys[i]] = std::move(list);
+  }
+  return session;
+}
+
+std::optional<std::string> boundedSessionText(Json session, std::size_t maxBytes) {
+  std::optional<Json> bounded = boundedSession(std::move(session), maxBytes);
+  return bounded ? std::optional(common::writeJson(*bounded)) : std::nullopt;
+}
+
+StoredSessionRead readStoredSession(const QString& text) {
+  if (text.size() > StoredMarkBounds::kSessionBytes) return {std::nullopt, QStringLiteral("past the size bound"), true};
+  std::optional<Json> parsed = common::parseJson(text.toStdString());
+  if (!parsed || !parsed->is_object()) return {std::nullopt, QStringLiteral("Invalid annotation session"), false};
+  Json session = std::move(*parsed);
+  try {
+    if (!common::givenMemberOf(session, "sequenceStyle") && common::memberOrNull(session, "selectedMarkId").is_string()) {
+      const QString selected = QString::fromStdString(session["selectedMarkId"].get<std::string>());
+      for (const Mark& mark : markList(common::memberOrNull(session, "marks"))) {
+        if (mark.id == selected && mark.sequenceBadge) {
+          session["sequenceStyle"] = sequenceStyleToJson(*mark.sequenceBadge);
+          break;
+        }
+      }
+    }
+    const std::optional<ToolInput> input = toolInputFromJson(common::memberOrNull(session, "input"));
+    if (!input) {
+      // A session whose image file has moved keeps its styles, tool and settings only.
+      session["input"] = nullptr;
+      session["marks"] = Json::array();
+      session["undoStack"] = Json::array();
+      session["redoStack"] = Json::array();
+      session["selectedMarkId"] = nullptr;
+      session["history"] = nullptr;
+      session["revision"] = 0;
+      session["savedRevision"] = 0;
+    } else {
+      // All or nothing, like a history record: a session that lost one mark may have lost the
+      // one that hid something.
+      std::optional<QSizeF> picture;
+      if (input->width && input->height) picture = QSizeF(double(*input->width), double(*input->height));
+      if (const std::optional<StoredMarksFault> fault = storedSessionFault(session, picture))
+        return {std::nullopt,
+                *fault == StoredMarksFault::pastBound ? QStringLiteral("its marks are past a bound")
+                                                      : QStringLiteral("its marks do not all read"),
+                true};
+    }
+    return {annotationSessionState(session), QString(), false};
+  } catch (const std::exception& e) {
+    return {std::nullopt, QString::fromUtf8(e.what()), false};
+  }
+}
+
 Json sessionWithRecordMarks(Json session, const Json& modulePayload) {
   const Json* own = common::givenMemberOf(session, "marks");
   if (own && own->is_array() && !own->empty()) return session;
@@ -108,6 +182,13 @@ Json sessionWithRecordMarks(Json session, const Json& modulePayload) {
   if (const std::optional<QList<Mark>> marks = completeMarkList(QString::fromStdString(stored->get<std::string>())))
     session["marks"] = marksToJson(*marks);
   return session;
+}
+
+std::optional<QString> historyMarksNotice(const Json& modulePayload) {
+  const Json* notice = common::givenMemberOf(modulePayload, "historyMarksNotice");
+  if (!notice || !notice->is_object()) return std::nullopt;
+  const std::optional<std::string> message = common::stringOf(*notice, "message");
+  return message ? std::optional(QString::fromStdString(*message)) : std::nullopt;
 }
 
 Json annotationPreferencesJson(const AnnotationEditorState& state) {
@@ -167,6 +248,13 @@ AnnotationEditorState annotationSessionState(const Json& session) {
 Json annotationHistoryPayload(const AnnotationHistoryEntry& entry) {
   Json session = annotationSessionJson(entry.session);
   session["savedRevision"] = entry.savedRevision;
+  // A record keeps what its reopening reads: the oldest steps go first, never a mark.
+  if (std::optional<Json> bounded = boundedSession(session, StoredMarkBounds::kSessionBytes)) {
+    session = std::move(*bounded);
+  } else {
+    session["undoStack"] = Json::array();
+    session["redoStack"] = Json::array();
+  }
   Json payload = {{"kind", "annotation"},
                   {"title", "标注记录"},
                   {"input", entry.input ? toJson(*entry.input) : Json(nullptr)},

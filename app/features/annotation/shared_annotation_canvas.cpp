@@ -80,7 +80,10 @@ void SharedAnnotationCanvas::setInputs(SharedAnnotationCanvasInputs inputs) {
   setCursor(in_.activeTool ? Qt::CrossCursor : Qt::PointingHandCursor);
   if (in_.imagePath != previous.imagePath || loadedPath_.isNull()) loadSourceImage();
 
-  const TextEditSession::Update text = gesture_.text().update(previous.marks, in_.marks);
+  // The marks that come with a new picture (a record reopened, a session restored) are not new
+  // marks: none of them opens its inline editor.
+  const bool newPicture = in_.imagePath != previous.imagePath;
+  const TextEditSession::Update text = gesture_.text().update(newPicture ? in_.marks : previous.marks, in_.marks);
   if (text.ended) endTextEditing();
   if (text.opened && gesture_.text().begin(*text.opened)) beginTextEditing(*text.opened);
 

@@ -182,6 +182,21 @@ TEST(SharedAnnotationCanvas, NewTextMarksOpenTheirEditor) {
   EXPECT_FALSE(f.canvas.editingMarkId()) << "a mark that disappears ends its editing";
 }
 
+// A reopened record or a restored session brings its notes with its picture: none of them opens.
+TEST(SharedAnnotationCanvas, NotesThatComeWithANewPictureStayClosed) {
+  CanvasFixture f;
+  Mark sticky = markAt("s", QRectF(200, 100, 120, 100), MarkType::sticky);
+  sticky.text = QStringLiteral("写好的便签");
+  f.in.imagePath = QStringLiteral("/record/marked.png");
+  f.in.marks = {sticky, markAt("t", QRectF(20, 20, 100, 40), MarkType::text)};
+  f.canvas.setInputs(f.in);
+  EXPECT_FALSE(f.canvas.textEditor());
+  EXPECT_FALSE(f.canvas.editingMarkId());
+  Mark added = markAt("n", QRectF(20, 120, 100, 40), MarkType::text);
+  f.marks(f.in.marks + QList<Mark>{added});
+  EXPECT_EQ(f.canvas.editingMarkId(), "n") << "a note added over it opens as before";
+}
+
 TEST(SharedAnnotationCanvas, AClickWithTheTextToolOpensATextBoxAtThePointer) {
   CanvasFixture f;
   f.tool(MarkType::text);

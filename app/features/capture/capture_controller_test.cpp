@@ -416,6 +416,68 @@ TEST_F(CaptureControllerTest, AStickyNoteIsCopiedAsTheScreenShowsIt) {
       ASSERT_EQ(copied.pixel(x, y), copied.pixel(0, 0)) << "no placeholder text at " << x << "," << y;
 }
 
+// Undo takes a written note away and redo brings it back closed, as it went: the keys stay the
+// overlay's, so a second redo, Enter and Escape do what they always do.
+TEST_F(CaptureControllerTest, ARedoneStickyNoteComesBackClosedAndTheOverlayKeepsItsKeys) {
+  make();
+  // The keys go where the application sends them: to the widget that holds the focus.
+  const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClick(focused, Qt::Key(key), modifiers);
+  };
+  const auto drawNote = [&](QPoint from, QPoint to) {
+    page->toggleTool("sticky");
+    QTest::mousePress(page->selectionLayer(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(page->selectionLayer(), (from + to) / 2);
+    QTest::mouseMove(page->selectionLayer(), to);
+    QTest::mouseRelease(page->selectionLayer(), Qt::LeftButton, {}, to);
+    page->toggleTool("sticky");
+    return QTest::qWaitFor([&] {
+      const AnnotationTextEditor* editor = page->selectionLayer()->textEditor();
+      return editor && editor->hasFocus();
+    });
+  };
+
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  page->setSelection(QRectF(100, 100, 400, 300));
+  ASSERT_TRUE(drawNote(QPoint(150, 150), QPoint(330, 290)));
+  QTest::keyClicks(page->selectionLayer()->textEditor(), "Hi");
+  QTest::mouseClick(page->selectionLayer(), Qt::LeftButton, {}, QPoint(480, 380));  // commits the text
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->selectionLayer()->textEditor(); }));
+  ASSERT_EQ(page->marks().size(), 1);
+  ASSERT_EQ(page->marks()[0].text, QStringLiteral("Hi"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page.data(); }));
+
+  press(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(page->marks().size(), 1);
+  EXPECT_NE(page->marks()[0].text, QStringLiteral("Hi")) << "the text undone";
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(page->marks().isEmpty()) << "the note undone";
+  press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(page->marks().size(), 1) << "the note redone";
+  QTest::qWait(50);
+  EXPECT_FALSE(page->selectionLayer()->textEditor()) << "no inline editor on the redone note";
+  EXPECT_EQ(QApplication::focusWidget(), page.data());
+  press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(page->marks().size(), 1);
+  EXPECT_EQ(page->marks()[0].text, QStringLiteral("Hi")) << "a second redo brings the text back";
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(waitForPhase(CapturePhase::idle)) << "Escape ends the capture";
+
+  // Undone while its editor is open, a note hands the keys back to the overlay.
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  page->setSelection(QRectF(100, 100, 400, 300));
+  ASSERT_TRUE(drawNote(QPoint(350, 300), QPoint(460, 380)));
+  page->annotations().undo();
+  ASSERT_TRUE(page->marks().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->selectionLayer()->textEditor(); }));
+  EXPECT_EQ(QApplication::focusWidget(), page.data());
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitForPhase(CapturePhase::done)) << "Enter copies";
+  EXPECT_TRUE(clipboard.png()) << "what Enter copied";
+}
+
 TEST_F(CaptureControllerTest, AFailingOrHungHistoryStillEndsInDone) {
   make([](HistoryArchiveInput) -> QCoro::Task<HistoryRecord> {
     throw StateError(QStringLiteral("database is locked"));

@@ -101,7 +101,7 @@ void SelectionLayer::setInputs(SelectionLayerInputs next) {
             Qt::UniqueConnection);
 
   const TextEditSession::Update text = gesture_.text().update(prev.marks, in_.marks);
-  if (text.ended && editor_) editor_->deleteLater();
+  if (text.ended && editor_) dropEditor();
   if (text.opened) {
     // A new text mark is edited at once; the host has already selected it.
     if (gesture_.text().begin(*text.opened)) openEditor();
@@ -164,8 +164,14 @@ void SelectionLayer::resetPolyline() {
   if (isVisible()) repaintDraftChange(before, gesture_.draft());
 }
 
+void SelectionLayer::dropEditor() {
+  // An editor that goes while it holds the keys (its note undone) hands them back to the page.
+  if (editor_->hasFocus() && parentWidget()) parentWidget()->setFocus(Qt::OtherFocusReason);
+  editor_->deleteLater();
+}
+
 void SelectionLayer::openEditor() {
-  if (editor_) editor_->deleteLater();
+  if (editor_) dropEditor();
   editor_ = nullptr;
   syncEditor();
   update();
@@ -192,7 +198,7 @@ void SelectionLayer::commitText(const QString& id, const QString& text) {
   if (!gesture_.text().commit(id)) return;
   gesture_.setCommitPending(true);
   QTimer::singleShot(0, this, [this] { gesture_.setCommitPending(false); });
-  if (editor_) editor_->deleteLater();
+  if (editor_) dropEditor();
   if (in_.onUpdateMarkText) in_.onUpdateMarkText(id, text);
   update();
 }

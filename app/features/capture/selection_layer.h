@@ -81,6 +81,7 @@ class SelectionLayer : public QWidget {
   void finishPolyline();
   void resetPolyline();
   void openEditor();
+  void dropEditor();
   void syncEditor();
   void commitText(const QString& id, const QString& text);
   void updateDeleteButton();

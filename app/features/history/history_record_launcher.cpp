@@ -1,5 +1,8 @@
 #include "app/features/history/history_record_launcher.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include "app/core/annotation/mark_codec.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_asset_store.h"
@@ -20,19 +23,45 @@ bool hasOwnMarks(const common::Json& state) {
   return marks != state.end() && marks->is_array() && !marks->empty();
 }
 
-// True when the record's marks can be opened over the source image as editable marks: it has none,
-// its module state holds them, or every one of its stored marks can be read.
-bool marksEditable(const HistoryRecord& record, const common::Json& state) {
-  if (hasOwnMarks(state) || !record.annotationsJson || record.annotationsJson->isEmpty()) return true;
-  return completeMarkList(*record.annotationsJson).has_value();
+// The stored module state, and whether it was past the byte bound and so not read at all.
+struct StoredState {
+  common::Json state = common::Json::object();
+  bool oversize = false;
+};
+
+StoredState storedState(const HistoryRecord& record) {
+  StoredState stored;
+  if (!record.moduleStateJson || record.moduleStateJson->isEmpty()) return stored;
+  if (record.moduleStateJson->size() > StoredMarkBounds::kSessionBytes) {
+    stored.oversize = true;
+    return stored;
+  }
+  const auto parsed = common::parseJson(record.moduleStateJson->toStdString());
+  if (parsed && parsed->is_object()) stored.state = *parsed;
+  return stored;
 }
 
-common::Json storedState(const HistoryRecord& record) {
-  if (record.moduleStateJson && !record.moduleStateJson->isEmpty()) {
-    const auto parsed = common::parseJson(record.moduleStateJson->toStdString());
-    if (parsed && parsed->is_object()) return *parsed;
-  }
-  return common::Json::object();
+QSizeF pictureSize(const HistoryRecord& record) {
+  return QSizeF(double(record.width.value_or(0)), double(record.height.value_or(0)));
+}
+
+// Why the record's marks cannot be opened over the source image as editable marks, all of them
+// with their undo steps; none when they can, or when there are none. The marks of the module state
+// speak for the record's own list; those beside an empty session open in their place.
+std::optional<StoredMarksFault> marksFault(const HistoryRecord& record, const StoredState& stored) {
+  if (HistoryRecordLauncher::targetFor(record.kind) != DesktopWindowKind::annotationEditor) return std::nullopt;
+  if (stored.oversize) return StoredMarksFault::pastBound;
+  const QSizeF picture = pictureSize(record);
+  if (auto fault = storedSessionFault(stored.state, picture)) return fault;
+  if (hasOwnMarks(stored.state) || !record.annotationsJson || record.annotationsJson->isEmpty()) return std::nullopt;
+  return storedMarkListText(*record.annotationsJson, picture).fault;
+}
+
+common::Json marksNotice(StoredMarksFault fault) {
+  const bool past = fault == StoredMarksFault::pastBound;
+  return {{"code", past ? "HistoryMarksPastBound" : "HistoryMarksUnreadable"},
+          {"message", past ? "此记录的标注超出可编辑的上限，已打开带标注的图片，标注不能再编辑"
+                           : "此记录的标注无法恢复为可编辑标注，已打开带标注的图片"}};
 }
 
 HistoryToolContext contextOf(const HistoryRecord& record) { return {record.id, record.contentRevision, true}; }
@@ -48,8 +77,7 @@ std::optional<QString> textFor(const HistoryRecord& record) {
 
 // The stored module state (a new map when it is missing or not an object) with "input" and
 // "originalInput" set to the input or removed without one, and "history" linking the record.
-common::Json rehydrate(const HistoryRecord& record, const std::optional<ToolInput>& input) {
-  common::Json state = storedState(record);
+common::Json rehydrate(common::Json state, const HistoryRecord& record, const std::optional<ToolInput>& input) {
   if (input) {
     state["input"] = toJson(*input);
     state["originalInput"] = toJson(*input);
@@ -77,9 +105,11 @@ DesktopWindowKind HistoryRecordLauncher::targetFor(HistoryRecordKind kind) {
 ToolTransfer HistoryRecordLauncher::transferFor(const HistoryRecord& record, const HistoryRecordFiles& files) {
   const HistoryAsset* source = sourceImageOf(record);
   const HistoryAsset* rendered = record.assetWithRole(HistoryAssetRole::rendered);
-  const common::Json stored = storedState(record);
-  const bool editable = marksEditable(record, stored);
-  const bool hasMarks = hasOwnMarks(stored) || (record.annotationsJson && !record.annotationsJson->isEmpty());
+  StoredState stored = storedState(record);
+  const std::optional<StoredMarksFault> fault = marksFault(record, stored);
+  const bool editable = !fault;
+  const bool hasMarks = fault || hasOwnMarks(stored.state) ||
+                        (record.annotationsJson && !record.annotationsJson->isEmpty());
   // The marked picture stands in for the source when the marks cannot be laid over it again.
   const bool marked = hasMarks && rendered && files.rendered && (!editable || !files.original);
   const HistoryAsset* picture = marked ? rendered : editable ? source : nullptr;
@@ -96,9 +126,9 @@ ToolTransfer HistoryRecordLauncher::transferFor(const HistoryRecord& record, con
     in.text = record.correctedOcrText ? record.correctedOcrText : record.ocrText;
     input = in;
   }
-  common::Json state = rehydrate(record, input);
-  if (marked) {
-    // The marks are in the picture: none is drawn over it again.
+  common::Json state = rehydrate(std::move(stored.state), record, input);
+  if (marked || !editable) {
+    // The marks are in the picture, or cannot be trusted: none is drawn over it again.
     for (const char* key : {"marks", "undoStack", "redoStack", "selectedMarkId"}) state.erase(key);
   }
   common::Json payload = common::Json::object();
@@ -106,7 +136,8 @@ ToolTransfer HistoryRecordLauncher::transferFor(const HistoryRecord& record, con
   payload["moduleState"] = std::move(state);
   const HistoryAsset* wanted = editable ? source : rendered ? rendered : source;
   if (wanted && !input) payload["historyAssetError"] = historyJson(HistoryAssetUnavailable{record.id, wanted->id, wanted->role});
-  if (record.annotationsJson && !marked) payload["annotationsJson"] = record.annotationsJson->toStdString();
+  if (record.annotationsJson && !marked && editable) payload["annotationsJson"] = record.annotationsJson->toStdString();
+  if (marked && fault) payload["historyMarksNotice"] = marksNotice(*fault);
   if (record.colorsJson) payload["colorsJson"] = record.colorsJson->toStdString();
 
   ToolTransfer transfer;
@@ -126,7 +157,10 @@ QCoro::Task<ToolTransfer> HistoryRecordLauncher::buildTransfer(QString recordId)
   const auto owned = [store](const HistoryAsset* asset) {
     return asset && store ? store->resolveExistingOwned(*asset) : std::nullopt;
   };
-  co_return transferFor(record, {owned(sourceImageOf(record)), owned(record.assetWithRole(HistoryAssetRole::rendered))});
+  const HistoryRecordFiles files{owned(sourceImageOf(record)), owned(record.assetWithRole(HistoryAssetRole::rendered))};
+  // The stored documents are read off the GUI thread: a large one takes long before it is refused.
+  QFuture<ToolTransfer> building = QtConcurrent::run([record, files] { return transferFor(record, files); });
+  co_return co_await building;
 }
 
 }  // namespace app

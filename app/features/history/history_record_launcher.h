@@ -21,8 +21,10 @@ struct HistoryRecordFiles {
 // Turns a record id into the transfer that reopens the record in the tool that made it: its source
 // image as input when that file is still owned by the history, its texts, its saved module state
 // and the link back to the record. Installed as the tool-window coordinator's history loader.
-// A record whose marks cannot all be opened as editable marks, or whose source image is gone,
-// opens its marked picture instead, so what a blur or a mosaic hid stays hidden.
+// A record whose marks cannot all be opened as editable marks (one does not read, lies off its
+// picture or is past a bound of StoredMarkBounds), or whose source image is gone, opens its marked
+// picture instead, with a notice, so what a blur or a mosaic hid stays hidden. The stored documents
+// are read off the GUI thread.
 class HistoryRecordLauncher {
  public:
   explicit HistoryRecordLauncher(HistoryService& service) : service_(service) {}
