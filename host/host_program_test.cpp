@@ -453,7 +453,7 @@ TEST_F(HostProgramTest, TrayIconRetriesUntilATrayHostAppears) {
   const auto init = std::find_if(lines.begin(), lines.end(), [](const Json& l) { return l.contains("method"); });
   ASSERT_NE(init, lines.end());
   EXPECT_EQ((*init)["code"], "TRAY_ICON_FAILED");
-  EXPECT_EQ((*init)["message"], "Unable to add the Windows tray icon.");
+  EXPECT_EQ((*init)["message"], "Unable to add the system tray icon.");
   EXPECT_EQ(program.traceText().count(QStringLiteral("tray icon creation failed during native startup")), 1);
   QThread::msleep(1200);  // past a retry: with no tray host none may succeed
   EXPECT_FALSE(program.traceText().contains(QStringLiteral(" add=1 ")));
