@@ -54,6 +54,7 @@ bool CaptureHotkey::registerCaptureHotkey(const QString& text) {
     dropHook();
     hotkeyId_ = nextId;
     mode_ = Mode::Registered;
+    text_ = text;
     return true;
   }
   if (!hook_) {
@@ -70,6 +71,7 @@ bool CaptureHotkey::registerCaptureHotkey(const QString& text) {
   registration_.reset();
   hotkeyId_ = 0;
   mode_ = Mode::Hook;
+  text_ = text;
   return true;
 }
 
@@ -79,6 +81,7 @@ void CaptureHotkey::unregisterCaptureHotkey() {
   hotkeyId_ = 0;
   mode_ = Mode::None;
   chord_.clear();
+  text_.clear();
 }
 
 void CaptureHotkey::dropHook() {

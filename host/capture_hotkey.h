@@ -30,6 +30,8 @@ class CaptureHotkey : public QObject {
   void unregisterCaptureHotkey();
 
   Mode mode() const { return mode_; }
+  // The text of the hotkey in force; empty when none is.
+  const QString& text() const { return text_; }
   int hotkeyId() const { return hotkeyId_; }
   const HotkeyChord& chord() const { return chord_; }
 
@@ -47,6 +49,7 @@ class CaptureHotkey : public QObject {
   std::unique_ptr<platform::system::GlobalHotkey> registration_;
   std::unique_ptr<platform::system::KeyChordHook> hook_;
   HotkeyChord chord_;
+  QString text_;
 };
 
 }  // namespace host

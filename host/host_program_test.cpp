@@ -453,7 +453,7 @@ TEST_F(HostProgramTest, TrayIconRetriesUntilATrayHostAppears) {
   const auto init = std::find_if(lines.begin(), lines.end(), [](const Json& l) { return l.contains("method"); });
   ASSERT_NE(init, lines.end());
   EXPECT_EQ((*init)["code"], "TRAY_ICON_FAILED");
-  EXPECT_EQ((*init)["message"], "Unable to add the Windows tray icon.");
+  EXPECT_EQ((*init)["message"], "Unable to add the system tray icon.");
   EXPECT_EQ(program.traceText().count(QStringLiteral("tray icon creation failed during native startup")), 1);
   QThread::msleep(1200);  // past a retry: with no tray host none may succeed
   EXPECT_FALSE(program.traceText().contains(QStringLiteral(" add=1 ")));
@@ -499,7 +499,8 @@ class TrayMenuTest : public HostProgramTest, public ::testing::WithParamInterfac
 TEST_P(TrayMenuTest, OpensFromTheIconWithEightRows) {
   const auto [scale, dpi] = GetParam();
   qputenv("QT_SCALE_FACTOR", scale);
-  QProcess* process = program.start(Json::array({call("initializeTray"), Json{{"wait", 8000}}, Json{{"close", true}}}));
+  QProcess* process = program.start(Json::array({call("registerGlobalHotkey", Json{{"hotkey", "CTRL+0"}}), call("initializeTray"),
+                                                 Json{{"wait", 8000}}, Json{{"close", true}}}));
   qunsetenv("QT_SCALE_FACTOR");
   ASSERT_NE(process, nullptr);
   ASSERT_TRUE(program.waitFor([](const Json& line) { return line.value("method", "") == "initializeTray"; }));
@@ -548,6 +549,17 @@ TEST_P(TrayMenuTest, OpensFromTheIconWithEightRows) {
     rowsWithInk += ink ? 1 : 0;
   }
   EXPECT_EQ(rowsWithInk, 8);
+  // The capture row ends in the hotkey in force; the row below it has nothing there.
+  const auto inkAtEnd = [&](int row) {
+    const int top = box.top() + m.margin + row * m.row;
+    int count = 0;
+    for (int y = top + 2; y < top + m.row - 2; ++y)
+      for (int x = box.left() + m.width * 3 / 5; x < box.right() - m.margin; ++x)
+        count += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    return count;
+  };
+  EXPECT_GT(inkAtEnd(0), 10) << "no hotkey in the capture row";
+  EXPECT_EQ(inkAtEnd(1), 0);
   runXdotool({QStringLiteral("key"), QStringLiteral("Escape")});
   EXPECT_EQ(program.runToEnd(process), 0);
   EXPECT_EQ(program.traceText().count(QStringLiteral(" tray=0\n")), 2);

@@ -266,6 +266,7 @@ void HostWindow::showTrayPopupMenu() {
   look.theme = *trayTheme_;
   look.startupChecked = trayStartupChecked_;
   look.bubbleChecked = trayBubbleChecked_;
+  if (hotkey_) look.captureHotkey = trayHotkeyLabel(hotkey_->text());
   TrayPopup::showTrayPopupMenu(QPoint(icon.center().x(), icon.top()), look, this,
                                [this](int chosen) { trayCommands_->dispatchTrayCommand(chosen); });
 }

@@ -21,7 +21,7 @@ namespace {
 using common::Json;
 
 const QString kTrayIconFailed = QStringLiteral("TRAY_ICON_FAILED");
-const QString kTrayIconFailedMessage = QStringLiteral("Unable to add the Windows tray icon.");
+const QString kTrayIconFailedMessage = QStringLiteral("Unable to add the system tray icon.");
 
 // A bool argument, or `fallback` for anything else.
 bool boolOr(const Json& value, bool fallback) { return value.is_boolean() ? value.get<bool>() : fallback; }
@@ -152,7 +152,7 @@ void HostWindow::handleWindowMethodCall(const platform::MethodCall& call, const 
   if (m == QLatin1String("setStartupEnabled")) {
     const bool enable = common::isTrue(args, "enabled");
     if (!setStartupEnabled(enable)) {
-      return reply.error(QStringLiteral("STARTUP_FAILED"), QStringLiteral("Unable to update Windows startup setting."));
+      return reply.error(QStringLiteral("STARTUP_FAILED"), QStringLiteral("Unable to update login startup setting."));
     }
     trayStartupChecked_ = enable;
     return reply.success(true);

@@ -1,5 +1,9 @@
 #include "host/tray_menu_model.h"
 
+#include <QStringList>
+
+#include <utility>
+
 namespace host {
 
 std::array<TrayMenuItem, kTrayMenuRowCount> trayMenuItems() {
@@ -13,6 +17,30 @@ std::array<TrayMenuItem, kTrayMenuRowCount> trayMenuItems() {
       {kTrayCommandSettings, TrayIconKind::Settings, QStringLiteral("打开设置")},
       {kTrayCommandExit, TrayIconKind::Exit, QStringLiteral("退出")},
   }};
+}
+
+QString trayHotkeyLabel(const QString& hotkeyText) {
+  // The names the shortcut settings page uses; letters, digits and F-keys read as they are.
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"CTRL", "Ctrl"}, {"ALT", "Alt"}, {"SHIFT", "Shift"}, {"WIN", "Win"}, {"ESC", "Esc"}, {"ENTER", "Enter"},
+      {"SPACE", "Space"}, {"LEFT", "←"}, {"RIGHT", "→"}, {"UP", "↑"}, {"DOWN", "↓"}, {"TAB", "Tab"},
+      {"BACKSPACE", "Backspace"}, {"DELETE", "Delete"}, {"INSERT", "Insert"}, {"HOME", "Home"}, {"END", "End"},
+      {"PAGEUP", "PageUp"}, {"PAGEDOWN", "PageDown"}, {"CAPSLOCK", "CapsLock"}, {"NUMLOCK", "NumLock"},
+      {"SCROLLLOCK", "ScrollLock"}, {"PRINTSCREEN", "PrintScreen"}, {"PAUSE", "Pause"}, {"MENU", "Menu"},
+      {"COMMA", ","}, {"MINUS", "-"}, {"PERIOD", "."}, {"SLASH", "/"}, {"SEMICOLON", ";"}, {"EQUAL", "="},
+      {"BRACKETLEFT", "["}, {"BACKSLASH", "\\"}, {"BRACKETRIGHT", "]"}, {"BACKQUOTE", "`"}, {"QUOTE", "'"},
+      {"NUMPADADD", "Num+"}, {"NUMPADSUBTRACT", "Num-"}, {"NUMPADMULTIPLY", "Num*"}, {"NUMPADDIVIDE", "Num/"},
+      {"NUMPADDECIMAL", "Num."}};
+  QStringList shown;
+  for (const QString& token : hotkeyText.trimmed().split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
+    const QString upper = token.trimmed().toUpper();
+    QString name = upper;
+    for (const auto& [key, label] : kNames)
+      if (upper == QLatin1String(key)) name = QString::fromUtf8(label);
+    if (upper.startsWith(QLatin1String("NUMPADC")) && upper.size() == 8) name = QStringLiteral("Num") + upper.back();
+    shown << name;
+  }
+  return shown.join(QLatin1Char('+'));
 }
 
 bool isTraySwitchCommand(int commandId) {

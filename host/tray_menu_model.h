@@ -25,6 +25,8 @@ struct TrayMenuItem {
 };
 
 inline constexpr int kTrayMenuRowCount = 8;
+// A hotkey text ("CTRL+SHIFT+A") as the settings page shows it ("Ctrl+Shift+A").
+QString trayHotkeyLabel(const QString& hotkeyText);
 std::array<TrayMenuItem, kTrayMenuRowCount> trayMenuItems();
 bool isTraySwitchCommand(int commandId);
 

@@ -1,5 +1,7 @@
 #include "host/tray_menu_painter.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -164,7 +166,23 @@ void drawTrayMenuItem(QPainter& p, const TrayMenuLook& look, const TrayMenuItem&
   }
   const bool isSwitch = isTraySwitchCommand(item.commandId);
   const int labelLeft = icon.left() + icon.width() + m.scale(10);
-  const int labelRight = row.left() + row.width() - (isSwitch ? m.scale(52) : m.scale(10));
+  int labelRight = row.left() + row.width() - (isSwitch ? m.scale(52) : m.scale(10));
+  if (item.commandId == kTrayCommandCapture && !look.captureHotkey.isEmpty()) {
+    // The hotkey at the row's end, quieter than the label unless the row is hovered.
+    QColor hint = ink;
+    if (!hovered) hint.setAlphaF(0.6);
+    const QFont font = labelFont(m);
+    const int right = row.left() + row.width() - m.hoverInsetX - m.scale(8);
+    const int width = std::min(QFontMetrics(font).horizontalAdvance(look.captureHotkey), m.scale(90));
+    const QRect hotkey(right - width, row.top(), width, row.height());
+    p.save();
+    p.setClipRect(hotkey);
+    p.setFont(font);
+    p.setPen(hint);
+    p.drawText(hotkey, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, look.captureHotkey);
+    p.restore();
+    labelRight = std::min(labelRight, hotkey.left() - m.scale(8));
+  }
   const QRect label(labelLeft, row.top(), std::max(0, labelRight - labelLeft), row.height());
   p.save();
   p.setClipRect(label);

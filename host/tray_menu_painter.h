@@ -18,6 +18,8 @@ struct TrayMenuLook {
   TrayTheme theme;
   bool startupChecked = false;
   bool bubbleChecked = false;
+  // The capture hotkey as the capture row shows it at its end ("Ctrl+0"); empty: none in force.
+  QString captureHotkey;
   // The icon font when it could be loaded; line icons otherwise.
   std::optional<QFont> iconFont;
 };

@@ -157,5 +157,36 @@ TEST_F(TrayPainterTest, SwitchTrackFollowsItsState) {
   EXPECT_EQ(image.pixel(right - 4, bubbleY), look.theme.switchOff);
 }
 
+TEST(TrayHotkeyLabelTest, ReadsAsTheShortcutPageShowsIt) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"CTRL+0", "Ctrl+0"}, Case{"CTRL+SHIFT+A", "Ctrl+Shift+A"}, Case{"ALT+F1", "Alt+F1"},
+                        Case{"WIN+PRINTSCREEN", "Win+PrintScreen"}, Case{"CTRL+NUMPADC1", "Ctrl+Num1"},
+                        Case{"SHIFT+LEFT", "Shift+←"}, Case{"", ""}}) {
+    EXPECT_EQ(trayHotkeyLabel(QString::fromUtf8(c.text)).toStdString(), c.shown) << c.text;
+  }
+}
+
+// The capture row ends in the hotkey in force, and in nothing when there is none.
+TEST_F(TrayPainterTest, TheCaptureRowShowsTheHotkeyInForce) {
+  TrayMenuLook look;
+  look.metrics = trayMenuMetrics(96);
+  const QRect end(look.metrics.popupWidth - 70, look.metrics.listMargin + 4, 52, look.metrics.rowHeight - 8);
+  const auto inked = [&](const QImage& image, int rowOffset) {
+    int count = 0;
+    for (int y = end.top(); y <= end.bottom(); ++y)
+      for (int x = end.left(); x <= end.right(); ++x)
+        if (image.pixel(x, y + rowOffset) != qRgb(0xFF, 0xFF, 0xFF)) ++count;
+    return count;
+  };
+  EXPECT_EQ(inked(paintTrayPopup(look, TrayPopupState{}), 0), 0);
+  look.captureHotkey = QStringLiteral("Ctrl+0");
+  const QImage shown = paintTrayPopup(look, TrayPopupState{});
+  EXPECT_GT(inked(shown, 0), 20) << "no hotkey at the capture row's end";
+  EXPECT_EQ(inked(shown, look.metrics.rowHeight), 0) << "only the capture row has one";
+}
+
 }  // namespace
 }  // namespace host

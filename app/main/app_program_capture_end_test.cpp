@@ -1,6 +1,7 @@
 // The end of a capture in the real program: what the user is told after Enter and after Ctrl+S
 // while the main window stays hidden, and which capture files outlive the program (none: a quit or
-// a SIGTERM removes them, and a start removes what a killed run left).
+// a SIGTERM removes them, and a start removes what a killed run left); a settings window open before
+// a capture comes back after a hand-off.
 #include "app/main/testing/app_program_fixture.h"
 
 #include <QRegularExpression>
@@ -60,6 +61,31 @@ TEST_F(CaptureEndProgramTest, EnterAndCtrlSEachTellWhatHappenedWithTheMainWindow
   EXPECT_FALSE(mainWindow(pid));
   QThread::msleep(500);  // nor a second record a moment later
   EXPECT_EQ(historyRecords(), 1) << "a save to a file is not a capture archived in history";
+  EXPECT_TRUE(endsCleanly(process));
+}
+
+// The settings window open before a capture is back once Ctrl+Y has handed the selection to the
+// AI chat, which opens beside it.
+TEST_F(CaptureEndProgramTest, ASettingsWindowOpenBeforeACtrlYHandOffComesBack) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  QProcess second;  // a second start shows the settings
+  second.setProcessEnvironment(process->processEnvironment());
+  second.start(program.path("app/tolvane_app"), {});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  std::optional<QRect> settings;
+  ASSERT_TRUE(waitUntil([&] { return (settings = mainWindow(pid)).has_value(); }, 5000)) << "no settings window";
+  settledDesktop(*settings);
+
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  EXPECT_FALSE(mainWindow(pid)) << "the settings window is out of the way while the overlay shows";
+  dragSelection(kPicture.topLeft() + QPoint(10, 10), kPicture.topLeft() + QPoint(200, 150));
+  xdotool({"key", "ctrl+y"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid) && toolGroupWindow(pid, {300, 300}).has_value(); }, 10000))
+      << "no chat window after Ctrl+Y\n" << program.log().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return mainWindow(pid) == settings; }, 5000))
+      << "the settings window did not come back where it was";
   EXPECT_TRUE(endsCleanly(process));
 }
 

@@ -297,5 +297,36 @@ TEST_F(ColorProgramTest, EscapeBeforeAnyClickEndsThePickStartedFromThePalette) {
   EXPECT_EQ(colorRecords().size(), 0) << "a colour was picked without a click";
 }
 
+// A settings window open before a capture whose dock picks colours is back once the capture ends,
+// beside the palette that the picks filled.
+TEST_F(ColorProgramTest, ASettingsWindowOpenBeforeAPickFromTheDockComesBack) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  QProcess second;  // a second start shows the settings
+  second.setProcessEnvironment(process->processEnvironment());
+  second.start(program.path("app/tolvane_app"), {});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  std::optional<QRect> settings;
+  ASSERT_TRUE(waitUntil([&] { return (settings = mainWindow(pid)).has_value(); }, 5000)) << "no settings window";
+  // On the right monitor, off the picture: the picture's window, in this busy test process, does
+  // not repaint what the settings window leaves when it goes for the grab.
+  for (const QString& id : visibleWindowIds(pid))
+    if (geometry(id) == *settings) xdotool({"windowmove", id, "2400", "100"});
+  ASSERT_TRUE(waitUntil([&] { return (settings = mainWindow(pid)) && settings->left() >= 2000; }, 5000));
+  // The picture repaints where the settings window first came up.
+  const QPoint under = kPicture.topLeft() + kPlainPoint;
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::processEvents();
+    return (grabDesktop().pixel(under) & 0xFFFFFF) == (KnownPicture::pixelAt(kPlainPoint.x(), kPlainPoint.y()) & 0xFFFFFF);
+  }, 5000));
+  settledDesktop(*settings);
+  ASSERT_TRUE(openPickerFromDock(pid)) << program.log().toStdString();
+  pick({kPicks[0]});
+  ASSERT_TRUE(leavePickerAndCapture(pid)) << program.log().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return mainWindow(pid) == settings; }, 5000))
+      << "the settings window did not come back where it was";
+}
+
 }  // namespace
 }  // namespace app

@@ -143,7 +143,7 @@ void InferenceHost::tearDown() {
 void InferenceHost::handleMethodCall(const platform::MethodCall& call, Reply reply) {
   const bool guardInForce = cpuGuardInForce_ && cpuGuardInForce_();
   if (!guardInForce && !worksWithoutCpuGuard(call.method)) {
-    reply.error(kPolicyUnavailable, "Windows CPU hard cap could not be applied; local inference is blocked.");
+    reply.error(kPolicyUnavailable, "CPU hard cap could not be applied; local inference is blocked.");
     return;
   }
   if (call.method == "loadModel") {

@@ -156,7 +156,7 @@ TEST_F(InferenceHostTest, UnknownMethodsAreNotImplemented) {
 TEST_F(InferenceHostTest, WithoutCpuGuardOnlyUnloadStillWorks) {
   guard_ = false;
   const char* kPolicy = "INFERENCE_RESOURCE_POLICY_UNAVAILABLE";
-  const char* kText = "Windows CPU hard cap could not be applied; local inference is blocked.";
+  const char* kText = "CPU hard cap could not be applied; local inference is blocked.";
   for (const char* method : {"loadModel", "run", "runMulti", "loadTranslationModel", "runTranslation", "bogus"}) {
     expectError(call(method, {{"path", fixture("mixed.onnx")}}), kPolicy, kText, method);
   }

@@ -293,7 +293,7 @@ TEST_F(TranslationChannelTest, WithoutCpuGuardCancelAndUnloadStillWork) {
   const std::int64_t id = load();
   guard_ = false;
   const char* kPolicy = "INFERENCE_RESOURCE_POLICY_UNAVAILABLE";
-  const char* kText = "Windows CPU hard cap could not be applied; local inference is blocked.";
+  const char* kText = "CPU hard cap could not be applied; local inference is blocked.";
   expectError(call("loadTranslationModel", loadArguments()), kPolicy, kText);
   expectError(call("runTranslation", runArguments(id, "a")), kPolicy, kText);
   EXPECT_TRUE(call("cancelTranslation", {{"sessionId", id}, {"requestId", "a"}}).isSuccess());

@@ -192,7 +192,7 @@ QCoro::Task<QString> ScreenCaptureService::captureFullScreen(TopologyReader read
   QImage pixels;
   for (int attempt = 0; attempt < 2; ++attempt) {
     topology = co_await readDisplayTopology();
-    if (!topology) throw CaptureError(QStringLiteral("无法读取 Windows 显示器拓扑，已阻止坐标不确定的截图"));
+    if (!topology) throw CaptureError(QStringLiteral("无法读取显示器拓扑，已阻止坐标不确定的截图"));
     try {
       pixels = co_await grabBoundTo(*topology);
       break;

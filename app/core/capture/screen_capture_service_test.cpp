@@ -226,7 +226,7 @@ TEST_F(ScreenCaptureServiceTest, MissingTopologyOrPixelsRefuseTheGrab) {
   FakeSource* fake = nullptr;
   auto s = service({QRect(0, 0, 800, 600)}, &fake);
   EXPECT_EQ(failureOf(*s, reader({std::nullopt})),
-            QStringLiteral("无法读取 Windows 显示器拓扑，已阻止坐标不确定的截图"));
+            QStringLiteral("无法读取显示器拓扑，已阻止坐标不确定的截图"));
   Json empty = topologyJson(0, 800, 600);
   empty["displays"] = Json::array();
   EXPECT_EQ(failureOf(*s, reader({empty})), QStringLiteral("display topology.displays 为空"));

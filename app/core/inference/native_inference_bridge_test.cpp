@@ -191,7 +191,7 @@ TEST_F(HostRouteTest, HostErrorsReachTheCallerWithTheirCode) {
   qputenv("QUORVEL_INFERENCE_WORKER", dir.filePath("missing").toUtf8());
   host.setMethodCallHandler([](const platform::MethodCall&, platform::MethodReply reply) {
     reply.error("INFERENCE_RESOURCE_POLICY_UNAVAILABLE",
-                "Windows CPU hard cap could not be applied; local inference is blocked.");
+                "CPU hard cap could not be applied; local inference is blocked.");
   });
   makeBridge();
   try {

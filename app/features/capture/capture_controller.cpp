@@ -193,7 +193,9 @@ QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrig
       if (window && !window->isVisible()) hiddenForCapture(static_cast<quint32>(window->winId()));
     setState({CapturePhase::capturing});
     CaptureWindowPort& window = *d_.window;
-    restoreVisible_ = (origin == CaptureOrigin::settings || origin == CaptureOrigin::globalHotkey) && window.isVisible();
+    // Whatever started it, the main window ends as it was: a settings window open before a
+    // capture, a pick or a hand-off to a tool window comes back.
+    restoreVisible_ = window.isVisible();
     savedAlwaysOnTop_ = window.isAlwaysOnTop();
     co_await setTransitionsDisabled(true);
     savedOpacity_ = window.opacity();
@@ -458,7 +460,6 @@ QCoro::Task<CaptureController::OverlayExit> CaptureController::endOverlaySession
 
 QCoro::Task<void> CaptureController::leaveOverlayForToolWindow() {
   if (state_.phase != CapturePhase::overlay || exitingOverlay_) co_return;
-  restoreVisible_ = false;
   const std::exception_ptr failure = (co_await endOverlaySession()).failure;
   if (failure) std::rethrow_exception(failure);
 }

@@ -82,7 +82,6 @@ QCoro::Task<void> CaptureController::openColorPicker() {
   pickerOpenedFromOverlay_ = true;
   CaptureState next = state_;
   next.phase = CapturePhase::colorPicking;
-  restoreVisible_ = false;
   overlayFrameReady_.emplace();
   const common::AsyncEvent frame = *overlayFrameReady_;
   setState(std::move(next));

@@ -336,6 +336,31 @@ TEST_F(CaptureControllerTest, MarksReachTheClipboardAndTheRenderedImageOnlyInCro
   EXPECT_FALSE(window.calls.contains("presentRestoredFrame")) << "a tray capture leaves the window hidden";
 }
 
+// Whatever starts a capture, the main window ends it as it was before: one open (a settings page)
+// comes back after Escape and after a hand-off to a tool window (Ctrl+Y), a hidden one stays hidden.
+TEST_F(CaptureControllerTest, TheMainWindowEndsACaptureOrAHandOffAsItWasBefore) {
+  make();
+  for (const CaptureOrigin origin : {CaptureOrigin::globalHotkey, CaptureOrigin::settings, CaptureOrigin::tray,
+                                     CaptureOrigin::screenshotBubble, CaptureOrigin::toolWindow}) {
+    for (const bool handOff : {false, true}) {
+      for (const bool visible : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "origin " << static_cast<int>(origin) << (handOff ? ", hand-off" : ", Escape")
+                                        << (visible ? ", shown" : ", hidden"));
+        window.visible = visible;
+        window.calls.clear();
+        ASSERT_TRUE(waitForTask(controller->start(origin)));
+        EXPECT_FALSE(window.calls.contains("presentRestoredFrame"));
+        if (handOff) waitForTask(controller->leaveOverlayForToolWindow());
+        else waitForTask(controller->cancelCapture());
+        ASSERT_EQ(controller->phase(), CapturePhase::idle);
+        EXPECT_EQ(window.visible, visible);
+        EXPECT_EQ(window.calls.contains("presentRestoredFrame"), visible) << window.calls.join(", ").toStdString();
+        EXPECT_EQ(window.windowOpacity, 1.0);
+      }
+    }
+  }
+}
+
 // Ctrl+Y is the AI hand-off in the default table; once it is bound elsewhere it redoes.
 TEST_F(CaptureControllerTest, TheEditorsUndoKeysUndoAndRedoMarksUnlessTheShortcutTableTakesThem) {
   settingsStore = std::make_unique<SettingsFixture>(temp.filePath("preferences.json"));

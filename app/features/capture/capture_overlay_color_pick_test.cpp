@@ -202,6 +202,39 @@ TEST_F(OverlayColorPickTest, TheDockItemPicksColoursForThePaletteUntilEscapeRetu
   expectNothingLeft();
 }
 
+// The main window (a settings page, say) hidden for a pick comes back when the pick ends, and one
+// that was hidden stays hidden: from the overlay's dock and from the palette's sampling button.
+TEST_F(OverlayColorPickTest, TheMainWindowEndsAPickAsItWasBefore) {
+  for (const bool fromPalette : {false, true}) {
+    for (const bool visible : {true, false}) {
+      SCOPED_TRACE(std::string(fromPalette ? "from the palette" : "from the dock") + (visible ? ", shown" : ", hidden"));
+      window.visible = visible;
+      window.calls.clear();
+      if (fromPalette) {
+        waitForTask(controller->startColorPicking(CaptureOrigin::colorPalette));
+      } else {
+        startWithSelectionAndMark();
+        openFromDock();
+      }
+      QPointer<QWidget> picker = pickerOnTop();
+      ASSERT_TRUE(picker);
+      EXPECT_FALSE(window.calls.contains("presentRestoredFrame")) << "nothing comes back while picking";
+      press(picker, {150, 100});
+      QTest::keyClick(picker, Qt::Key_Escape);
+      if (!fromPalette) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::overlay; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == overlay; }, 1000));
+        QTest::keyClick(overlay, Qt::Key_Escape);
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::idle; }, 3000));
+      EXPECT_EQ(window.visible, visible);
+      EXPECT_EQ(window.calls.contains("presentRestoredFrame"), visible) << window.calls.join(", ").toStdString();
+      EXPECT_EQ(window.calls.contains("hide"), !visible) << window.calls.join(", ").toStdString();
+      expectNothingLeft();
+    }
+  }
+}
+
 TEST_F(OverlayColorPickTest, ThePickButtonColoursTheCurrentStyleAndReturnsToTheOverlay) {
   startWithSelectionAndMark();
   openFromContextBar();

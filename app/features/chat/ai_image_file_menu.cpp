@@ -61,7 +61,7 @@ void showImageFileMenu(QWidget* context, const ToolInput& image, const QPoint& g
     column->addWidget(row);
   };
   // Whether the file is there is asked once, as the menu opens.
-  item(QStringLiteral("在文件资源管理器中显示"), QStringLiteral("reveal"), !location.isEmpty() && QFileInfo(location).isFile());
+  item(QStringLiteral("在文件管理器中显示"), QStringLiteral("reveal"), !location.isEmpty() && QFileInfo(location).isFile());
   item(QStringLiteral("复制图片地址"), QStringLiteral("copy"), !location.isEmpty());
   const QSize size(kMenuWidth, 2 * kItemHeight + 12);
   const QPoint at = overlay->mapFromGlobal(globalPosition);

@@ -22,7 +22,7 @@ common::Expected<void> revealImageFile(const QString& location);
 
 using ImageFileRevealer = std::function<common::Expected<void>(const QString& location)>;
 
-// The file menu of a chat image, opened at a screen position: "在文件资源管理器中显示" (while a file
+// The file menu of a chat image, opened at a screen position: "在文件管理器中显示" (while a file
 // is at the image's location) and "复制图片地址" (while it has one). A failure of either is shown
 // as the notice "图片操作失败：…" near `context`.
 void showImageFileMenu(QWidget* context, const ToolInput& image, const QPoint& globalPosition,

@@ -30,24 +30,27 @@ using updates::AboutUpdateFlow;
 
 namespace {
 
-QString readNotice(const QString& path) {
+QString readNotice(const ThirdPartyNotice& notice, const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("无法读取 ") + path + QStringLiteral("：") + file.errorString();
-  return QString::fromUtf8(file.readAll());
+  if (!file.open(QIODevice::ReadOnly))
+    return thirdPartyNoticeText(notice, QStringLiteral("无法读取 ") + path + QStringLiteral("：") + file.errorString());
+  return thirdPartyNoticeText(notice, QString::fromUtf8(file.readAll()));
 }
 
-// The licence text, read off the GUI thread, in a dialog of the app's frame.
+// The notice, read off the GUI thread, in a dialog of the app's frame, opened at its top.
 QCoro::Task<void> showNotice(QPointer<QWidget> context, ThirdPartyNotice notice, QString path) {
-  const QString text = co_await QtConcurrent::run(readNotice, path);
+  const QString text = co_await QtConcurrent::run(readNotice, notice, path);
   if (!context) co_return;
   auto* view = new QPlainTextEdit(text);
+  view->moveCursor(QTextCursor::Start);
   view->setReadOnly(true);
   view->setFrameShape(QFrame::NoFrame);
   view->setFont(appFont(12));
   view->setMinimumHeight(360);
   view->setObjectName(QStringLiteral("third-party-notice-text"));
   AppDialogParams params;
-  params.title = notice.name + QStringLiteral(" · ") + notice.licence;
+  params.title = notice.name + (notice.version.isEmpty() ? QString() : QLatin1Char(' ') + notice.version) +
+                 QStringLiteral(" · ") + notice.licence;
   params.width = 560;
   params.showCloseButton = true;
   params.showHeaderDivider = true;
@@ -70,7 +73,8 @@ QWidget* noticesSection(QWidget* page, const QString& folder) {
       }});
       view->setAccessibleName(QStringLiteral("查看 ") + notice.name + QStringLiteral(" 的许可"));
     }
-    const QString subtitle = notice.use + QStringLiteral(" · ") + notice.licence +
+    const QString subtitle = notice.use + (notice.version.isEmpty() ? QString() : QStringLiteral(" · ") + notice.version) +
+                             QStringLiteral(" · ") + notice.licence +
                              (present ? QString() : QStringLiteral(" · 许可文本缺失：") + path);
     rows << new SettingsRow({.title = notice.name, .subtitle = subtitle, .showDivider = i + 1 < notices.size()}, view);
   }

@@ -24,7 +24,7 @@ constexpr std::array<CapabilityText, 12> kCapabilities{{
     {AiAgentCapability::batch, "batch", "批量处理"},
     {AiAgentCapability::documents, "documents", "文档生成"},
     {AiAgentCapability::browser, "browser", "浏览器自动化"},
-    {AiAgentCapability::windows, "windows", "Windows 操作"},
+    {AiAgentCapability::windows, "windows", "窗口操作"},
     {AiAgentCapability::shell, "shell", "脚本操作"},
 }};
 

@@ -170,9 +170,17 @@ QCoro::Task<bool> AiSettingsController::saveProviderDraft(AiProvider draft, QStr
   }
   QPointer<AiSettingsController> self(this);
   bool created = false;
+  bool keyRefused = false;
   try {
-    co_await writes_.run([this, &draft, &key, &created]() -> QCoro::Task<void> {
-      if (!key.isEmpty()) co_await repository_().writeApiKey(draft.id, key);
+    co_await writes_.run([this, &draft, &key, &created, &keyRefused]() -> QCoro::Task<void> {
+      if (!key.isEmpty()) {
+        try {
+          co_await repository_().writeApiKey(draft.id, key);
+        } catch (...) {
+          keyRefused = true;
+          throw;
+        }
+      }
       AiProvider stored = draft;
       stored.hasKey = draft.hasKey || !key.isEmpty();
       stored.credentialReady = draft.credentialReady || !key.isEmpty();
@@ -200,7 +208,8 @@ QCoro::Task<bool> AiSettingsController::saveProviderDraft(AiProvider draft, QStr
     AiSettingsState next = state_;
     next.isSaving = false;
     setState(std::move(next));
-    showFeedback(QStringLiteral("保存失败：") + text);
+    if (keyRefused) common::debugLog("ai-settings", QStringLiteral("API key not saved: ") + text);
+    showFeedback(keyRefused ? QString::fromUtf8(kCredentialsNotSavedMessage) : QStringLiteral("保存失败：") + text);
     co_return false;
   }
   if (!self) co_return true;

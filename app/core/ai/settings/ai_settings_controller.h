@@ -41,6 +41,9 @@ std::optional<QString> validateAiProviderDraft(const AiProvider& draft);
 // A key travels only over https, or to a loopback host.
 bool isKeySafeBaseUrl(const QString& baseUrl);
 inline constexpr const char* kInsecureKeyUrlMessage = "带 API Key 的 Base URL 必须使用 https（本机地址除外）";
+// The Secret Service refused a credential or its keyring prompt was cancelled.
+inline constexpr const char* kCredentialsNotSavedMessage =
+    "凭证未能保存到系统密钥环（Secret Service 拒绝或已取消），填写的内容仍保留；请解锁或创建密钥环后再保存";
 inline constexpr const char* kUnreadableListMessage = "已保存的云端供应商配置无法读取，原内容已保留；修复前不会保存任何更改";
 
 // The providers of the settings screens: one load, switches, draft saves with their key, and short

@@ -18,6 +18,7 @@
 #include "app/features/settings/ai/ai_model_dialog.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_dialog.h"
+#include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_switch.h"
 #include "app/shared/widgets/app_visibility_toggle.h"
@@ -363,10 +364,20 @@ QCoro::Task<void> AiProviderEditorPage::save() {
     saved = co_await services_.controller->saveProviderDraft(stored, key);
   } catch (const std::exception& e) {
     common::debugLog("ai-settings", QStringLiteral("credentials not saved: ") + QString::fromUtf8(e.what()));
-    if (self && !closed_) setFeedback(QStringLiteral("凭证保存失败，请稍后重试"));
+    // A keyring that refused or whose prompt was cancelled: said beside the form and where the
+    // user pressed save; the form keeps everything typed for another try.
+    if (self && !closed_) {
+      setFeedback(QString::fromUtf8(kCredentialsNotSavedMessage));
+      AppFeedback::of(this).show(QString::fromUtf8(kCredentialsNotSavedMessage), {.tone = AppFeedbackTone::error});
+    }
     co_return;
   }
-  if (self && !closed_ && saved) close();
+  if (!self || closed_) co_return;
+  if (saved) {
+    close();
+  } else if (services_.controller && !services_.controller->state().feedback.isEmpty()) {
+    AppFeedback::of(this).show(services_.controller->state().feedback, {.tone = AppFeedbackTone::error});
+  }
 }
 
 QCoro::Task<void> AiProviderEditorPage::testDraft() {
