@@ -476,7 +476,8 @@ TEST_F(TranslationServiceTest, MalformedRequestsFailWithAClearCodeAndLargeTextsG
   installFixtureModel(kRegular);
   for (const Json& payload :
        {Json{{"text", 5}}, Json{{"text", "x"}, {"modelId", Json::array()}}, Json{{"text", "x"}, {"deadlineAtMs", "soon"}},
-        Json{{"text", "x"}, {"diagnosticOnly", 1}}, Json::array({1, 2}), Json("text")})
+        Json{{"text", "x"}, {"diagnosticOnly", 1}}, Json::array({1, 2}), Json("text"),
+        Json{{"text", "x"}, {"requestId", std::string(1 << 20, 'r')}}, Json{{"text", "x"}, {"target", std::string(2000, 't')}}})
     EXPECT_EQ(errorCodeOf("translation.translateRequested", payload), "TRANSLATION_BAD_REQUEST") << payload.dump();
   EXPECT_EQ(errorCodeOf("translation.cancelRequested", {{"requestId", ""}}), "TRANSLATION_BAD_REQUEST_ID");
   EXPECT_EQ(errorCodeOf("translation.cancelRequested", {{"requestId", 7}}), "TRANSLATION_BAD_REQUEST_ID");
