@@ -158,6 +158,32 @@ BENCHMARK(BM_Exchange)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same against a server of one's own choosing, such as Python's http.server answering every
+// POST with a chat reply: TOLVANE_BENCH_PROVIDER_URL=http://127.0.0.1:<port>/v1.
+void BM_ExchangeWithGivenServer(benchmark::State& state) {
+  const QString url = qEnvironmentVariable("TOLVANE_BENCH_PROVIDER_URL");
+  if (url.isEmpty()) {
+    state.SkipWithError("TOLVANE_BENCH_PROVIDER_URL is not set");
+    return;
+  }
+  app::ai::testing::MemoryKeys keys;
+  keys.keys["deepseek-local"] = "sk-bench";
+  app::ai::AiChatGateway gateway(keys);
+  const auto request = app::ai::testing::chatRequest(url, app::ai::ConfiguredAiApiFormat::chatCompletions);
+  std::vector<double> samples;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto response = common::waitForTask(gateway.send(request, {}));
+    benchmark::DoNotOptimize(response.content.size());
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    samples.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  report(state, std::move(samples));
+}
+BENCHMARK(BM_ExchangeWithGivenServer)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
