@@ -19,6 +19,41 @@ inline constexpr int kJsonLineMaxDepth = 256;
 // Tensor data travels as long base64 strings under this key.
 inline constexpr std::string_view kBase64DataKey = "data_base64";
 
+// What one line may hold besides its tensor texts. A reader of lines from a peer it cannot trust
+// sets both: the document of a line costs many times the line's own bytes (a value is at least
+// 16 bytes, a member far more), and a long text is copied whole by the lexer and again into the
+// document before anyone could look at its length.
+struct JsonLineLimits {
+  std::size_t maxStringBytes = static_cast<std::size_t>(-1);  // raw bytes of one text or key
+  std::size_t maxValues = static_cast<std::size_t>(-1);       // values and members of the document
+};
+
+// Whether a text or key of `text` (a JSON line) runs past `limit` raw bytes, found without
+// parsing: between two unescaped quotes. An unterminated text counts to the line's end.
+inline bool hasJsonStringLongerThan(std::string_view text, std::size_t limit) {
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  while (const void* found = std::memchr(at, '"', static_cast<std::size_t>(end - at))) {
+    const char* const open = static_cast<const char*>(found);
+    const char* from = open + 1;
+    const char* close = nullptr;
+    while (const void* quote = std::memchr(from, '"', static_cast<std::size_t>(end - from))) {
+      const char* candidate = static_cast<const char*>(quote);
+      const char* escapes = candidate;
+      while (escapes > open + 1 && escapes[-1] == '\\') --escapes;
+      if (((candidate - escapes) & 1) == 0) {
+        close = candidate;
+        break;
+      }
+      from = candidate + 1;
+    }
+    if (!close) return static_cast<std::size_t>(end - open - 1) > limit;
+    if (static_cast<std::size_t>(close - open - 1) > limit) return true;
+    at = close + 1;
+  }
+  return false;
+}
+
 namespace detail {
 
 // Builds the document from the parser's events with a nesting cap, and puts the extracted tensor
@@ -30,8 +65,9 @@ class CappedLineBuilder {
  public:
   using Binary = typename Json::binary_t;
 
-  CappedLineBuilder(Json& root, std::vector<std::optional<Binary>>& binaries, const std::vector<std::string_view>& texts)
-      : root_(root), binaries_(binaries), texts_(texts) {}
+  CappedLineBuilder(Json& root, std::vector<std::optional<Binary>>& binaries, const std::vector<std::string_view>& texts,
+                    std::size_t maxValues = static_cast<std::size_t>(-1))
+      : root_(root), binaries_(binaries), texts_(texts), valuesLeft_(maxValues) {}
 
   bool null() { return put(nullptr) != nullptr; }
   bool boolean(bool v) { return put(v) != nullptr; }
@@ -53,6 +89,7 @@ class CappedLineBuilder {
   bool end_object() { return close(); }
   bool end_array() { return close(); }
   bool key(typename Json::string_t& k) {
+    if (!count()) return false;
     afterDataKey_ = k == kBase64DataKey;
     member_ = &(*stack_.back())[k];
     return true;
@@ -68,8 +105,14 @@ class CappedLineBuilder {
     return bytes.has_subtype() ? Json::binary(std::move(container), bytes.subtype()) : Json::binary(std::move(container));
   }
   // Where the value goes: the root, the next element of the open array, or the member just named.
+  bool count() {
+    if (valuesLeft_ == 0) return false;
+    --valuesLeft_;
+    return true;
+  }
   template <class Value>
   Json* put(Value&& value) {
+    if (!count()) return nullptr;
     afterDataKey_ = false;
     if (stack_.empty()) {
       root_ = Json(std::forward<Value>(value));
@@ -81,7 +124,9 @@ class CappedLineBuilder {
   }
   bool open(Json container) {
     if (stack_.size() >= static_cast<std::size_t>(kJsonLineMaxDepth)) return false;
-    stack_.push_back(put(std::move(container)));
+    Json* placed = put(std::move(container));
+    if (!placed) return false;
+    stack_.push_back(placed);
     return true;
   }
   bool close() {
@@ -95,6 +140,7 @@ class CappedLineBuilder {
   std::vector<Json*> stack_;  // the open arrays and objects, innermost last
   Json* member_ = nullptr;
   bool afterDataKey_ = false;
+  std::size_t valuesLeft_;
 };
 
 }  // namespace detail
@@ -105,8 +151,11 @@ class CappedLineBuilder {
 // `takeData(std::string_view) -> std::optional<Json::binary_t>`; the binary it returns stands in
 // the document for the string, without the library's per-character handling of the text. When it
 // returns none (the text is not plain base64), the string is parsed as any other.
+//
+// With `limits`, a line with a longer text or key than they allow (tensor texts aside), or with
+// more values, is discarded too; the texts are measured before the parser copies any of them.
 template <class Json, class TakeData>
-Json parseJsonLine(std::string_view line, TakeData takeData) {
+Json parseJsonLine(std::string_view line, TakeData takeData, const JsonLineLimits& limits = {}) {
   constexpr std::string_view kNulEscape = "\\u0000";
   const std::string dataKey = "\"" + std::string(kBase64DataKey) + "\":\"";
   std::string rewritten;
@@ -140,8 +189,10 @@ Json parseJsonLine(std::string_view line, TakeData takeData) {
     binaries.clear();
   }
   const std::string_view text = texts.empty() ? line : std::string_view(rewritten);
+  if (limits.maxStringBytes != static_cast<std::size_t>(-1) && hasJsonStringLongerThan(text, limits.maxStringBytes))
+    return Json(Json::value_t::discarded);
   Json root;
-  detail::CappedLineBuilder<Json> builder(root, binaries, texts);
+  detail::CappedLineBuilder<Json> builder(root, binaries, texts, limits.maxValues);
   if (!Json::sax_parse(text.data(), text.data() + text.size(), &builder, nlohmann::json::input_format_t::json, true,
                        false)) {
     return Json(Json::value_t::discarded);

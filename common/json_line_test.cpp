@@ -98,5 +98,32 @@ TEST(JsonLine, RefusesNestingBeyondTheCap) {
   EXPECT_FALSE(parseJsonLine<Json>(data + nested(kJsonLineMaxDepth - 1, "") + "}", decodeText).is_discarded());
 }
 
+// With limits, a line is refused for one text or key past the bound (escapes counted as written,
+// an escaped quote inside the text), or for too many values; tensor texts never count.
+TEST(JsonLine, RefusesLongTextsAndTooManyValuesWhenLimited) {
+  const JsonLineLimits limits{12, 7};  // values and member names alike
+  struct Case {
+    const char* name;
+    std::string line;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"text at the bound", R"({"id":"123456789012"})", false},
+      {"text past the bound", R"({"id":"1234567890123"})", true},
+      {"key past the bound", R"({"1234567890123":1})", true},
+      {"escaped quote inside", R"({"id":"12345\"678901"})", true},
+      {"escaped backslash ends the text", R"({"id":"123\\","x":"1"})", false},
+      {"text that never ends", R"({"id":"123456789)", true},
+      {"seven values and names", R"({"a":[1,2],"b":3})", false},
+      {"eight values and names", R"({"a":[1,2,3],"b":4})", true},
+      {"a tensor text is no text", R"({"data_base64":")" + longBase64(300, 5) + R"("})", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseJsonLine<Json>(c.line, decodeText, limits).is_discarded(), c.refused) << c.name;
+    EXPECT_EQ(parseJsonLine<Json>(c.line, decodeText).is_discarded(), c.name == std::string("text that never ends"))
+        << c.name << " without limits";
+  }
+}
+
 }  // namespace
 }  // namespace common

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <poll.h>
 #include <unistd.h>
 
@@ -25,12 +27,14 @@ void LineReader::awaitInput() {
   if (ready == 0) onIdle_();
 }
 
+LineReader::~LineReader() { std::free(buffer_); }
+
 bool LineReader::next(std::string_view& line) {
   for (;;) {
-    const char* from = buffer_.data() + begin_ + scanned_;
-    if (const void* lf = std::memchr(from, '\n', end_ - begin_ - scanned_)) {
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data());
-      line = std::string_view(buffer_.data() + begin_, at - begin_);
+    const char* from = buffer_ + begin_ + scanned_;
+    if (const void* lf = end_ > begin_ + scanned_ ? std::memchr(from, '\n', end_ - begin_ - scanned_) : nullptr) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_);
+      line = std::string_view(buffer_ + begin_, at - begin_);
       begin_ = at + 1;
       scanned_ = 0;
       return true;
@@ -38,19 +42,25 @@ bool LineReader::next(std::string_view& line) {
     scanned_ = end_ - begin_;
     if (ended_) {
       if (begin_ == end_) return false;
-      line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+      line = std::string_view(buffer_ + begin_, end_ - begin_);
       begin_ = end_;
       scanned_ = 0;
       return true;
     }
     if (begin_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
     }
-    if (buffer_.size() - end_ < kReadBlock) buffer_.resize(std::max(buffer_.size() * 2, end_ + kReadBlock));
+    if (capacity_ - end_ < kReadBlock) {
+      const std::size_t grown = std::max(capacity_ * 2, end_ + kReadBlock);
+      void* moved = std::realloc(buffer_, grown);
+      if (!moved) throw std::bad_alloc();
+      buffer_ = static_cast<char*>(moved);
+      capacity_ = grown;
+    }
     if (begin_ == end_) awaitInput();
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t n = ::read(fd_, buffer_ + end_, capacity_ - end_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ended_ = true;

@@ -79,7 +79,7 @@ RequestLine ParseRequestLine(std::string_view line, std::vector<std::uint8_t>* s
     parsed.base64DecodeMs += ElapsedMsSince(start);
     if (!decoded) return std::nullopt;
     return bytes;
-  });
+  }, common::JsonLineLimits{kRequestTextMaxBytes, kRequestMaxValues});
   return parsed;
 }
 

@@ -20,6 +20,13 @@ struct RequestLine {
 // Strict parse of one line: one JSON value, nothing but whitespace after it, no comments,
 // valid UTF-8, at most common::kJsonLineMaxDepth deep. The first tensor is decoded into `spare`'s
 // allocation when one is given: fresh pages for tens of megabytes cost more than the decoding.
+//
+// A line is refused the same way (no reply: nothing in it can be trusted to answer to) when a text
+// or key outside the tensors is longer than kRequestTextMaxBytes or the document would hold more
+// than kRequestMaxValues values: ids, names, modes and paths are short, and everything large
+// travels as a tensor.
+inline constexpr std::size_t kRequestTextMaxBytes = 64 * 1024;
+inline constexpr std::size_t kRequestMaxValues = 256 * 1024;
 RequestLine ParseRequestLine(std::string_view line, std::vector<std::uint8_t>* spare = nullptr);
 
 // Compact text with keys in ascending byte order; invalid UTF-8 is replaced; binary values

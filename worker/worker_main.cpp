@@ -19,6 +19,7 @@ namespace {
 constexpr int kPipeBufferBytes = 1 << 20;
 // Far longer than the gaps between the runs of one OCR request or one translation.
 constexpr std::chrono::seconds kIdleAfter{2};
+constexpr std::size_t kOutputModeNameMaxBytes = 1024;
 
 }  // namespace
 
@@ -116,10 +117,14 @@ void WorkerLoop::ServeRun(const Json& request, double lineDecodeMs) {
                               cpuThreads, report, -1.0);
   } else if (op == "run") {
     std::string mode = kRawOutputMode;
-    if (request.contains("output_mode")) {
-      // A mode of another type is answered as an unsupported mode named by its JSON text.
-      const auto& member = request["output_mode"];
-      mode = member.is_string() ? member.get<std::string>() : SerializeLine(member);
+    if (const auto member = request.find("output_mode"); member != request.end()) {
+      // A mode of another type is answered as an unsupported mode named by its JSON text; a mode
+      // is a short name, so a longer one is named by its start (it is written twice in the answer).
+      mode = member->is_string() ? member->get<std::string>() : SerializeLine(*member);
+      if (mode.size() > kOutputModeNameMaxBytes) {
+        mode.resize(kOutputModeNameMaxBytes);
+        mode += "...";
+      }
     }
     const bool compactMode = mode == kCompactOutputMode;
     Json base = BuildBaseReport(request, sessions_, guard);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -126,6 +128,58 @@ TEST(WorkerProtocol, DeepLinesAreSkippedAndTheWorkerServesOn) {
   worker.send("{\"type\":\"shutdown\"}\n");
   EXPECT_EQ(worker.readRawLine(), "{\"type\":\"shutdown_ack\"}\r\n");
   EXPECT_EQ(worker.wait(), 0);
+}
+
+// The most the process has held at once (VmHWM), in mebibytes; -1 when unknown.
+long peakResidentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  return -1;
+}
+
+// One hostile line never takes the worker far: short fields past their bound and documents of
+// too many values are refused before they are copied, the line is skipped like one that does not
+// parse, and the worker serves on.
+TEST(WorkerProtocol, HugeFieldsAreRefusedBeforeTheyAreCopied) {
+  WorkerProcess worker;
+  worker.readRawLine();
+  // Made one at a time: the test itself need not hold them all.
+  const auto big = [] { return std::string(50 << 20, 'x'); };
+  const auto manyValues = [] {
+    std::string text = "[0";
+    for (std::size_t i = 0; i < (25u << 20); ++i) text += ",0";
+    return text + "]";
+  };
+  const auto manyMembers = [] {
+    std::string text = "{";
+    for (std::size_t i = 0; i < (4u << 20); ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+    return text + "}";
+  };
+  const std::string run = "{\"type\":\"run\",\"op\":\"run\",";
+  const std::vector<std::pair<const char*, std::function<std::string()>>> lines = {
+      {"50 MB request_id", [&] { return run + "\"request_id\":\"" + big() + "\"}"; }},
+      {"50 MB output_mode text", [&] { return run + "\"request_id\":\"m\",\"output_mode\":\"" + big() + "\"}"; }},
+      {"50 MB output_mode array", [&] { return run + "\"request_id\":\"a\",\"output_mode\":" + manyValues() + "}"; }},
+      {"output_mode object of 4 Mi members", [&] { return run + "\"request_id\":\"o\",\"output_mode\":" + manyMembers() + "}"; }},
+      {"100 MB text", [&] { return "{\"type\":\"cancel\",\"request_id\":\"t\",\"note\":\"" + big() + big() + "\"}"; }},
+      {"100 MB text that does not end", [&] { return "{\"type\":\"cancel\",\"request_id\":\"u\",\"note\":\"" + big() + big(); }},
+  };
+  for (const auto& [name, make] : lines) {
+    worker.send(make() + "\n");
+    const Json next = worker.request({{"type", "cancel"}, {"request_id", std::string("after ") + name}});
+    EXPECT_EQ(next["request_id"], std::string("after ") + name) << "the hostile line got an answer or stopped the worker";
+  }
+  // A long mode within the text bound is named by its start only.
+  const Json longMode = worker.request({{"type", "run"}, {"op", "run"}, {"request_id", "long"},
+                                        {"output_mode", std::string(60000, 'm')}});
+  EXPECT_EQ(longMode["error_code"], "unsupported_output_mode");
+  EXPECT_EQ(longMode["execution_report"]["output_mode"], std::string(1024, 'm') + "...");
+  const long peak = peakResidentMiB(worker.pid());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 300) << "peak resident memory " << peak << " MiB";
+  std::printf("worker peak resident memory: %ld MiB\n", peak);
 }
 
 TEST(WorkerProtocol, ShutdownAcknowledgesAndReadsNothingMore) {

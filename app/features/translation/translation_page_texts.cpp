@@ -62,6 +62,9 @@ QString TranslationPageTexts::statusText(const TranslationState& state) {
       return QStringLiteral("正在使用") + profileName(state);
     case TranslationStatus::escalating: return QStringLiteral("正在尝试专业翻译");
     case TranslationStatus::success:
+      // A source edit reads as a success until its translation starts; without a result there is
+      // nothing to call done yet.
+      if (state.machineTranslation.isEmpty() && state.editedTranslation.isEmpty()) return QStringLiteral("等待翻译");
       if (state.automaticallyEscalated) return QStringLiteral("已自动使用专业翻译");
       return state.resultStale() ? QStringLiteral("译文已过期") : QStringLiteral("翻译完成");
     case TranslationStatus::packageMissing:
@@ -115,9 +118,7 @@ QString TranslationPageTexts::translationHint(const TranslationState& state) {
       return QStringLiteral("正在使用") + profileName(state) + QStringLiteral("...");
     case TranslationStatus::escalating: return QStringLiteral("常规结果校验未通过，正在尝试专业翻译...");
     case TranslationStatus::packageMissing:
-      if (const auto spec = uninstallableSelection(state))
-        return QStringLiteral("“%1”在此版本无法安装：它的模型文件没有记录校验摘要，下载内容无法校验。可在模型列表中改用已配置的云端翻译模型。")
-            .arg(TranslationModelPresentation::forModelId(spec->modelId()).title);
+      if (const auto spec = uninstallableSelection(state)) return *translationModelInstallRefusal(*spec);
       return professional ? QStringLiteral("专业翻译暂不可用，请在设置中准备模型。")
                           : QStringLiteral("当前语言包未安装，请在设置中下载。");
     case TranslationStatus::sourceLanguageRequired: return QStringLiteral("无法可靠识别语言，请手动选择源语言。");

@@ -40,6 +40,9 @@ TEST(TranslationPageTextsTest, StatusLineFollowsStatusProgressAndQuality) {
   state.selectedModelId = "translation/hy-mt2-1.8b-q4";
 
   state.status = TranslationStatus::success;
+  EXPECT_EQ(TranslationPageTexts::statusText(state), "等待翻译") << "no result is not a finished translation";
+  state.editedTranslation = "译文";
+  EXPECT_EQ(TranslationPageTexts::statusText(state), "翻译完成");
   state.automaticallyEscalated = true;
   state.qualityWarning = "repetition_trimmed; fallbackModel;repetition_trimmed";
   EXPECT_EQ(TranslationPageTexts::statusLabel(state),

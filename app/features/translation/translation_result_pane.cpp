@@ -52,7 +52,7 @@ TranslationEditor::TranslationEditor(QString label, std::function<void(QString)>
 
 void TranslationEditor::show(const QString& text, const QString& hint, std::optional<QString> languageCode, bool compact) {
   header_->setVisible(!compact);
-  field_->setPlaceholderText(hint);
+  field_->showHint(hint);
   const bool codeChanged = languageCode != languageCode_;
   languageCode_ = std::move(languageCode);
   if (!field_->showText(text) && codeChanged) showStatistics();

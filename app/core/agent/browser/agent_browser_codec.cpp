@@ -162,4 +162,10 @@ Json encodeBrowserOutcome(const AiAgentBrowserCapture& capture) {
               {"fullPage", capture.fullPage}};
 }
 
+common::Json encodeSecretFieldNames(const QStringList& names) {
+  common::Json list = common::Json::array();
+  for (const QString& name : names) list.push_back(name.toStdString());
+  return list;
+}
+
 }  // namespace app

@@ -14,6 +14,8 @@ namespace app {
 AiAgentBrowserTarget decodeBrowserTarget(const common::Json& target);
 // The target's given members, in the order agentId, selector, index.
 common::Json encodeBrowserTarget(const AiAgentBrowserTarget& target);
+// The names handed to the inspection script, as a JSON array of texts.
+common::Json encodeSecretFieldNames(const QStringList& names);
 
 // The browser's navigation answer with "navigationWarning" and "navigationFallback" where they apply.
 common::Json encodeBrowserOutcome(const AiAgentBrowserNavigation& navigation);

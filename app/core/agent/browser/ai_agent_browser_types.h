@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,8 @@ struct AiAgentBrowserPageState {
   QString title;
   QString text;  // the body's text, cut at 8000 code units
   std::vector<AiAgentBrowserElement> elements;
+  // Names of the page's secret fields, for the service's later inspections; never shown.
+  QStringList secretFieldNames;
 };
 
 // What the browser answered to a navigation, and how it was completed.

@@ -212,7 +212,11 @@ QCoro::Task<AiAgentBrowserNavigation> CdpAgentBrowserService::navigate(QString u
 
 QCoro::Task<AiAgentBrowserPageState> CdpAgentBrowserService::inspect() {
   auto* session = co_await ensureSession();
-  co_return decodePageState(co_await evaluateInPage(*session, browserInspectScript()));
+  AiAgentBrowserPageState page = decodePageState(co_await evaluateInPage(*session, browserInspectScript(secretFieldNames_)));
+  // Kept across pages: a secret field's name stays secret in the address a form sends it to.
+  for (const QString& name : page.secretFieldNames)
+    if (!secretFieldNames_.contains(name) && secretFieldNames_.size() < 200) secretFieldNames_ << name;
+  co_return page;
 }
 
 QCoro::Task<AiAgentBrowserElementAction> CdpAgentBrowserService::targetAction(QString action, AiAgentBrowserTarget target,

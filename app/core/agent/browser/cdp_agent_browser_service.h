@@ -45,6 +45,7 @@ class CdpAgentBrowserService final : public AiAgentBrowserService {
   std::unique_ptr<CdpSession> session_;
   std::unique_ptr<QProcess> process_;
   std::optional<QString> profileFolder_;
+  QStringList secretFieldNames_;  // names of secret fields the inspections met
   bool disposed_ = false;
 };
 

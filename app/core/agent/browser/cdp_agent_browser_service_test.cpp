@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <qcoro/qcorotimer.h>
+
 #include "common/wait_for_task.h"
 #include "tests/support/http/loopback_http_server.h"
 
@@ -46,11 +48,28 @@ constexpr auto kSecretsPage = R"HTML(<!doctype html>
 <button id="toggle" onclick="document.getElementById('shown').type = 'text'">show</button>
 </body></html>)HTML";
 
+// A "show password" page that shows its fields' text before anyone inspected it: one field whose
+// name says what it holds, one whose name says nothing; the form sends both in its address.
+constexpr auto kShownPasswordsPage = R"HTML(<!doctype html>
+<html><head><title>Sign in</title></head><body>
+<form id="form" action="/landing" method="get">
+<input id="pw" name="pw_shown" type="password" value="early-shown-pass">
+<input id="other" name="field7" type="password" value="neutral-name-pass">
+<input name="user" value="ana">
+<button id="send" type="submit">send</button>
+</form>
+<script>
+  document.getElementById('pw').type = 'text';
+  document.getElementById('other').setAttribute('type', 'text');
+</script>
+</body></html>)HTML";
+
 // "/" is the fixture page, "/tall" a long page, "/links" a page of 250 links, "/secrets" a page of
 // fields whose values must stay in it.
 tolvane::test::HttpReply fixturePage(const tolvane::test::HttpRequest& request) {
   QByteArray body = kFixturePage;
   if (request.path == "/secrets") body = kSecretsPage;
+  if (request.path == "/shown") body = kShownPasswordsPage;
   if (request.path == "/tall") body = "<!doctype html><body style=\"margin:0\"><div style=\"height:40000px\">tall</div>";
   if (request.path == "/links") {
     body = "<!doctype html><title>Links</title><body>";
@@ -225,6 +244,32 @@ TEST(CdpAgentBrowserServiceTest, InspectionWithholdsEverySecretTheUserTyped) {
   }
   EXPECT_NE(first.find("user=ana"), std::string::npos) << "other parameters stay";
   EXPECT_NE(second.find("Lisbon"), std::string::npos) << "ordinary values stay";
+  waitForTask(service.dispose());
+}
+
+// Fields the page turned from passwords into text before the first inspection stay secret, by
+// their past and by their name, in the inspection and in the address a GET form sends them to.
+TEST(CdpAgentBrowserServiceTest, PasswordsShownBeforeTheFirstInspectionStaySecret) {
+  ASSERT_TRUE(CdpAgentBrowserService::resolveBrowserExecutable()) << "chromium is not installed";
+  tolvane::test::LoopbackHttpServer server{{.handler = fixturePage}};
+  CdpAgentBrowserService service;
+  answer(service.navigate(server.url("/shown")));
+  const std::string first = common::writeJson(answer(service.inspect()));
+  EXPECT_NE(first.find("\"type\":\"text\""), std::string::npos) << "the page showed the fields' text: " << first;
+  EXPECT_NE(first.find("ana"), std::string::npos) << "ordinary values stay";
+  EXPECT_EQ(answer(service.click(decodeBrowserTarget({{"selector", "#send"}})))["ok"], true);
+  std::string landing;
+  for (int attempt = 0; attempt < 100 && landing.find("/landing") == std::string::npos; ++attempt) {
+    waitForTask(QCoro::sleepFor(std::chrono::milliseconds(50)));
+    landing = common::writeJson(answer(service.inspect()));
+  }
+  ASSERT_NE(landing.find("/landing"), std::string::npos) << "the form did not send: " << landing;
+  EXPECT_NE(landing.find("user=ana"), std::string::npos) << landing;
+  EXPECT_NE(landing.find("pw_shown="), std::string::npos) << "the parameter keeps its name: " << landing;
+  for (const std::string& inspected : {first, landing}) {
+    for (const char* secret : {"early-shown-pass", "neutral-name-pass"})
+      EXPECT_EQ(inspected.find(secret), std::string::npos) << secret << " in " << inspected;
+  }
   waitForTask(service.dispose());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "app/core/agent/browser/agent_browser_scripts.h"
 #include "app/core/agent/browser/ai_agent_browser_service.h"
 #include "app/core/agent/browser/cdp_session_wire.h"
 #include "common/json_fields.h"
@@ -13,6 +14,9 @@ using common::Json;
 QCoro::Task<void> enablePageDomains(CdpSession& session) {
   co_await session.command(QStringLiteral("Page.enable"));
   co_await session.command(QStringLiteral("Runtime.enable"));
+  Json watch = Json::object();
+  watch["source"] = browserSecretWatchScript().toStdString();
+  co_await session.command(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), std::move(watch));
 }
 
 QCoro::Task<Json> evaluateInPage(CdpSession& session, QString expression) {
@@ -86,6 +90,10 @@ AiAgentBrowserPageState decodePageState(const Json& value) {
   page.url = common::textOf(value, "url").value_or(QString());
   page.title = common::textOf(value, "title").value_or(QString());
   page.text = common::textOf(value, "text").value_or(QString());
+  if (const Json* names = common::arrayOf(value, "secretNames")) {
+    for (const Json& name : *names)
+      if (name.is_string() && page.secretFieldNames.size() < 200) page.secretFieldNames << QString::fromStdString(name.get<std::string>());
+  }
   if (const Json* elements = common::arrayOf(value, "elements")) {
     for (const Json& entry : *elements) {
       const auto text = [&entry](std::string_view key) { return common::textOf(entry, key); };

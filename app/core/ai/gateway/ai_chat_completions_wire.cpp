@@ -123,16 +123,14 @@ std::vector<AiAgentToolCall> chatToolCalls(const Json* value) {
   for (const Json& element : *value) {
     if (!element.is_object()) continue;
     const Json* functionMember = common::memberOf(element, "function");
-    const Json function = functionMember && functionMember->is_object() ? *functionMember : Json::object();
-    // The preferred member unless it is missing or null, else the other one.
-    const auto pick = [](const Json* preferred, const Json* other) -> Json {
-      if (preferred) return *preferred;
-      return other ? *other : Json();
-    };
-    AiAgentToolCall call = AiAgentToolCall::fromJson(Json::object(
-        {{"id", pick(common::givenMemberOf(element, "id"), common::memberOf(function, "id"))},
-         {"name", pick(common::givenMemberOf(function, "name"), common::memberOf(element, "name"))},
-         {"arguments", pick(common::givenMemberOf(function, "arguments"), common::memberOf(element, "arguments"))}}));
+    static const Json kNoFunction = Json::object();
+    const Json& function = functionMember && functionMember->is_object() ? *functionMember : kNoFunction;
+    // The preferred member unless it is missing or null, else the other one; pointed to, not copied.
+    const auto pick = [](const Json* preferred, const Json* other) { return preferred ? preferred : other; };
+    AiAgentToolCall call = AiAgentToolCall::fromParts(
+        pick(common::givenMemberOf(element, "id"), common::memberOf(function, "id")),
+        pick(common::givenMemberOf(function, "name"), common::memberOf(element, "name")),
+        pick(common::givenMemberOf(function, "arguments"), common::memberOf(element, "arguments")));
     if (!call.id.isEmpty() && !call.name.isEmpty()) calls.push_back(std::move(call));
   }
   return calls;
@@ -143,7 +141,8 @@ AiGatewayResponse parseChatCompletions(const Json& reply, std::int64_t elapsedMs
   if (!choices || !choices->is_array() || choices->empty() || !choices->front().is_object())
     throw AiGatewayFailure(AiFailureCode::emptyResponse, QStringLiteral("AI 供应商返回了空响应"), true);
   const Json* messageMember = common::memberOf(choices->front(), "message");
-  const Json message = messageMember && messageMember->is_object() ? *messageMember : Json::object();
+  static const Json kNoMessage = Json::object();
+  const Json& message = messageMember && messageMember->is_object() ? *messageMember : kNoMessage;
   QString text = textContent(common::memberOf(message, "content"));
   const QString thinking = extractThinking(text);
 

@@ -253,8 +253,10 @@ QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, com
     // and one with too many calls goes there too.
     const ConfiguredAiApiFormat format = request.provider.apiFormat;
     auto decoding = common::runInBackground([body = std::move(body), contentType = exchange.header("content-type"), format,
-                                             elapsedMs, limits = limits_] {
-      AiGatewayResponse response = parseReply(format, replyObjectOf(body, contentType), elapsedMs);
+                                             elapsedMs, limits = limits_]() mutable {
+      const common::Json reply = replyObjectOf(body, contentType);
+      body = QByteArray();  // parsed: a reply of tens of megabytes is not held twice while its calls are read
+      AiGatewayResponse response = parseReply(format, reply, elapsedMs);
       if (response.toolCalls.size() > limits.toolCalls) throw tooManyToolCalls(response.toolCalls.size(), limits);
       return response;
     });

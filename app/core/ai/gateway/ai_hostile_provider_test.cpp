@@ -169,7 +169,15 @@ TEST_F(AiHostileProviderTest, RepliesThatAreNotWhatTheyClaimGetTheirOwnFailure) 
   };
   HttpReply html = HttpReply::json(200, "<!DOCTYPE html><html><body>Login</body></html>");
   html.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+  HttpReply stream = HttpReply::json(200, "data: {\"choices\":[{\"delta\":{\"content\":\"hi\"}}]}\n\ndata: [DONE]\n\n");
+  stream.headers = {{"Content-Type", "text/event-stream"}};
+  HttpReply untypedStream = HttpReply::json(200, "data: {\"choices\":[]}\n\n");
+  untypedStream.headers = {{"Content-Type", "application/json"}};
+  const QString streamed =
+      QStringLiteral("AI 接口返回了流式事件（event stream）而不是 JSON，请检查接口地址，或关闭供应商端强制开启的流式输出");
   const std::vector<Case> cases{
+      {"event stream", stream, streamed},
+      {"event stream labelled JSON", untypedStream, streamed},
       {"100k tool calls", HttpReply::json(200, QByteArray::fromStdString(manyCalls)),
        QStringLiteral("AI 一次请求了 100000 个工具调用，超过上限 64，任务已停止，未执行任何工具")},
       {"html", html, QStringLiteral("AI 接口返回了网页（HTML）而不是 JSON，请检查接口地址是否指向 AI 接口")},

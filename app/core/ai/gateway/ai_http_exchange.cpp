@@ -61,6 +61,12 @@ AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArr
   // Streamed replies must arrive as they are written, not after a decompressing buffer.
   request.setRawHeader("Accept-Encoding", "identity");
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+  // A kept-alive connection waits out the client's delayed ACK (about 40 ms) on every reply from a
+  // server that writes head and body apart with Nagle on, as many local servers do; this client's
+  // socket is Qt's, out of reach for TCP_QUICKACK. Plain http only goes to a loopback host, where a
+  // new connection costs a fraction of a millisecond and starts out acknowledging at once; TLS peers
+  // keep their connections, whose handshakes cost far more.
+  if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) request.setRawHeader("Connection", "close");
   reply_ = threadNetwork().sendCustomRequest(request, method, body);
   reply_->setReadBufferSize(kReadBuffer);
 

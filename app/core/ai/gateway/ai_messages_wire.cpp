@@ -76,9 +76,8 @@ AiGatewayResponse parseMessages(const Json& reply, std::int64_t elapsedMs) {
       if (!block.is_object()) continue;
       const QString type = replyText(common::memberOf(block, "type"));
       if (type == QLatin1String("tool_use")) {
-        AiAgentToolCall call = AiAgentToolCall::fromJson(Json::object({{"id", block.value("id", Json())},
-                                                                       {"name", block.value("name", Json())},
-                                                                       {"arguments", block.value("input", Json())}}));
+        AiAgentToolCall call = AiAgentToolCall::fromParts(common::memberOf(block, "id"), common::memberOf(block, "name"),
+                                                          common::memberOf(block, "input"));
         if (!call.id.isEmpty() && !call.name.isEmpty()) response.toolCalls.push_back(std::move(call));
         continue;
       }

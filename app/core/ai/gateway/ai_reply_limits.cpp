@@ -51,6 +51,14 @@ bool isHtmlReply(const std::optional<QString>& contentType, const QByteArray& fi
   return start.startsWith("<!doctype html") || start.startsWith("<html");
 }
 
+bool isEventStreamReply(const std::optional<QString>& contentType, const QByteArray& firstBytes) {
+  if (contentType && contentType->toLower().contains(QLatin1String("text/event-stream"))) return true;
+  const QByteArray start = firstBytes.left(64).trimmed();
+  for (const char* field : {"data:", "event:", "id:", "retry:"})
+    if (start.startsWith(field)) return true;
+  return false;
+}
+
 AiGatewayFailure htmlReply(const QByteArray& body) {
   return replyFormatFailure(QStringLiteral("AI 接口返回了网页（HTML）而不是 JSON，请检查接口地址是否指向 AI 接口"), body);
 }

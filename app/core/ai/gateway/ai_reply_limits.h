@@ -31,6 +31,9 @@ AiGatewayFailure replyFormatFailure(const QString& message, const QByteArray& bo
 // A web page where the event stream or the JSON reply should be.
 bool isHtmlReply(const std::optional<QString>& contentType, const QByteArray& firstBytes);
 AiGatewayFailure htmlReply(const QByteArray& body);
+// A server-sent event stream where one JSON reply was asked for: by its type, or by a body that
+// opens with an event field.
+bool isEventStreamReply(const std::optional<QString>& contentType, const QByteArray& firstBytes);
 
 // Seconds a Retry-After header asks for (a number of seconds or an HTTP date); none when it says
 // neither.

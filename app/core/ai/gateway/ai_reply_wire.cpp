@@ -68,6 +68,9 @@ common::Json replyObjectOf(const QByteArray& body, const std::optional<QString>&
   if (isHtmlReply(contentType, body)) throw htmlReply(body);
   if (!common::isValidUtf8(bytes))
     throw replyFormatFailure(QStringLiteral("AI 供应商返回的内容不是有效的 UTF-8 文本"), body);
+  if (isEventStreamReply(contentType, body))
+    throw replyFormatFailure(
+        QStringLiteral("AI 接口返回了流式事件（event stream）而不是 JSON，请检查接口地址，或关闭供应商端强制开启的流式输出"), body);
   const bool json = contentType && contentType->toLower().contains(QLatin1String("json"));
   if (json) {
     common::Expected<common::Json> parsed = common::parseJsonOrError(bytes);

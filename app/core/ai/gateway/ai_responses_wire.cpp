@@ -78,9 +78,8 @@ AiGatewayResponse parseResponses(const Json& reply, std::int64_t elapsedMs) {
       if (type == QLatin1String("function_call")) {
         const Json* callId = common::memberOf(item, "call_id");
         const Json* id = callId && !callId->is_null() ? callId : common::memberOf(item, "id");
-        AiAgentToolCall call = AiAgentToolCall::fromJson(Json::object({{"id", id ? *id : Json()},
-                                                                       {"name", item.value("name", Json())},
-                                                                       {"arguments", item.value("arguments", Json())}}));
+        AiAgentToolCall call =
+            AiAgentToolCall::fromParts(id, common::memberOf(item, "name"), common::memberOf(item, "arguments"));
         if (!call.id.isEmpty() && !call.name.isEmpty()) response.toolCalls.push_back(std::move(call));
         continue;
       }

@@ -21,8 +21,8 @@ Json argumentsOf(const Json* value) {
   if (!value) return Json::object();
   if (value->is_object()) return *value;
   if (value->is_string()) {
-    const std::string text = value->get<std::string>();
-    if (QString::fromStdString(text).trimmed().isEmpty()) return Json::object();
+    // Blank text does not parse either: no converted copy is needed to tell it apart.
+    const std::string& text = value->get_ref<const std::string&>();
     auto parsed = common::parseJsonOrError(text);
     if (parsed && parsed->is_object()) return std::move(*parsed);
     if (!parsed && parsed.error().code == QLatin1String("jsonTooDeep"))
@@ -63,10 +63,14 @@ Json AiAgentToolCall::toJson() const {
 }
 
 AiAgentToolCall AiAgentToolCall::fromJson(const Json& value) {
+  return fromParts(common::memberOf(value, "id"), common::memberOf(value, "name"), common::memberOf(value, "arguments"));
+}
+
+AiAgentToolCall AiAgentToolCall::fromParts(const Json* id, const Json* name, const Json* arguments) {
   AiAgentToolCall call;
-  call.id = textForm(common::memberOf(value, "id")).trimmed();
-  call.name = textForm(common::memberOf(value, "name")).trimmed();
-  call.arguments = argumentsOf(common::memberOf(value, "arguments"));
+  call.id = textForm(id).trimmed();
+  call.name = textForm(name).trimmed();
+  call.arguments = argumentsOf(arguments);
   return call;
 }
 

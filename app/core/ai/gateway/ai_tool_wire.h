@@ -37,6 +37,9 @@ struct AiAgentToolCall {
   // Unreadable arguments give an empty object, arguments nested too deep throw AiToolArgumentsTooDeep;
   // id and name are read as text and trimmed.
   static AiAgentToolCall fromJson(const common::Json& value);
+  // The same from the three members where a reply holds them (any may be absent): arguments of
+  // tens of megabytes are read where they lie, parsed once, never copied on the way.
+  static AiAgentToolCall fromParts(const common::Json* id, const common::Json* name, const common::Json* arguments);
 
   bool operator==(const AiAgentToolCall&) const = default;
 };

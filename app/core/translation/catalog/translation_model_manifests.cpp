@@ -8,6 +8,7 @@
 #include "app/core/models/registry/model_manifest_registry.h"
 #include "app/core/translation/catalog/extra_translation_models.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_presentation.h"
 
 namespace app {
 
@@ -44,6 +45,12 @@ LocalModelManifest translationManifest(const TranslationModelSpec& spec) {
 }
 
 bool isTranslationModelInstallable(const TranslationModelSpec& spec) { return isInstallable(translationManifest(spec)); }
+
+std::optional<QString> translationModelInstallRefusal(const TranslationModelSpec& spec) {
+  if (isTranslationModelInstallable(spec)) return std::nullopt;
+  return QStringLiteral("“%1”在此版本无法安装：它的模型文件没有记录校验摘要，下载内容无法校验。可在模型列表中改用已配置的云端翻译模型。")
+      .arg(TranslationModelPresentation::forModelId(spec.modelId()).title);
+}
 
 std::vector<std::pair<QString, ManifestFactory>> translationFactories() {
   std::vector<std::pair<QString, ManifestFactory>> factories;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,8 @@ LocalModelManifest translationManifest(const TranslationModelSpec& spec);
 // Whether an install of the model can succeed in this version: every file of its manifest has a
 // recorded digest (the same rule the downloads refuse by).
 bool isTranslationModelInstallable(const TranslationModelSpec& spec);
+// Why this version cannot install the model, in the words shown to the user; none when it can.
+std::optional<QString> translationModelInstallRefusal(const TranslationModelSpec& spec);
 
 using ManifestFactory = std::function<LocalModelManifest()>;
 // Model id -> manifest, for the translation catalog's models in catalog order.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/core/translation/text/mechanical_repetition.h"
+#include "app/core/translation/text/prompt_leak.h"
 #include "app/core/translation/text/translation_failure_coercion.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
@@ -136,7 +137,7 @@ QCoro::Task<NamedModelTranslationRun> TranslationInferenceService::translateExpl
   verify.start();
   const bool installed = co_await modelInstalled(*spec);
   run.registryVerifyMs = verify.elapsed();
-  if (!installed) co_return failed(PackageMissingFailure(), validate);
+  if (!installed) co_return failed(packageMissingFor(*spec), validate);
   if (givenId && cache_.isCancelled(*givenId)) co_return failed(CancelledFailure(), QStringLiteral("cancelled"));
 
   const auto isCancelled = [this, givenId] { return givenId && cache_.isCancelled(*givenId); };
@@ -188,9 +189,13 @@ QCoro::Task<NamedModelTranslationRun> TranslationInferenceService::translateExpl
     }
     if (output.isEmpty()) co_return failed(GenerationFailedFailure(), QStringLiteral("detokenize"));
 
-    // Short Chinese runs left in a translation out of Chinese are translated alone.
+    // Short Chinese runs left in a translation out of Chinese are translated alone; not in an output
+    // the check refuses whatever the runs become (an echoed prompt, a cut-off or repeating answer):
+    // the repair would spend a model run per span on it, and could translate a leaked label away.
+    const bool refusedWhole =
+        (repetitionReported && !repetitionTrimmed) || result.reachedTokenLimit || containsPromptLeakSignal(output);
     int residualRepairCount = 0;
-    if (source->code.startsWith(QLatin1String("zh")) && !targetCode->startsWith(QLatin1String("zh"))) {
+    if (!refusedWhole && source->code.startsWith(QLatin1String("zh")) && !targetCode->startsWith(QLatin1String("zh"))) {
       QStringList spans;
       for (auto it = cjkResidualPattern().globalMatch(output); it.hasNext() && spans.size() < 4;) {
         const QString span = it.next().captured();

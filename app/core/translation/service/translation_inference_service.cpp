@@ -74,6 +74,12 @@ InferencePriority priorityOf(const TranslationRequest& request) {
   return InferencePriority::interactive;
 }
 
+TranslationFailure packageMissingFor(const TranslationModelSpec& spec) {
+  if (auto reason = translationModelInstallRefusal(spec))
+    return TranslationFailure::withUserMessage(TranslationFailureKind::PackageMissing, std::move(*reason));
+  return PackageMissingFailure();
+}
+
 QString defaultTranslationContextText() {
   TranslationContext context;
   context.tailTokenLimit = 160;
@@ -331,7 +337,7 @@ QCoro::Task<TranslationOutcome> TranslationInferenceService::translateChecked(co
     QString runTarget = simplifiedRunCode(*targetCode);
     const bool convertedDirection = runSource != runTarget && (runSource != source.code || runTarget != *targetCode);
     if (!convertedDirection || !co_await directionCanRun(profile, std::move(runSource), std::move(runTarget)))
-      co_return refusal(PackageMissingFailure());
+      co_return refusal(packageMissingFor(TranslationModelCatalog::specFor(profile)));
   }
   try {
     co_return co_await runProfiles(request, profile, policy, priority, text, std::move(source), *targetCode, targetWasAutomatic);

@@ -112,5 +112,8 @@ TranslationExecutionPolicy executionPolicyOf(const TranslationRequest& request);
 InferencePriority priorityOf(const TranslationRequest& request);
 // The prompt text of the default context of a request without one.
 QString defaultTranslationContextText();
+// The missing-package failure for a model that is not installed: its own reason when this version
+// can never install it, which no download in the settings would mend.
+TranslationFailure packageMissingFor(const TranslationModelSpec& spec);
 
 }  // namespace app

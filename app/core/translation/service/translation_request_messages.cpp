@@ -35,6 +35,12 @@ const char* const kTextKeys[] = {"requestId",
                                  "parentRequestId",
                                  "attemptId"};
 const char* const kNumberKeys[] = {"deadlineAtMs", "maxNewTokens"};
+// Ids, labels and names, refused past this length before anything copies them: they are copied
+// into every run, reply and timing record of the request (the text and its context are not bounded here).
+const char* const kShortTextKeys[] = {"requestId", "source", "target", "profile", "modelId", "priority", "trigger",
+                                      "lastExplicitNonChineseTarget", "promptVariant", "fixtureId",
+                                      "parentRequestId", "attemptId"};
+constexpr std::size_t kShortTextMaxBytes = 1024;
 
 [[noreturn]] void refuse(const QString& message) { throw ChannelError(QStringLiteral("TRANSLATION_BAD_REQUEST"), message); }
 
@@ -46,6 +52,11 @@ void checkTypes(const Json& request) {
     const Json& value = common::memberOrNull(request, key);
     if (!value.is_null() && !value.is_string())
       refuse(QStringLiteral("translation request key \"%1\" must be text, not %2").arg(QLatin1String(key), typeOf(value)));
+  }
+  for (const char* key : kShortTextKeys) {
+    const Json& value = common::memberOrNull(request, key);
+    if (value.is_string() && value.get_ref<const std::string&>().size() > kShortTextMaxBytes)
+      refuse(QStringLiteral("translation request key \"%1\" is longer than %2 bytes").arg(QLatin1String(key)).arg(kShortTextMaxBytes));
   }
   for (const char* key : kNumberKeys) {
     const Json& value = common::memberOrNull(request, key);

@@ -13,6 +13,7 @@
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_manifests.h"
 #include "app/core/translation/opencc/open_cc_runtime_slot.h"
 #include "app/core/translation/text/translation_messages.h"
 #include "app/core/translation/pipelines/translation_pipeline_builder.h"
@@ -448,6 +449,19 @@ TEST_F(TranslationServiceTest, ChecksBeforeAnyModelRunAnswerTheirFailureCodes) {
     EXPECT_EQ(reply["code"], c.code) << c.label << " " << reply.dump();
     EXPECT_TRUE(reply["error"].is_string()) << c.label;
   }
+  // A model this version can never install gives its own reason to every caller, by profile and by
+  // name alike: a download from the settings would never mend it.
+  const QString neverInstallable =
+      translationModelInstallRefusal(*TranslationModelCatalog::specForModelId(kProfessional)).value_or(QString());
+  EXPECT_TRUE(neverInstallable.contains(QStringLiteral("无法安装")));
+  for (const Json& payload :
+       {Json{{"text", "hello"}, {"source", "英语"}, {"target", "简体中文"}, {"profile", "professional"}},
+        Json{{"text", "hello"}, {"source", "英语"}, {"target", "简体中文"}, {"profile", "professional"},
+             {"modelId", kProfessional.toStdString()}}}) {
+    const Json reply = send("translation.translateRequested", payload);
+    EXPECT_EQ(reply["code"], "packageMissing") << payload.dump();
+    EXPECT_EQ(reply["error"], neverInstallable.toStdString()) << payload.dump();
+  }
   const Json unidentified =
       send("translation.translateRequested", {{"text", "12345 6789"}, {"source", "自动检测"}, {"target", "英语"}});
   EXPECT_EQ(unidentified["sourceLanguageDetection"]["reliable"], false);
@@ -462,7 +476,8 @@ TEST_F(TranslationServiceTest, MalformedRequestsFailWithAClearCodeAndLargeTextsG
   installFixtureModel(kRegular);
   for (const Json& payload :
        {Json{{"text", 5}}, Json{{"text", "x"}, {"modelId", Json::array()}}, Json{{"text", "x"}, {"deadlineAtMs", "soon"}},
-        Json{{"text", "x"}, {"diagnosticOnly", 1}}, Json::array({1, 2}), Json("text")})
+        Json{{"text", "x"}, {"diagnosticOnly", 1}}, Json::array({1, 2}), Json("text"),
+        Json{{"text", "x"}, {"requestId", std::string(1 << 20, 'r')}}, Json{{"text", "x"}, {"target", std::string(2000, 't')}}})
     EXPECT_EQ(errorCodeOf("translation.translateRequested", payload), "TRANSLATION_BAD_REQUEST") << payload.dump();
   EXPECT_EQ(errorCodeOf("translation.cancelRequested", {{"requestId", ""}}), "TRANSLATION_BAD_REQUEST_ID");
   EXPECT_EQ(errorCodeOf("translation.cancelRequested", {{"requestId", 7}}), "TRANSLATION_BAD_REQUEST_ID");
@@ -601,6 +616,23 @@ TEST_F(TranslationServiceTest, TheNamedModelsOutputIsRepairedTrimmedOrJudgedByTh
   EXPECT_EQ(pipeline->requests[1].maxNewTokens, 48);
   EXPECT_EQ(pipeline->requests[1].text, QStringLiteral("世界"));
   EXPECT_EQ(repaired["translationTiming"]["residualRepairCount"], 1) << repaired.dump();
+
+  // An output the check refuses as a whole gets no repair runs first, whatever Chinese it holds.
+  for (const QString& refused : {QStringLiteral("Current segment: 世界很大。\nThe 世界 is big."),
+                                 QStringLiteral("简体中文：The 世界 is big.")}) {
+    pipeline->requests.clear();
+    pipeline->result.text = refused;
+    const Json leaked = ask("leak", "世界很大。", "简体中文", "英语");
+    EXPECT_EQ(leaked["qualityFailureReason"], "promptLeak") << leaked.dump();
+    EXPECT_EQ(pipeline->requests.size(), 1u) << "repair runs before the refusal";
+    EXPECT_EQ(leaked["translationTiming"]["residualRepairCount"], 0);
+  }
+  pipeline->result.reachedTokenLimit = true;
+  pipeline->result.text = QStringLiteral("The 世界 is");
+  pipeline->requests.clear();
+  EXPECT_EQ(ask("cut", "世界很大。", "简体中文", "英语")["qualityFailureReason"], "truncated");
+  EXPECT_EQ(pipeline->requests.size(), 1u) << "a cut-off answer is refused without repair runs";
+  pipeline->result.reachedTokenLimit = false;
 
   // A short output of a long source is accepted, with a warning.
   pipeline->result.text = QStringLiteral("Hi.");

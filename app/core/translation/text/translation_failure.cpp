@@ -54,9 +54,16 @@ QString describe(TranslationFailureKind kind, const std::optional<QString>& deta
 }  // namespace
 
 TranslationFailure::TranslationFailure(TranslationFailureKind kind, std::optional<QString> detail)
-    : CodedFailure(describe(kind, detail).toStdString(), QString::fromLatin1(rowOf(kind).code),
-                   QString::fromUtf8(rowOf(kind).message), detail ? common::Json(detail->toStdString()) : common::Json()),
+    : TranslationFailure(kind, detail, QString::fromUtf8(rowOf(kind).message)) {}
+
+TranslationFailure::TranslationFailure(TranslationFailureKind kind, std::optional<QString> detail, QString userMessage)
+    : CodedFailure(describe(kind, detail).toStdString(), QString::fromLatin1(rowOf(kind).code), userMessage,
+                   detail ? common::Json(detail->toStdString()) : common::Json()),
       kind_(kind) {}
+
+TranslationFailure TranslationFailure::withUserMessage(TranslationFailureKind kind, QString userMessage) {
+  return TranslationFailure(kind, std::nullopt, std::move(userMessage));
+}
 
 std::optional<QString> TranslationFailure::detail() const {
   if (!details().is_string()) return std::nullopt;

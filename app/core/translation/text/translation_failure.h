@@ -37,6 +37,9 @@ enum class TranslationFailureKind {
 class TranslationFailure : public common::CodedFailure {
  public:
   TranslationFailure(TranslationFailureKind kind, std::optional<QString> detail = std::nullopt);
+  // The family member with a message of its own where the table's would misstate the cause (a model
+  // this version can never install is no download away); code and class stay the member's.
+  static TranslationFailure withUserMessage(TranslationFailureKind kind, QString userMessage);
 
   TranslationFailureKind kind() const { return kind_; }
   const QString& userMessage() const { return message(); }
@@ -51,6 +54,8 @@ class TranslationFailure : public common::CodedFailure {
   static TranslationFailure fromCode(const std::optional<QString>& code);
 
  private:
+  TranslationFailure(TranslationFailureKind kind, std::optional<QString> detail, QString userMessage);
+
   TranslationFailureKind kind_;
 };
 

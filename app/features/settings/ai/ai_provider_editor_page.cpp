@@ -384,8 +384,13 @@ QCoro::Task<void> AiProviderEditorPage::testDraft() {
   // A new attempt replaces what the last one said, its result and its refusal alike.
   feedback_.clear();
   testResult_.reset();
+  // What stops a test is its result too, and stands where it was asked for, not at the form's end.
+  const auto refuse = [this](const QString& message) {
+    testResult_ = AiTestResult{AiTestStatus::failure, message, {}};
+    refresh();
+  };
   if (const std::optional<QString> message = validateCredentials(true)) {
-    setFeedback(*message);
+    refuse(*message);
     co_return;
   }
   if (isProfessionalOcr(draft_) || draft_.credentialKind == CloudCredentialKind::accessKeyPair) {
@@ -395,7 +400,7 @@ QCoro::Task<void> AiProviderEditorPage::testDraft() {
   }
   const AiModel* chosen = connectionTestModel(draft_);
   if (!chosen) {
-    setFeedback(QStringLiteral("请先添加并启用模型"));
+    refuse(QStringLiteral("请先添加并启用模型"));
     co_return;
   }
   const AiModel model = *chosen;

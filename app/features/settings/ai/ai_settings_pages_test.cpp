@@ -205,11 +205,19 @@ TEST_F(AiSettingsPagesTest, EditorChecksAndModelListEdits) {
   type(editor()->nameInput(), "A");
   type(editor()->timeoutInput(), "abc");  // not a whole number: the timeout stays
   EXPECT_EQ(editor()->draft().timeoutSeconds, 60);
-  click(editor()->testButton());
-  EXPECT_EQ(editor()->localFeedback(), "请先填写API Key");
+  // What stops a test stands beside its button and replaces what was there; the form's end keeps
+  // only what other actions said.
+  const auto testRefusal = [this]() -> QString {
+    click(editor()->testButton());
+    if (!editor()->testResultStrip() || editor()->testResultStrip()->parentWidget() != editor()->testButton()->parentWidget())
+      return QStringLiteral("no result beside the button");
+    EXPECT_EQ(editor()->testResult()->status, AiTestStatus::failure);
+    EXPECT_EQ(editor()->localFeedback(), QString());
+    return editor()->testResultStrip()->message();
+  };
+  EXPECT_EQ(testRefusal(), "请先填写API Key");
   type(editor()->credentialInput("apiKey"), "sk-x");
-  click(editor()->testButton());
-  EXPECT_EQ(editor()->localFeedback(), "请先添加并选择模型");
+  EXPECT_EQ(testRefusal(), "请先添加并选择模型");
 
   // Add a model through the dialog.
   editor()->showModelDialog();
@@ -229,8 +237,7 @@ TEST_F(AiSettingsPagesTest, EditorChecksAndModelListEdits) {
 
   click(editor()->modelSection()->rows()[0]->toggle());
   EXPECT_FALSE(editor()->draft().models[0].enabled);
-  click(editor()->testButton());
-  EXPECT_EQ(editor()->localFeedback(), "请先添加并启用模型");
+  EXPECT_EQ(testRefusal(), "请先添加并启用模型");
 
   editor()->removeModel(editor()->draft().models[0]);
   answer(editor(), QVariant(true));

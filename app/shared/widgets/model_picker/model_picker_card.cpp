@@ -144,9 +144,11 @@ ModelPickerCard::ModelPickerCard(UnifiedModelCardData card, ModelPickerCardActio
   AppIcon icon;
   if (button.icon == ModelCardButtonIcon::remove) icon = AppGlyph::deleteOutline;
   if (button.icon == ModelCardButtonIcon::download) icon = downloadIcon();
-  button_ = new SettingsActionButton({button.label, run, button.variant, icon, 36, run ? std::nullopt : std::optional(false)},
-                                     this);
-  row->addWidget(button_, 0, Qt::AlignVCenter);
+  if (!button.label.isEmpty()) {
+    button_ = new SettingsActionButton({button.label, run, button.variant, icon, 36, run ? std::nullopt : std::optional(false)},
+                                       this);
+    row->addWidget(button_, 0, Qt::AlignVCenter);
+  }
 
   if (state.uninstalling) {
     auto* progress = new QHBoxLayout;

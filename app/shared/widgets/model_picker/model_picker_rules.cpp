@@ -36,6 +36,10 @@ ModelCardBadge modelCardBadge(const UnifiedModelCardData& card, bool requestRunn
   if (!state.installed && !card.installable) return {QStringLiteral("不可安装"), SettingsStatusKind::neutral, true};
   if (state.failed)
     return {state.installed ? QStringLiteral("操作失败") : QStringLiteral("下载失败"), SettingsStatusKind::failed};
+  // A cloud model is configured, never installed: nothing of it lies on this machine.
+  if (card.cloud)
+    return card.selected ? ModelCardBadge{QStringLiteral("当前"), SettingsStatusKind::current, true}
+                         : ModelCardBadge{QStringLiteral("已配置"), SettingsStatusKind::ready};
   if (state.installed)
     return card.selected ? ModelCardBadge{QStringLiteral("当前"), SettingsStatusKind::current, true}
                          : ModelCardBadge{QStringLiteral("已安装"), SettingsStatusKind::ready};
@@ -53,7 +57,8 @@ ModelCardButton modelCardButton(const UnifiedModelCardData& card, bool requestRu
     if (state.failed && state.installed) return {QStringLiteral("重试卸载"), V::danger, A::uninstall, I::remove};
     if (!state.installed && !card.installable && !card.cloud) return {QStringLiteral("不可安装"), V::primary, A::none};
     if (state.failed) return {QStringLiteral("重试"), V::primary, A::retry};
-    if (card.cloud) return {QStringLiteral("卸载"), V::danger, A::none, I::remove};
+    // Nothing to remove: the card has no button (its provider is edited in the settings).
+    if (card.cloud) return {QString(), V::secondary, A::none};
     if (state.installed) return {QStringLiteral("卸载"), V::danger, A::uninstall, I::remove};
     if (state.downloading) return {QStringLiteral("取消"), V::primary, A::cancel};
     return {QStringLiteral("下载"), V::primary, A::download, I::download};

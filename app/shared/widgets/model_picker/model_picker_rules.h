@@ -35,7 +35,7 @@ ModelCardBadge modelCardBadge(const UnifiedModelCardData& card, bool requestRunn
 
 enum class ModelCardButtonIcon { none, remove, download };
 struct ModelCardButton {
-  QString label;
+  QString label;  // empty: the card shows no button
   SettingsActionVariant variant;
   ModelCardAction action;  // none: disabled
   ModelCardButtonIcon icon = ModelCardButtonIcon::none;

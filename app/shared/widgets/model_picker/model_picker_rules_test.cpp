@@ -34,6 +34,8 @@ TEST(ModelPickerRules, TapBadgeAndButtonFollowTheState) {
   selected.selected = true;
   auto cloud = card(State::installed);
   cloud.cloud = true;
+  auto currentCloud = cloud;
+  currentCloud.selected = true;
   auto preselect = card(State::notInstalled);
   preselect.selectableWhenNotInstalled = true;
   auto failedInstalled = card(State::failed, true);
@@ -53,7 +55,8 @@ TEST(ModelPickerRules, TapBadgeAndButtonFollowTheState) {
       {"failed download", card(State::failed), false, A::retry, "下载失败", K::failed, "重试", V::primary, A::retry},
       {"failed while installed", failedInstalled, false, A::select, "操作失败", K::failed, "重试卸载", V::danger,
        A::uninstall},
-      {"cloud", cloud, false, A::select, "已安装", K::ready, "卸载", V::danger, A::none},
+      {"cloud", cloud, false, A::select, "已配置", K::ready, "", V::secondary, A::none},
+      {"current cloud", currentCloud, false, A::select, "当前", K::current, "", V::secondary, A::none},
       {"download request running", card(State::notInstalled), true, A::none, "未安装", K::neutral, "下载", V::primary,
        A::none},
       {"selectable before install", preselect, false, A::select, "未安装", K::neutral, "下载", V::primary, A::download},

@@ -175,9 +175,8 @@ TEST(UnifiedModelPicker, RequestsKeepACardInertAndReportFailures) {
   EXPECT_TRUE(cardOf("translation/pro/hy-mt2")->actionButton()->isEnabledButton()) << "active again";
 
   auto* cloud = cardOf("cloud/translation/deepseek");
-  EXPECT_EQ(cloud->statusBadge()->label(), "已安装");
-  EXPECT_EQ(cloud->actionButton()->params().label, "卸载");
-  EXPECT_FALSE(cloud->actionButton()->isEnabledButton());
+  EXPECT_EQ(cloud->statusBadge()->label(), "已配置") << "a cloud model is configured, not installed";
+  EXPECT_EQ(cloud->actionButton(), nullptr) << "nothing of it to remove";
 
   cardOf("translation/core/small100-int8")->tap();  // installed: a tap selects and closes
   QApplication::processEvents();

@@ -25,6 +25,12 @@ bool ToolPanelTextField::showText(const QString& text) {
   return true;
 }
 
+void ToolPanelTextField::showHint(const QString& hint) {
+  if (placeholderText() == hint) return;
+  setPlaceholderText(hint);
+  if (document()->isEmpty()) viewport()->update();
+}
+
 void ToolPanelTextField::restyle(const QColor& background, const QColor& text) {
   QColor hint = text;
   hint.setAlphaF(0.45);

@@ -15,6 +15,9 @@ class ToolPanelTextField : public QPlainTextEdit {
   // Shows `text` with the caret at its end; the text shown already is left alone, so typing keeps its
   // caret. False when it was shown already.
   bool showText(const QString& text);
+  // Shows `hint` while the field is empty, redrawn at once: an empty field does not repaint for a
+  // new placeholder by itself, so the old hint would stay on screen.
+  void showHint(const QString& hint);
   void restyle(const QColor& background, const QColor& text);
 
  private:

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
+#include "common/wait_for_task.h"
 
 namespace {
 
@@ -79,6 +80,26 @@ void BM_StopDuringAFlood(benchmark::State& state) {
   state.counters["peakRssMB"] = peakRssMegabytes();
 }
 BENCHMARK(BM_StopDuringAFlood)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// One tool call whose arguments are 30 MB of text, under the 32 MB bound of a reply: the process's
+// peak (run it alone with --benchmark_filter to read the peak of this case only).
+void BM_HugeToolCallArguments(benchmark::State& state) {
+  Provider provider;
+  AiChatGateway gateway(provider.keys);
+  const QByteArray content(30 << 20, 'a');
+  // The arguments travel as a JSON text inside the reply's JSON: {"content":"aaa..."} escaped once.
+  const QByteArray reply = R"({"choices":[{"index":0,"message":{"role":"assistant","content":"","tool_calls":[{"id":"c1","type":"function","function":{"name":"file_write","arguments":"{\"content\":\")" +
+                           content + R"(\"}"}}]}}]})";
+  state.counters["fixturePeakRssMB"] = peakRssMegabytes();  // the bench's own texts, before any exchange
+  for (auto _ : state) {
+    provider.server.enqueue(tolvane::test::HttpReply::json(200, reply));
+    const auto response = common::waitForTask(gateway.send(provider.request(), {}));
+    if (response.toolCalls.size() != 1) state.SkipWithError("no tool call");
+    benchmark::DoNotOptimize(response.toolCalls.front().arguments.size());
+  }
+  state.counters["peakRssMB"] = peakRssMegabytes();
+}
+BENCHMARK(BM_HugeToolCallArguments)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
