@@ -381,9 +381,9 @@ std::optional<StoredMarksFault> geometryFault(const Mark& mark, const std::optio
   return std::nullopt;
 }
 
-// A point list that the reader may shorten: absent and null keep nothing, a list must keep all.
-std::optional<qsizetype> storedPointCount(const Json& entry, const char* key) {
-  const Json* points = common::givenMemberOf(entry, key);
+// A point list (a given member, or none) that the reader may shorten: absent and null keep nothing, a list must
+// keep all.
+std::optional<qsizetype> storedPointCount(const Json* points) {
   if (!points) return 0;
   if (!points->is_array()) return std::nullopt;
   return qsizetype(points->size());
@@ -391,8 +391,8 @@ std::optional<qsizetype> storedPointCount(const Json& entry, const char* key) {
 
 std::optional<StoredMarksFault> storedMarkFault(const Json& entry, const std::optional<QSizeF>& picture, QList<Mark>& into) {
   if (!entry.is_object()) return StoredMarksFault::unreadable;
-  const auto strokes = storedPointCount(entry, "strokePoints");
-  const auto paths = storedPointCount(entry, "pathPoints");
+  const auto strokes = storedPointCount(common::givenMemberOf(entry, "strokePoints"));
+  const auto paths = storedPointCount(common::givenMemberOf(entry, "pathPoints"));
   if (!strokes || !paths) return StoredMarksFault::unreadable;
   // Counted before reading, so a stroke of millions of points is never read.
   if (*strokes + *paths > StoredMarkBounds::kPointsPerMark) return StoredMarksFault::pastBound;
