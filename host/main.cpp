@@ -2,6 +2,7 @@
 // app module and lives until the app destroys it.
 #include <QApplication>
 #include <QThread>
+#include <QTimer>
 #include <malloc.h>
 
 #include <chrono>
@@ -29,6 +30,8 @@ namespace {
 
 // How long the end of the program waits for inference jobs still running.
 constexpr std::chrono::milliseconds kExitJobWait{5000};
+// The inference runtimes are opened this long after the start unless a call came first.
+constexpr std::chrono::milliseconds kInferencePreloadDelay{5000};
 
 bool isTestInstance() {
   // Set when the value starts with "1" and is shorter than eight characters.
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
   auto inference = std::make_unique<host::OnDemandInference>(
       QCoreApplication::applicationDirPath() + QStringLiteral("/data/inference_host.so"), &host::isCpuGuardInForce,
       QThread::idealThreadCount());
-  const host::OnDemandInference* inferenceHost = inference.get();
+  host::OnDemandInference* inferenceHost = inference.get();
   auto window = std::make_unique<host::HostWindow>(project, &windows, std::move(inference));
   window->setStartHidden(true);
   window->setBeforeAppStart([&guarded] { guarded.wait(); });
@@ -133,6 +136,8 @@ int main(int argc, char** argv) {
     appFailed = true;
     QCoreApplication::exit(1);
   });
+  // Opened once the start is over, so that the first translation does not wait for it either.
+  QTimer::singleShot(kInferencePreloadDelay, inferenceHost, [inferenceHost] { inferenceHost->preload(); });
   window->setQuitOnDestroy(true);
   // The loop's own exit value is not the program's: a normal end is always 0.
   application.exec();

@@ -4,7 +4,7 @@
 # anew for each, two seconds before the hotkey), captures back to back, and captures after a quiet
 # period (QUIET seconds, default 27: past the host's 20 s, when the warm memory has gone back).
 # Hotkey to the first painted frame as min / median / max, with the load; the host's own splits.
-# Usage: capture_first.sh WIDTHxHEIGHT [rounds] [build dir]
+# Usage: capture_first.sh WIDTHxHEIGHT [rounds] [build dir]   (PROBE: another capture_road_probe)
 set -euo pipefail
 size="${1:-1920x1080}"
 rounds="${2:-8}"
@@ -14,7 +14,7 @@ source "$(dirname "$0")/host_bench_session.sh"
 bench_desktop "$size" first
 bench_busy_desktop "$size"
 sleep 1
-probe="$build/bin/capture_road_probe"
+probe="${PROBE:-$build/bin/capture_road_probe}"
 # The host's splits of the captures since `mark` was set.
 splits() { tail -n +"$((mark + 1))" "$work/app.log" | grep -a "presented:" | sed "s/.*presented: /  /"; }
 mark=0
