@@ -16,7 +16,7 @@ bench_busy_desktop "$size"
 sleep 1
 probe="${PROBE:-$build/bin/capture_road_probe}"
 # The host's splits of the captures since `mark` was set.
-splits() { tail -n +"$((mark + 1))" "$work/app.log" | grep -a "presented:" | sed "s/.*presented: /  /"; }
+splits() { tail -n +"$((mark + 1))" "$work/app.log" | grep -a "presented:" | sed "s/.*presented: /  /" || true; }
 mark=0
 
 echo "== $size: first capture after a start ($rounds starts)"
