@@ -88,9 +88,6 @@ int main(int argc, char** argv) {
       break;
   }
   platform::EngineProject project = platform::EngineProject::fromDataFolder(QStringLiteral("data"));
-  // The app module and its many libraries load beside the rest of the start: the tray icon does
-  // not wait for them.
-  platform::AppModuleLoader::preload(project.resolvedAppModulePath());
   // What a killed run left behind; nothing of this run exists yet.
   common::removeCaptureTempFiles();
   host::QuitSignals quitSignals;
@@ -120,6 +117,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tolvane_app: main window: %s\n", qPrintable(created.error().message));
     return 1;
   }
+  // The app module and its many libraries load while the tray icon is embedded and painted: its
+  // start waits for that paint anyway, and the icon does not share the cores with the loading.
+  platform::AppModuleLoader::preload(project.resolvedAppModulePath());
   host::WindowStateTrace::attach(window.get());
   QObject::connect(&instance, &platform::system::SingleInstance::messageReceived, window.get(),
                    [&window](const QString& message) {

@@ -26,7 +26,7 @@ for i in $(seq "$rounds"); do
   sleep 2
   "$probe" 1 4 0 "$work/first.txt" >/dev/null
   splits
-  kill "$app"; wait "$app" 2>/dev/null || true
+  kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true
   sleep 1
 done
 python3 - "$work/first.txt" <<'PY'
