@@ -96,16 +96,55 @@ void HostWindow::prepareCaptureWindow(const platform::MethodReply& reply) {
   if (!restoreFromMinimized()) {
     return reply.error(kMinimized, kMinimizedMessage);
   }
+  const bool wasShown = isVisible();
   hide();
   // Let the unmap reach the server before the app grabs the desktop.
   QGuiApplication::sync();
-  warmSurfaceStore();
+  // A window shown until now is left as it is until its frame is off the screen: the surface is
+  // made of it when the bounds are set.
+  if (!wasShown) warmSurfaceStore();
   reply.success();
 }
 
+void HostWindow::captureLikely() {
+  // The hotkey was pressed: the app asks for the surface in a moment. A hidden window gets it
+  // ready now; one on the screen is made the surface once the app has hidden it.
+  if (captureMode_ || isVisible()) return;
+  warmSurfaceStore();
+  // Given back after a quiet period, should no capture come.
+  if (!surfaceStoreTimer_.isActive()) surfaceStoreTimer_.start(kSurfaceStoreQuietMs, this);
+}
+
+void HostWindow::makeSurfaceWindow() {
+  // No window manager between the map and the first paint: it would reparent and map a frame
+  // first, and the view is exposed only after that. New flags re-create the native window.
+  const Qt::WindowFlags surfaceFlags =
+      savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+  if (windowFlags() != surfaceFlags) setWindowFlags(surfaceFlags);
+  if (surfaceWindowKept_) return;
+  // A window that was shown before keeps the decoration margins and server position of its old
+  // frame; a fresh native window starts from the surface's own geometry. It is opaque: the frozen
+  // desktop covers all of it, and an alpha window has every paint cleared first and needs a
+  // converted copy of the grab behind it.
+  if (testAttribute(Qt::WA_TranslucentBackground)) {
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    translucentOutsideCapture_ = true;
+  }
+  destroy(true, true);
+  QWidget::create();
+  surfaceWindowKept_ = true;
+}
+
 void HostWindow::warmSurfaceStore() {
-  // A quiet period gave the surface's desktop-sized store back: it is made again now and its pages
-  // faulted in on a pool thread while the desktop is grabbed, not during the first frame.
+  // The native window and store the surface paints into are made now, before the desktop is
+  // grabbed: a store made new (after a start or a quiet period) has its pages faulted in on pool
+  // threads meanwhile, not during the first frame.
+  if (captureMode_ || isVisible()) return;
+  // A surface kept from the last capture still has its flags: the normal ones are saved already.
+  if (!surfaceFlagsKept_) savedFlags_ = windowFlags();
+  makeSurfaceWindow();
+  // Hidden with the surface's flags until the capture's bounds are set or the window is shown.
+  surfaceFlagsKept_ = true;
   QBackingStore* store = backingStore();
   const QSize desktop = virtualDesktop().size();
   if (store == nullptr || desktop.isEmpty() || store->size() == desktop) return;
@@ -115,7 +154,9 @@ void HostWindow::warmSurfaceStore() {
   // Faulting pages in changes no contents: a store replaced meanwhile comes to no harm.
   auto* bits = const_cast<uchar*>(image->constBits());  // constBits: a shared image is not copied
   const auto bytes = std::size_t(image->sizeInBytes());
-  QThreadPool::globalInstance()->start([bits, bytes] { platform::system::makePagesResident(bits, bytes, false); });
+  QThreadPool::globalInstance()->start([bits, bytes] {
+    platform::system::makePagesResidentInParts(bits, bytes, false, kSurfaceStoreWarmParts);
+  });
 }
 
 void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
@@ -132,7 +173,8 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
   }
   if (!captureMode_) {
     savedFrame_ = geometry();
-    // A surface kept from the last capture still has its flags: the normal ones are saved already.
+    // A surface made hidden (by the preparation or kept from the last capture) has its flags
+    // already: the normal ones are saved.
     if (!surfaceFlagsKept_) savedFlags_ = windowFlags();
     // Size limits set for the normal window do not bind the surface.
     savedMinimumSize_ = minimumSize();
@@ -146,27 +188,15 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
   captureTarget_ = desktop;
   surfaceStoreTimer_.stop();
   const bool wasVisible = isVisible();
-  // No window manager between the map and the first paint: it would reparent and map a frame
-  // first, and the view is exposed only after that. New flags re-create the native window.
-  const Qt::WindowFlags surfaceFlags =
-      savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
-  if (windowFlags() != surfaceFlags) setWindowFlags(surfaceFlags);
-  surfaceFlagsKept_ = false;
   if (wasVisible) {
+    const Qt::WindowFlags surfaceFlags =
+        savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+    if (windowFlags() != surfaceFlags) setWindowFlags(surfaceFlags);
     showWithoutActivating();
-  } else if (!surfaceWindowKept_) {
-    // A window that was shown before keeps the decoration margins and server position of its
-    // old frame; a fresh native window starts from the surface's own geometry. It is opaque: the
-    // frozen desktop covers all of it, and an alpha window has every paint cleared first and
-    // needs a converted copy of the grab behind it.
-    if (testAttribute(Qt::WA_TranslucentBackground)) {
-      setAttribute(Qt::WA_TranslucentBackground, false);
-      translucentOutsideCapture_ = true;
-    }
-    destroy(true, true);
-    QWidget::create();
-    surfaceWindowKept_ = true;
+  } else {
+    makeSurfaceWindow();
   }
+  surfaceFlagsKept_ = false;
   pendingBoundsReply_ = reply;
   refitBudget_ = kRefitBudget;
   refitCaptureWindow();

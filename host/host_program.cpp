@@ -17,7 +17,8 @@ HostProgram::HostProgram() {
   QFile::setPermissions(dir_.filePath(QStringLiteral("runtime")),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   ready_ = QFile::copy(bin + QStringLiteral("/tolvane_app"), programPath()) &&
-           QFile::link(module, dir_.filePath(QStringLiteral("app/data/app.so")));
+           QFile::link(module, dir_.filePath(QStringLiteral("app/data/app.so"))) &&
+           QFile::link(bin + QStringLiteral("/data/inference_host.so"), dir_.filePath(QStringLiteral("app/data/inference_host.so")));
 }
 
 QString HostProgram::programPath() const { return dir_.filePath(QStringLiteral("app/tolvane_app")); }

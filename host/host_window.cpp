@@ -110,10 +110,23 @@ common::Expected<void> HostWindow::onCreate() {
     startTrayRetry();
   }
   hotkey_ = std::make_unique<CaptureHotkey>();
-  connect(hotkey_.get(), &CaptureHotkey::pressed, this, [this] { sendEvent(QStringLiteral("globalHotkeyPressed")); });
+  connect(hotkey_.get(), &CaptureHotkey::pressed, this, [this] {
+    sendEvent(QStringLiteral("globalHotkeyPressed"));
+    captureLikely();
+  });
 
-  // The app starts last, so that every host channel already answers its first calls.
-  return engine_->run();
+  // The app starts last, so that every host channel already answers its first calls, and once the
+  // tray icon is on the screen: its module loads meanwhile, and its start does not hold the icon back.
+  if (!trayAdded_) {
+    if (beforeAppStart_) beforeAppStart_();
+    return engine_->run();
+  }
+  trayIcon_->afterFirstPaint(kAppStartWaitMs, [this] {
+    if (destroyed_) return;
+    if (beforeAppStart_) beforeAppStart_();
+    if (const common::Expected<void> started = engine_->run(); !started) emit appStartFailed(started.error().message);
+  });
+  return {};
 }
 
 void HostWindow::onDestroy() {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,13 +43,19 @@ class HostWindow : public QWidget {
   // The hidden surface keeps its desktop-sized backing store this long for the next capture (as
   // long as the app keeps its grab warm), unless it is larger than the budget.
   static constexpr int kSurfaceStoreQuietMs = 20000;
+  // The app's start waits this long at most for the tray icon's first paint.
+  static constexpr int kAppStartWaitMs = 150;
   static constexpr qint64 kSurfaceStoreBudgetBytes = 80LL * 1024 * 1024;
+  // Threads side by side that fault a new store's pages in.
+  static constexpr int kSurfaceStoreWarmParts = 4;
 
   HostWindow(platform::EngineProject project, platform::MultiWindowHost* windows,
              std::unique_ptr<InferenceSlot> inference = nullptr);
   ~HostWindow() override;
 
   void setStartHidden(bool hidden) { startHidden_ = hidden; }
+  // Runs on the GUI thread right before the app starts (what the app's children must inherit).
+  void setBeforeAppStart(std::function<void()> hook) { beforeAppStart_ = std::move(hook); }
   // Ends the event loop with 0 once the window has been torn down.
   void setQuitOnDestroy(bool quit) { quitOnDestroy_ = quit; }
 
@@ -61,6 +68,12 @@ class HostWindow : public QWidget {
 
   platform::Engine* engine() const { return engine_.get(); }
   void setVisible(bool visible) override;
+
+ signals:
+  // The app, started after the tray icon, did not start (Engine::run's codes in the message).
+  void appStartFailed(const QString& message);
+
+ public:
 
  protected:
   bool event(QEvent* event) override;
@@ -102,6 +115,8 @@ class HostWindow : public QWidget {
   QString describeCaptureBounds() const;
   void restoreCaptureWindowFrame(bool keepVisible);
   void keepHiddenSurfaceStore();
+  void captureLikely();
+  void makeSurfaceWindow();
   void warmSurfaceStore();
   void releaseHiddenSurfaceStore();
   void presentCaptureFrame(platform::MethodReply reply, int attemptsLeft);
@@ -116,6 +131,7 @@ class HostWindow : public QWidget {
   std::unique_ptr<platform::Engine> engine_;
   std::unique_ptr<platform::MethodChannel> windowChannel_;
   std::unique_ptr<InferenceSlot> inference_;
+  std::function<void()> beforeAppStart_;
   bool startHidden_ = false;
   bool quitOnDestroy_ = false;
   bool destroyed_ = false;

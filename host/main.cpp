@@ -2,11 +2,13 @@
 // app module and lives until the app destroys it.
 #include <QApplication>
 #include <QThread>
+#include <QTimer>
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +17,9 @@
 #include "host/host_plugins.h"
 #include "host/host_window.h"
 #include "host/quit_signals.h"
-#include "host/inference/inference_host.h"
+#include "host/on_demand_inference.h"
 #include "host/window_state_trace.h"
+#include "platform/engine/app_module_loader.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_project.h"
 #include "platform/plugins/multi_window/multi_window_host.h"
@@ -27,6 +30,8 @@ namespace {
 
 // How long the end of the program waits for inference jobs still running.
 constexpr std::chrono::milliseconds kExitJobWait{5000};
+// The inference runtimes are opened this long after the start unless a call came first.
+constexpr std::chrono::milliseconds kInferencePreloadDelay{5000};
 
 bool isTestInstance() {
   // Set when the value starts with "1" and is shorter than eight characters.
@@ -82,28 +87,39 @@ int main(int argc, char** argv) {
     case platform::system::SingleInstance::Acquire::Primary:
       break;
   }
+  platform::EngineProject project = platform::EngineProject::fromDataFolder(QStringLiteral("data"));
   // What a killed run left behind; nothing of this run exists yet.
   common::removeCaptureTempFiles();
   host::QuitSignals quitSignals;
 
-  if (!host::ensureCpuGuardJob().capApplied) {
-    std::fputs("Orlisk CPU hard cap unavailable; local inference is blocked.\n", stderr);
-  }
+  // The guard is taken beside the start (moving into a cgroup or a transient scope takes tens of
+  // milliseconds) and settled before the app starts, so every child the app starts inherits it.
+  std::future<void> guarded = std::async(std::launch::async, [] {
+    if (!host::ensureCpuGuardJob().capApplied) {
+      std::fputs("Orlisk CPU hard cap unavailable; local inference is blocked.\n", stderr);
+    }
+  });
 
-  platform::EngineProject project = platform::EngineProject::fromDataFolder(QStringLiteral("data"));
   platform::MultiWindowHost windows(project);
   windows.setWindowCreatedCallback(&host::onSubWindowCreated);
   project.entryPointArguments = arguments;
 
-  auto inference = std::make_unique<host::InferenceHost>(&host::isCpuGuardInForce, QThread::idealThreadCount());
-  const host::InferenceHost* inferenceHost = inference.get();
+  // The runtimes behind "app.inference" come from their own module on first use, not before the tray.
+  auto inference = std::make_unique<host::OnDemandInference>(
+      QCoreApplication::applicationDirPath() + QStringLiteral("/data/inference_host.so"), &host::isCpuGuardInForce,
+      QThread::idealThreadCount());
+  host::OnDemandInference* inferenceHost = inference.get();
   auto window = std::make_unique<host::HostWindow>(project, &windows, std::move(inference));
   window->setStartHidden(true);
+  window->setBeforeAppStart([&guarded] { guarded.wait(); });
   if (const common::Expected<void> created = window->create(QStringLiteral("tolvane_app"), QPoint(10, 10), QSize(1280, 720));
       !created) {
     std::fprintf(stderr, "tolvane_app: main window: %s\n", qPrintable(created.error().message));
     return 1;
   }
+  // The app module and its many libraries load while the tray icon is embedded and painted: its
+  // start waits for that paint anyway, and the icon does not share the cores with the loading.
+  platform::AppModuleLoader::preload(project.resolvedAppModulePath());
   host::WindowStateTrace::attach(window.get());
   QObject::connect(&instance, &platform::system::SingleInstance::messageReceived, window.get(),
                    [&window](const QString& message) {
@@ -114,9 +130,21 @@ int main(int argc, char** argv) {
   if (const common::Expected<void> listening = instance.listen(); !listening) {
     std::fprintf(stderr, "tolvane_app: later starts cannot reach this one: %s\n", qPrintable(listening.error().message));
   }
+  bool appFailed = false;
+  QObject::connect(window.get(), &host::HostWindow::appStartFailed, window.get(), [&appFailed](const QString& message) {
+    std::fprintf(stderr, "tolvane_app: main window: %s\n", qPrintable(message));
+    appFailed = true;
+    QCoreApplication::exit(1);
+  });
+  // Opened once the start is over, so that the first translation does not wait for it either.
+  QTimer::singleShot(kInferencePreloadDelay, inferenceHost, [inferenceHost] { inferenceHost->preload(); });
   window->setQuitOnDestroy(true);
   // The loop's own exit value is not the program's: a normal end is always 0.
   application.exec();
+  if (appFailed) {
+    instance.release();
+    return 1;
+  }
   instance.release();
   // The window's teardown answered every pending inference call; a job still inside ONNX Runtime
   // must finish before the runtime shuts down with the process. One that does not end in time is

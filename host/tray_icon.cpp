@@ -1,9 +1,14 @@
 #include "host/tray_icon.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "host/native_trace.h"
 #include "host/native_window_id.h"
@@ -71,6 +76,48 @@ void TrayIcon::removeTrayIcon() {
     // The tray's exit command arrives from inside the icon's own mouse handler.
     icon_.release()->deleteLater();
   }
+}
+
+namespace {
+
+// Watches every paint of the program for the first of the embedded icon's window (Qt's own
+// widget class for it) and calls back after it, or after the limit, whichever comes first.
+class FirstIconPaint : public QObject {
+ public:
+  FirstIconPaint(int limitMs, std::function<void()> then, QObject* parent) : QObject(parent), then_(std::move(then)) {
+    qApp->installEventFilter(this);
+    QTimer::singleShot(limitMs, this, [this] { finish(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Behind the paint, which is then on the screen.
+    if (event->type() == QEvent::Paint && watched->inherits("QSystemTrayIconSys"))
+      QTimer::singleShot(0, this, [this] { finish(); });
+    return false;
+  }
+
+ private:
+  void finish() {
+    if (!then_) return;
+    qApp->removeEventFilter(this);
+    // The paint's requests reach the server now, not when the loop next waits.
+    QGuiApplication::sync();
+    std::exchange(then_, {})();
+    deleteLater();
+  }
+
+  std::function<void()> then_;
+};
+
+}  // namespace
+
+void TrayIcon::afterFirstPaint(int limitMs, std::function<void()> then) {
+  if (!isShown()) {
+    QTimer::singleShot(0, this, std::move(then));
+    return;
+  }
+  new FirstIconPaint(limitMs, std::move(then), this);
 }
 
 bool TrayIcon::isShown() const { return icon_ && icon_->isVisible(); }

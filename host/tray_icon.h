@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <functional>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -23,6 +24,9 @@ class TrayIcon : public QObject {
   bool isShown() const;
   // The icon's rectangle on the screen; empty when unknown.
   QRect geometry() const;
+  // Calls `then` once, on this thread, after the icon's first paint in a tray that embeds it, or
+  // after `limit` (a tray that draws the icon itself, or none).
+  void afterFirstPaint(int limitMs, std::function<void()> then);
 
  signals:
   void clicked();       // left click or double click

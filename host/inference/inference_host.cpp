@@ -107,6 +107,11 @@ void InferenceHost::setUp(platform::BinaryMessenger& messenger, QWidget* /*windo
       [this](const platform::MethodCall& call, Reply reply) { handleMethodCall(call, std::move(reply)); });
 }
 
+void InferenceHost::receive(const QByteArray& message, platform::BinaryReply reply) {
+  platform::MethodChannel::dispatch([this](const platform::MethodCall& call, Reply answer) { handleMethodCall(call, std::move(answer)); },
+                                    message, std::move(reply));
+}
+
 void InferenceHost::tearDown() {
   PendingReplies runs;
   PendingReplies loads;

@@ -16,7 +16,7 @@
 #include "host/inference/job_counter.h"
 #include "host/inference/onnx_session.h"
 #include "host/inference/translation_jobs.h"
-#include "host/inference_slot.h"
+#include "host/inference_service.h"
 #include "platform/engine/method_channel.h"
 
 namespace host {
@@ -27,7 +27,7 @@ class GuiThreadPoster;
 // on the GUI thread; every load and run gets a detached thread of its own, and its result comes
 // back to the GUI thread, where the call is answered. Methods that can start inference are refused
 // unless the CPU guard is in force. Construct, set up, tear down and destroy it on the GUI thread.
-class InferenceHost : public InferenceSlot {
+class InferenceHost : public InferenceService {
  public:
   using CpuGuardCheck = std::function<bool()>;
 
@@ -38,13 +38,14 @@ class InferenceHost : public InferenceSlot {
   void setUp(platform::BinaryMessenger& messenger, QWidget* window) override;
   // Answers every pending request with the shutdown codes and drops the sessions; harmless twice.
   void tearDown() override;
+  void receive(const QByteArray& message, platform::BinaryReply reply) override;
 
   // Job threads still running, torn-down ones included. The program waits for none at teardown,
   // but should let this reach 0 before it exits: a job inside ONNX Runtime must not outlive the
   // library's own shutdown.
-  std::size_t jobsUnderWay() const { return jobs_->count(); }
+  std::size_t jobsUnderWay() const override { return jobs_->count(); }
   // Waits until no job runs or `limit` has passed; true when none runs. Any thread.
-  bool waitForJobs(std::chrono::milliseconds limit) const { return jobs_->waitForNone(limit); }
+  bool waitForJobs(std::chrono::milliseconds limit) const override { return jobs_->waitForNone(limit); }
 
  private:
   using Json = common::Json;

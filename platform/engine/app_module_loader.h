@@ -12,8 +12,11 @@ namespace platform {
 class AppModuleLoader {
  public:
   // Errors: "moduleLoadFailed" when the file cannot be loaded, "moduleEntryMissing" when it lacks
-  // the entry point.
+  // the entry point. Waits for a preload of the same module still under way.
   static common::Expected<AppEntryFunction> load(const QString& modulePath);
+  // Starts loading the module on a thread of its own, so the program's own start (its windows,
+  // its tray icon) goes on meanwhile; load() then finds it loaded. Once per module.
+  static void preload(const QString& modulePath);
 };
 
 }  // namespace platform

@@ -10,8 +10,9 @@
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 
+#include <atomic>
 #include <chrono>
-#include <optional>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -42,26 +43,35 @@ void copyOpaque(const uchar* source, QImage& image) {
   for (qsizetype i = 0; i < pixels; ++i) to[i] = from[i] | 0xff000000u;
 }
 
-// A System V segment attached here and on the server, detached and removed on destruction.
+// The same in place.
+void makeOpaque(uchar* data, qsizetype pixels) {
+  auto* to = reinterpret_cast<quint32*>(data);
+  for (qsizetype i = 0; i < pixels; ++i) to[i] |= 0xff000000u;
+}
+
+// A System V segment attached here and on the server, detached and removed on destruction. The
+// grabbed image is the segment itself: it lives while an image shows its pixels, and the next grab
+// writes it again only once none does.
 class SharedSegment {
  public:
-  SharedSegment(const XConnection& x, size_t size) : x_(x), size_(size) {
+  SharedSegment(std::shared_ptr<const XConnection> x, size_t size) : x_(std::move(x)), size_(size) {
     id_ = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id_ < 0) return;
     void* memory = ::shmat(id_, nullptr, 0);
     ::shmctl(id_, IPC_RMID, nullptr);  // freed once both sides detach
     if (memory == reinterpret_cast<void*>(-1)) return;
     memory_ = static_cast<uchar*>(memory);
-    segment_ = xcb_generate_id(x.get());
-    if (xcb_generic_error_t* e = xcb_request_check(x.get(), xcb_shm_attach_checked(x.get(), segment_, id_, 0))) {
+    segment_ = xcb_generate_id(x_->get());
+    if (xcb_generic_error_t* e = xcb_request_check(x_->get(), xcb_shm_attach_checked(x_->get(), segment_, id_, 0))) {
       std::free(e);
       segment_ = 0;
     }
   }
+  // On whichever thread lets go of the last image: xcb may be used from any thread.
   ~SharedSegment() {
-    if (segment_) {
-      xcb_shm_detach(x_.get(), segment_);
-      xcb_flush(x_.get());
+    if (segment_ && !xcb_connection_has_error(x_->get())) {
+      xcb_shm_detach(x_->get(), segment_);
+      xcb_flush(x_->get());
     }
     if (memory_) ::shmdt(memory_);
   }
@@ -72,19 +82,43 @@ class SharedSegment {
   // The pages go back to the system (the server's mapping reads zeros until the next copy).
   void releasePages() {
     if (memory_) ::madvise(memory_, size_, MADV_REMOVE);
+    resident = false;
   }
-  bool populatePages() { return memory_ && makePagesResident(memory_, size_, false); }
+  bool populatePages() { return memory_ && makePagesResidentInParts(memory_, size_, false, kPopulateParts); }
   size_t size() const { return size_; }
   const uchar* data() const { return memory_; }
   uchar* data() { return memory_; }
   xcb_shm_seg_t segment() const { return segment_; }
+  // No image shows the pixels any more (acquire: its last reads are done).
+  bool unused() const { return images_.load(std::memory_order_acquire) == 0; }
+
+  // The segment's pixels as an image that keeps it alive; the segment is free again once every
+  // copy of the image is gone.
+  static QImage imageOf(const std::shared_ptr<SharedSegment>& segment, int width, int height) {
+    segment->images_.fetch_add(1, std::memory_order_relaxed);
+    auto* hold = new std::shared_ptr<SharedSegment>(segment);
+    return QImage(segment->memory_, width, height, qsizetype(width) * 4, QImage::Format_RGB32, &letGo, hold);
+  }
+
+  bool resident = false;  // every page is in memory (written or populated since the last release)
 
  private:
-  const XConnection& x_;
+  // Faulting a desktop's worth of fresh pages is mostly the kernel clearing them: a few threads
+  // clear a few parts side by side.
+  static constexpr int kPopulateParts = 4;
+
+  static void letGo(void* info) {
+    auto* hold = static_cast<std::shared_ptr<SharedSegment>*>(info);
+    (*hold)->images_.fetch_sub(1, std::memory_order_release);
+    delete hold;
+  }
+
+  std::shared_ptr<const XConnection> x_;
   size_t size_;
   int id_ = -1;
   uchar* memory_ = nullptr;
   xcb_shm_seg_t segment_ = 0;
+  std::atomic<int> images_{0};
 };
 
 bool grabPlain(const XConnection& x, int width, int height, QImage& image) {
@@ -100,18 +134,21 @@ bool grabPlain(const XConnection& x, int width, int height, QImage& image) {
 }  // namespace
 
 struct DesktopGrabber::State {
-  std::optional<XConnection> x;
-  std::unique_ptr<SharedSegment> segment;
+  std::shared_ptr<XConnection> x;
+  std::shared_ptr<SharedSegment> segment;  // the next grab's, which may be the last grab's
   bool sharedMemory = false;
   xcb_pixmap_t lastGrab = XCB_NONE;  // the server's copy of the last grab
   QSize lastGrabSize;
-  bool lastGrabInSegment = false;  // the segment still holds the last grab's pixels
-  QImage output;      // the last grab's buffer, written again once nobody else holds it
-  bool warm = false;  // the segment's and the output's pages are resident
+  bool lastGrabInSegment = false;  // `segment` still holds the last grab's pixels
+  QImage output;      // without shared memory: the last grab's buffer, written again once nobody else holds it
+  bool outputWarm = false;  // the output's pages are resident
 
-  // The buffer the next grab writes: the kept one when it is free and of this size.
+  // The buffer the next grab writes without shared memory: the kept one when it is free and of this size.
   QImage& outputFor(int width, int height) {
-    if (output.size() != QSize(width, height) || !output.isDetached()) output = QImage(width, height, QImage::Format_RGB32);
+    if (output.size() != QSize(width, height) || !output.isDetached()) {
+      output = QImage(width, height, QImage::Format_RGB32);
+      outputWarm = false;
+    }
     return output;
   }
 
@@ -123,6 +160,7 @@ struct DesktopGrabber::State {
         nullptr);
     const bool read = reply != nullptr;
     std::free(reply);
+    if (read) into.resident = true;
     return read;
   }
 
@@ -162,14 +200,10 @@ struct DesktopGrabber::State {
   }
 
   // The grab in a pixmap of a window's depth: the kept one, or for a 32-bit (alpha) window a new
-  // one from the segment made opaque; XCB_NONE when neither can be had.
+  // one from the segment, whose pixels the grab made opaque; XCB_NONE when neither can be had.
   xcb_pixmap_t backgroundFor(std::uint8_t depth) {
     if (depth == x->screen()->root_depth) return std::exchange(lastGrab, XCB_NONE);
     if (depth != 32 || !lastGrabInSegment || !segment) return XCB_NONE;
-    roundTrip();  // the server has read the segment for the kept copy
-    const qsizetype pixels = qsizetype(lastGrabSize.width()) * lastGrabSize.height();
-    auto* data = reinterpret_cast<quint32*>(segment->data());
-    for (qsizetype i = 0; i < pixels; ++i) data[i] |= 0xff000000u;
     dropLastGrab();
     return pixmapFromGrab(32, lastGrabSize.width(), lastGrabSize.height(), segment.get());
   }
@@ -185,7 +219,7 @@ struct DesktopGrabber::State {
       x.reset();  // the server went away: start over with a new connection
     }
     if (!x) {
-      x.emplace();
+      x = std::make_shared<XConnection>();
       if (!x->isValid()) {
         common::Error failed = fail("noDisplay", x->error());
         x.reset();
@@ -194,15 +228,17 @@ struct DesktopGrabber::State {
       const auto* ext = xcb_get_extension_data(x->get(), &xcb_shm_id);
       sharedMemory = ext && ext->present;
     }
-    return &*x;
+    return x.get();
   }
 
-  // The segment for this many bytes, kept while the desktop's size stays.
+  // The segment for this many bytes that no image shows: the kept one while the desktop's size
+  // stays and its last grab has been let go, else a new one.
   SharedSegment* segmentFor(size_t size) {
     if (!sharedMemory) return nullptr;
-    if (!segment || segment->size() != size) {
-      segment.reset();
-      segment = std::make_unique<SharedSegment>(*x, size);
+    if (!segment || segment->size() != size || !segment->unused()) {
+      // A segment still shown lives on with its images and goes with the last of them.
+      segment = std::make_shared<SharedSegment>(x, size);
+      lastGrabInSegment = false;
     }
     if (!segment->isValid()) {
       segment.reset();
@@ -237,22 +273,23 @@ common::Expected<QImage> DesktopGrabber::grab() {
     return fail("unsupportedPixelFormat", QStringLiteral("root window pixels are not 32-bit BGRX (depth %1)").arg(x.screen()->root_depth));
   const int width = bounds.width();
   const int height = bounds.height();
-  QImage& out = state_->outputFor(width, height);
-  if (out.isNull()) return fail("outOfMemory", QStringLiteral("no memory for a %1x%2 image").arg(width).arg(height));
-  bool ok = false;
+  // MIT-SHM: the server writes straight into shared memory, no reply of the image's size to copy,
+  // and the segment is the image: no second desktop-sized buffer to fill and fault in.
   SharedSegment* segment = state_->segmentFor(size_t(width) * height * 4);
-  // MIT-SHM: the server writes straight into shared memory, no reply of the image's size to copy.
   if (segment && state_->readIntoSegment(width, height, *segment)) {
     state_->keepLastGrab(width, height, segment);
-    copyOpaque(segment->data(), out);
-    ok = true;
+    // The server reads the segment for its copy meanwhile; the padding byte is no part of a
+    // pixel at the root's depth.
+    makeOpaque(segment->data(), qsizetype(width) * height);
+    state_->output = QImage();
+    return SharedSegment::imageOf(state_->segment, width, height);
   }
-  if (!ok) {
-    if (!grabPlain(x, width, height, out))
-      return fail("noPixels", QStringLiteral("the X server did not return the root window's pixels"));
-    state_->keepLastGrab(width, height, nullptr);
-  }
-  state_->warm = true;
+  QImage& out = state_->outputFor(width, height);
+  if (out.isNull()) return fail("outOfMemory", QStringLiteral("no memory for a %1x%2 image").arg(width).arg(height));
+  if (!grabPlain(x, width, height, out))
+    return fail("noPixels", QStringLiteral("the X server did not return the root window's pixels"));
+  state_->keepLastGrab(width, height, nullptr);
+  state_->outputWarm = true;
   return out;
 }
 
@@ -261,12 +298,10 @@ common::Expected<void> DesktopGrabber::prepare() {
   if (!read) return read.error();
   const QRect bounds = *read;
   if (bounds.isEmpty()) return fail("emptyScreen", QStringLiteral("screen size %1x%2").arg(bounds.width()).arg(bounds.height()));
-  // One copy into the segment makes the server's side ready now rather than during the first grab;
-  // its pages then go back until a grab needs them, like after every capture.
+  // One copy into the segment makes both sides of it ready now rather than during the first grab.
   if (SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4)) {
     state_->lastGrabInSegment = false;
     state_->readIntoSegment(bounds.width(), bounds.height(), *segment);
-    segment->releasePages();
   }
   return {};
 }
@@ -275,35 +310,39 @@ common::Expected<void> DesktopGrabber::warm() {
   const common::Expected<QRect> read = virtualDesktopBounds();
   if (!read) return read.error();
   const QRect bounds = *read;
-  if (state_->warm && state_->output.size() == bounds.size()) return {};
   if (bounds.isEmpty()) return fail("emptyScreen", QStringLiteral("screen size %1x%2").arg(bounds.width()).arg(bounds.height()));
-  QImage& out = state_->outputFor(bounds.width(), bounds.height());
-  if (out.isNull()) return fail("outOfMemory", QStringLiteral("no memory for a %1x%2 image").arg(bounds.width()).arg(bounds.height()));
-  SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4);
-  state_->lastGrabInSegment = false;
-  // Populating takes a third of the time of the copies below; the server's side of the segment
-  // then faults in during the grab, without zeroing, for the pages already exist.
-  const bool populated = makePagesResident(out.bits(), size_t(out.sizeInBytes()), true) && (!segment || segment->populatePages());
-  if (!populated) {
-    // The same copies as a grab, without keeping the server's copy: every page they touch is
-    // then resident when the grab comes.
-    if (segment && state_->readIntoSegment(bounds.width(), bounds.height(), *segment)) copyOpaque(segment->data(), out);
-    else out.fill(Qt::black);
+  const int width = bounds.width();
+  const int height = bounds.height();
+  if (SharedSegment* segment = state_->segmentFor(size_t(width) * height * 4)) {
+    if (segment->resident) return {};
+    state_->lastGrabInSegment = false;
+    // Populating takes a third of the time of a copy; the server's side of the segment then
+    // faults in during the grab, without clearing, for the pages already exist.
+    if (!segment->populatePages() && !state_->readIntoSegment(width, height, *segment)) return {};
+    segment->resident = true;
+    return {};
   }
-  state_->warm = true;
+  if (state_->outputWarm && state_->output.size() == bounds.size() && state_->output.isDetached()) return {};
+  QImage& out = state_->outputFor(width, height);
+  if (out.isNull()) return fail("outOfMemory", QStringLiteral("no memory for a %1x%2 image").arg(width).arg(height));
+  if (!makePagesResidentInParts(out.bits(), size_t(out.sizeInBytes()), true, 4)) out.fill(Qt::black);
+  state_->outputWarm = true;
   return {};
 }
 
 void DesktopGrabber::releasePages() {
   state_->lastGrabInSegment = false;
-  state_->warm = false;
   state_->output = QImage();
+  state_->outputWarm = false;
   if (state_->lastGrab != XCB_NONE) {
     state_->dropLastGrab();
     // The copy may still be reading the segment.
     state_->roundTrip();
   }
-  if (state_->segment) state_->segment->releasePages();
+  if (!state_->segment) return;
+  // A segment an image still shows is not cleared under it: it goes with its last image instead.
+  if (state_->segment->unused()) state_->segment->releasePages();
+  else state_->segment.reset();
 }
 
 common::Expected<void> DesktopGrabber::showLastGrabBehind(quint32 window) {

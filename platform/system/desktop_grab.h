@@ -37,17 +37,20 @@ class DesktopGrabber {
   // The live virtual-desktop rectangle, read from the server now.
   common::Expected<QRect> virtualDesktopBounds();
   // A copy of the root window (Format_RGB32, alpha 255); an error when the display cannot be read.
-  // The buffer of the last grab is written again when nobody else holds it any more, so a warm
-  // grab touches no fresh pages.
+  // With shared memory the image's pixels are the segment the server wrote; the segment is
+  // written again once no copy of the image is left, so a warm grab touches no fresh pages. The
+  // image may outlive the grabber.
   common::Expected<QImage> grab();
-  // Opens the connection and the segment for the desktop's present size, so the next grab finds
-  // them ready; an error when the display cannot be read.
+  // Opens the connection and the segment for the desktop's present size and copies the desktop
+  // into it once, so the next grab finds both sides of it resident (until releasePages); an error
+  // when the display cannot be read.
   common::Expected<void> prepare();
-  // Faults in what the next grab writes (the segment on both sides, the image buffer) unless a
+  // Faults in what the next grab writes (a segment no image shows, else the image buffer) unless a
   // grab since the last releasePages already did; an error when the display cannot be read.
   common::Expected<void> warm();
   // Gives the segment's pages and the kept image buffer back to the system; the segment stays
-  // attached, so the next grab only maps its pages again. The server's copy of the last grab goes too.
+  // attached, so the next grab only maps its pages again (a segment an image still shows goes with
+  // its last image instead). The server's copy of the last grab goes too.
   void releasePages();
   // The server keeps a copy of the last grab. This makes it the background of `window`: wherever
   // the window is exposed before its owner paints (right after it is mapped), the server fills it

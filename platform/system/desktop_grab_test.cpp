@@ -112,6 +112,42 @@ TEST(DesktopGrabTest, ReusedGrabberSeesTheScreenAsItIsNow) {
   EXPECT_EQ(third.pixel(2, 2), first.pixel(2, 2));
 }
 
+// The grabbed pixels are the grab's shared memory: an image still held keeps them through the
+// release of the grabber's memory, the next grabs and the end of the grabber itself.
+TEST(DesktopGrabTest, AHeldGrabKeepsItsPixelsThroughReleasesLaterGrabsAndTheGrabbersEnd) {
+  app();
+  FillWindow window;
+  window.colour = QColor(120, 60, 240);
+  window.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  window.setGeometry(400, 250, 50, 50);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  waitFor([] { return shownAt(QPoint(425, 275)) == qRgb(120, 60, 240); });
+  const QPoint centre = window.geometry().center();
+
+  QImage held;
+  {
+    DesktopGrabber grabber;
+    ASSERT_TRUE(grabInto(grabber, held));
+    ASSERT_EQ(held.pixel(centre), qRgb(120, 60, 240));
+    grabber.releasePages();
+    EXPECT_EQ(held.pixel(centre), qRgb(120, 60, 240)) << "released under a held image";
+    window.colour = QColor(0, 200, 0);
+    window.update();
+    waitFor([&] { return shownAt(centre) == qRgb(0, 200, 0); });
+    ASSERT_TRUE(grabber.warm());
+    QImage next;
+    ASSERT_TRUE(grabInto(grabber, next));
+    EXPECT_EQ(next.pixel(centre), qRgb(0, 200, 0));
+    next = QImage();
+    // The segment let go is written again by the next grab; the held one is not.
+    ASSERT_TRUE(grabInto(grabber, next));
+    EXPECT_EQ(next.pixel(centre), qRgb(0, 200, 0));
+  }
+  EXPECT_EQ(held.pixel(centre), qRgb(120, 60, 240)) << "the image outlives its grabber";
+  EXPECT_EQ(held.constScanLine(1)[4 + 3], 255) << "the padding byte is alpha 255";
+}
+
 // A window mapped with the last grab behind it shows the grabbed desktop before anyone paints in
 // it, even where the live desktop has changed since the grab.
 TEST(DesktopGrabTest, AWindowMappedWithTheGrabBehindItShowsTheGrabBeforeItsFirstPaint) {

@@ -3,7 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace platform::system {
 
@@ -20,6 +24,26 @@ bool makePagesResident(void* data, std::size_t size, bool hugePages) {
 #else
   return false;
 #endif
+}
+
+bool makePagesResidentInParts(void* data, std::size_t size, bool hugePages, int parts) {
+  // Parts of whole huge pages, so no huge page is split between two threads.
+  constexpr std::size_t kGrain = std::size_t(2) << 20;
+  const std::size_t wanted = std::max<std::size_t>(1, std::size_t(std::max(parts, 1)));
+  const std::size_t part = (size / wanted + kGrain - 1) / kGrain * kGrain;
+  if (wanted == 1 || part >= size) return makePagesResident(data, size, hugePages);
+  std::atomic<bool> all{true};
+  std::vector<std::thread> helpers;
+  auto* bytes = static_cast<unsigned char*>(data);
+  for (std::size_t offset = part; offset < size; offset += part) {
+    const std::size_t length = std::min(part, size - offset);
+    helpers.emplace_back([&all, bytes, offset, length, hugePages] {
+      if (!makePagesResident(bytes + offset, length, hugePages)) all = false;
+    });
+  }
+  const bool first = makePagesResident(bytes, part, hugePages);
+  for (std::thread& helper : helpers) helper.join();
+  return first && all;
 }
 
 }  // namespace platform::system

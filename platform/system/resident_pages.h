@@ -10,4 +10,8 @@ namespace platform::system {
 // written, as before. The contents are unchanged.
 bool makePagesResident(void* data, std::size_t size, bool hugePages);
 
+// The same in up to `parts` pieces side by side, one on this thread and the others on threads of
+// their own, returning once all are in: most of the time is the kernel clearing fresh pages.
+bool makePagesResidentInParts(void* data, std::size_t size, bool hugePages, int parts);
+
 }  // namespace platform::system

@@ -18,7 +18,7 @@ class X11DesktopPixelSource : public DesktopPixelSource {
     if (grabbed) image = std::move(grabbed).value();
     return grabbed.hasValue();
   }
-  void waitUntilOffScreen(quint32 window, int timeoutMs) override { grabber_.waitUntilOffScreen(window, timeoutMs); }
+  void waitUntilOffScreen(quint32 window, int timeoutMs) override { waiter_.waitUntilOffScreen(window, timeoutMs); }
   void prepare() override { (void)grabber_.prepare(); }
   void warm() override { (void)grabber_.warm(); }
   void releaseMemory() override { grabber_.releasePages(); }
@@ -31,6 +31,8 @@ class X11DesktopPixelSource : public DesktopPixelSource {
 
  private:
   platform::system::DesktopGrabber grabber_;
+  // A connection of its own, so the wait for the hidden windows never queues behind a grab or a warm-up.
+  platform::system::DesktopGrabber waiter_;
 };
 
 }  // namespace

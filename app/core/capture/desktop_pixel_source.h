@@ -9,7 +9,8 @@
 namespace app {
 
 // Where the grab's pixels come from: the live virtual-desktop rectangle (the "system metrics")
-// and a copy of the whole desktop. Used from one thread at a time.
+// and a copy of the whole desktop. Used from one thread at a time, but for waitUntilOffScreen,
+// which may run on a thread of its own beside the others.
 class DesktopPixelSource {
  public:
   virtual ~DesktopPixelSource() = default;
@@ -17,7 +18,8 @@ class DesktopPixelSource {
   virtual QRect virtualBounds(QString* error) = 0;
   // An opaque image of the whole desktop (alpha 255); false with `error` on failure.
   virtual bool grab(QImage& image, QString* error) = 0;
-  // Returns once `window` is off the screen (see DesktopGrabber), at most after `timeoutMs`.
+  // Returns once `window` is off the screen (see DesktopGrabber), at most after `timeoutMs`; with
+  // window 0 only makes its own connection ready.
   virtual void waitUntilOffScreen(quint32 /*window*/, int /*timeoutMs*/) {}
   // Makes ready what a grab needs (connection, shared memory) so the first grab costs no more.
   virtual void prepare() {}

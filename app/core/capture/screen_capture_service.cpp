@@ -146,12 +146,16 @@ ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DesktopPixelSource> s
   if (folders_.documents.isEmpty()) folders_.documents = paths.documentsDirectory();
   if (folders_.pictures.isEmpty()) folders_.pictures = paths.picturesDirectory();
   grabPool_.setMaxThreadCount(1);
+  settlePool_.setMaxThreadCount(1);
   writePool_.setMaxThreadCount(1);
 }
 
 void ScreenCaptureService::prepare() {
   std::shared_ptr<DesktopPixelSource> source = source_;
   grabPool_.start([source] { source->prepare(); });
+  settlePool_.start([source] { source->waitUntilOffScreen(0, 0); });
+  // A capture is likely soon after a start: what prepare faulted in stays for a quiet period.
+  warmMemory_.captureEnded(0);
 }
 
 void ScreenCaptureService::warmUp() {
@@ -163,6 +167,7 @@ void ScreenCaptureService::warmUp() {
 ScreenCaptureService::~ScreenCaptureService() {
   if (current_) releaseCapture(current_->path);
   writePool_.waitForDone();
+  settlePool_.waitForDone();
   grabPool_.waitForDone();
 }
 
@@ -216,7 +221,8 @@ QCoro::Task<QString> ScreenCaptureService::captureFullScreen(TopologyReader read
 }
 
 QCoro::Task<void> ScreenCaptureService::waitUntilOffScreen(quint32 window, std::chrono::milliseconds limit) {
-  co_await QtConcurrent::run(&grabPool_, &waitOffScreenOnThread, source_, window, static_cast<int>(limit.count()));
+  // Not on the grab thread: the warm-up of the same capture runs there meanwhile.
+  co_await QtConcurrent::run(&settlePool_, &waitOffScreenOnThread, source_, window, static_cast<int>(limit.count()));
 }
 
 QCoro::Task<void> ScreenCaptureService::showGrabBehind(quint32 window) {
@@ -284,9 +290,9 @@ void ScreenCaptureService::dropCapture(bool deleteFile) {
   current_.reset();
   // Queued behind the write, so the file is complete (or absent) when it goes.
   if (deleteFile) writePool_.start([path] { QFile::remove(path); });
-  // The grab's segment and image buffer stay for the next capture.
+  // The grab's segment, which is the image, stays for the next capture.
   const qint64 alongside = alongsideBytes_ ? alongsideBytes_() : 0;
-  warmMemory_.captureEnded(2 * qint64(size.width()) * size.height() * 4 + alongside);
+  warmMemory_.captureEnded(qint64(size.width()) * size.height() * 4 + alongside);
 }
 
 void ScreenCaptureService::keepWarmAlongside(std::function<qint64()> keptBytes, std::function<void()> release) {

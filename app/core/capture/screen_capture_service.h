@@ -43,7 +43,7 @@ class ScreenCaptureService {
   ~ScreenCaptureService();
 
   // Makes the grab's connection and segment ready in the background, so the first capture after
-  // start is as fast as the later ones.
+  // start is as fast as the later ones; what it faults in goes back after a quiet period.
   void prepare();
   // A capture is about to grab: the grab's memory is faulted in on the grab thread meanwhile, when
   // a quiet period gave it back.
@@ -115,6 +115,7 @@ class ScreenCaptureService {
   ScreenCaptureFolders folders_;
   const common::Clock& clock_;
   QThreadPool grabPool_;    // one thread: the source is used from one thread at a time
+  QThreadPool settlePool_;  // one thread: the waits for hidden windows, beside the grab thread
   QThreadPool writePool_;   // one thread: writes and deletions of desktop PNGs, in order
   std::optional<CaptureSessionGeometry> lastGeometry_;
   std::optional<Capture> current_;

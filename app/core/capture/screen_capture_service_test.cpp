@@ -40,10 +40,18 @@ class FakeSource : public DesktopPixelSource {
     for (int x = 0; x < size.width(); ++x) image.setPixel(x, size.height() / 2, qRgb(x % 256, 99, 7));
     return image;
   }
-  void warm() override { ++warmed; }
+  void warm() override {
+    while (holdWarmUp) QThread::msleep(1);
+    ++warmed;
+  }
+  void waitUntilOffScreen(quint32 window, int) override {
+    if (window != 0) ++waited;
+  }
   void releaseMemory() override { ++released; }
   bool failGrab = false;
+  std::atomic<bool> holdWarmUp = false;  // a warm-up that takes as long as the test wants
   std::atomic<int> warmed = 0;    // counted on the grab thread
+  std::atomic<int> waited = 0;
   std::atomic<int> released = 0;
 
  private:
@@ -150,13 +158,39 @@ TEST_F(ScreenCaptureServiceTest, AKeptDesktopFileOutlivesLaterCapturesAndTheServ
   EXPECT_FALSE(QFile::exists(last));
 }
 
-// What a capture leaves warm for the next one (twice the desktop: segment and image) goes back once
+// The wait for the windows hidden for a capture runs while the warm-up of the same capture still
+// faults memory in: it never queues behind it.
+TEST_F(ScreenCaptureServiceTest, TheWaitForHiddenWindowsDoesNotQueueBehindTheWarmUp) {
+  FakeSource* fake = nullptr;
+  auto s = service({QRect(0, 0, 640, 480)}, &fake);
+  fake->holdWarmUp = true;
+  s->warmUp();
+  waitForTask(s->waitUntilOffScreen(42, std::chrono::milliseconds(1000)));
+  EXPECT_EQ(fake->waited, 1);
+  EXPECT_EQ(fake->warmed, 0) << "the warm-up is still under way";
+  fake->holdWarmUp = false;
+  const QString path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  EXPECT_EQ(fake->warmed, 1) << "the grab comes after the warm-up";
+  s->releaseCapture(path);
+}
+
+// What a start prepared is kept for a capture soon after it, and goes back after the quiet period.
+TEST_F(ScreenCaptureServiceTest, WhatAStartPreparedGoesBackAfterAQuietPeriod) {
+  FakeSource* fake = nullptr;
+  auto s = service({QRect(0, 0, 640, 480)}, &fake, {.quiet = std::chrono::milliseconds(150)});
+  s->prepare();
+  EXPECT_TRUE(s->memoryReleasePending());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake->released == 1; }, 5000));
+  EXPECT_FALSE(s->memoryReleasePending());
+}
+
+// What a capture leaves warm for the next one (the desktop's segment) goes back once
 // no capture came for the quiet period; a capture meanwhile keeps it, a desktop over the budget
 // gives it back as soon as its capture ends.
 TEST_F(ScreenCaptureServiceTest, WarmMemoryGoesBackAfterAQuietPeriodOrAtOnceOverTheBudget) {
   const qint64 desktopBytes = 640 * 480 * 4;
   FakeSource* fake = nullptr;
-  auto s = service({QRect(0, 0, 640, 480)}, &fake, {.bytes = 2 * desktopBytes, .quiet = std::chrono::milliseconds(150)});
+  auto s = service({QRect(0, 0, 640, 480)}, &fake, {.bytes = desktopBytes, .quiet = std::chrono::milliseconds(150)});
   s->warmUp();
   QString path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
   EXPECT_TRUE(QTest::qWaitFor([&] { return fake->warmed == 1; }, 5000));
@@ -175,7 +209,7 @@ TEST_F(ScreenCaptureServiceTest, WarmMemoryGoesBackAfterAQuietPeriodOrAtOnceOver
 
   QThread::msleep(2);
   FakeSource* large = nullptr;
-  auto over = service({QRect(0, 0, 640, 480)}, &large, {.bytes = 2 * desktopBytes - 1});
+  auto over = service({QRect(0, 0, 640, 480)}, &large, {.bytes = desktopBytes - 1});
   path = waitForTask(over->captureFullScreen(reader({topologyJson(0, 640, 480)})));
   over->releaseCapture(path);
   EXPECT_FALSE(over->memoryReleasePending());
@@ -187,7 +221,7 @@ TEST_F(ScreenCaptureServiceTest, WarmMemoryGoesBackAfterAQuietPeriodOrAtOnceOver
 TEST_F(ScreenCaptureServiceTest, MemoryKeptAlongsideCountsInTheBudgetAndGoesBackWithTheGrabs) {
   const qint64 desktopBytes = 640 * 480 * 4;
   FakeSource* fake = nullptr;
-  auto s = service({QRect(0, 0, 640, 480)}, &fake, {.bytes = 2 * desktopBytes + 10, .quiet = std::chrono::milliseconds(150)});
+  auto s = service({QRect(0, 0, 640, 480)}, &fake, {.bytes = desktopBytes + 10, .quiet = std::chrono::milliseconds(150)});
   qint64 alongside = 10;
   int released = 0;
   s->keepWarmAlongside([&] { return alongside; }, [&] { ++released; });

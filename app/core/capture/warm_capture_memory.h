@@ -9,7 +9,7 @@ namespace app {
 
 // How much memory a capture may leave resident for the next one, and for how long.
 struct CaptureMemoryBudget {
-  qint64 bytes = 160LL * 1024 * 1024;  // a 4K desktop keeps about 66 MB (segment and image)
+  qint64 bytes = 160LL * 1024 * 1024;  // a 4K desktop keeps about 33 MB (its segment)
   std::chrono::milliseconds quiet{20000};  // without a capture, then everything goes back
 };
 

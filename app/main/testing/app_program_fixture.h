@@ -86,7 +86,8 @@ class StagedProgram {
     for (const char* folder : {"app/data", "runtime", "config", "data"}) root.mkpath(folder);
     QFile::setPermissions(dir_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ready_ = QFile::copy(bin + "/tolvane_app", dir_.filePath("app/tolvane_app")) &&
-             QFile::link(bin + "/data/app.so", dir_.filePath("app/data/app.so"));
+             QFile::link(bin + "/data/app.so", dir_.filePath("app/data/app.so")) &&
+             QFile::link(bin + "/data/inference_host.so", dir_.filePath("app/data/inference_host.so"));
   }
   ~StagedProgram() {
     for (auto& p : processes_) {

@@ -4,6 +4,8 @@
 # two seconds and QUIET seconds (default 60) after the last one, when what was kept warm for the
 # next capture has gone back. Prints RSS with its anonymous, file and shared parts, and the largest
 # mappings that grew, so a regression shows where the memory stayed.
+# IDLE_WAIT: seconds after the start before idle is read (default 3); past the host's quiet period
+# (25), what the start keeps warm for a first capture has gone back and idle is the resting state.
 # Usage: capture_memory.sh WIDTHxHEIGHT [build dir]
 set -euo pipefail
 size="${1:-3840x2160}"
@@ -12,7 +14,7 @@ source "$(dirname "$0")/host_bench_session.sh"
 bench_desktop "$size" memory
 sleep 1
 bench_host "$build"
-sleep 3
+sleep "${IDLE_WAIT:-3}"
 python3 - "$app" "$size" "$work" <<'PY'
 import os, re, subprocess, sys, time
 pid, size, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]

@@ -3,7 +3,9 @@
 // selection and waits for each step to show, presses Enter and waits until the host owns the
 // clipboard and until its "image/png" has been read whole. Prints min / median / max of each.
 // The host must run with its hotkey on Ctrl+0 over a busy desktop (see capture_road.sh).
-// Usage: capture_road_probe [captures] [drag steps] [seconds between captures]
+// Usage: capture_road_probe [captures] [drag steps] [seconds between captures] [file]
+// With a file, each hotkey-to-first-frame time is appended to it too (one per line), so runs of
+// one capture each (the first after a start) can be summed up over many starts.
 #include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -209,6 +211,8 @@ int main(int argc, char** argv) {
   const int steps = argc > 2 ? std::atoi(argv[2]) : 20;
   // Seconds between captures: past the host's quiet period, each capture is the first after one.
   const int pause = argc > 3 ? std::atoi(argv[3]) : 0;
+  std::ofstream raw;
+  if (argc > 4) raw.open(argv[4], std::ios::app);
   Display d;
   const int cx = d.width() / 2, cy = d.height() / 2;
   // The selection grows from near the top-left corner to most of the desktop in equal steps; each
@@ -232,6 +236,7 @@ int main(int argc, char** argv) {
     d.key(kControl, false);
     const double shown = d.untilChanged(cx, cy, desktop, start, 5000ms);
     first.add(shown);
+    if (raw.is_open() && shown >= 0) raw << shown << '\n' << std::flush;
     if (shown < 0) {
       std::fprintf(stderr, "capture %d: no overlay frame within 5 s\n", i + 1);
       continue;
