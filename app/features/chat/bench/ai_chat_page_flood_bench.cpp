@@ -168,7 +168,12 @@ void runUntil(GapWatchdog& watchdog, const std::function<bool()>& done, int time
 }
 
 // Sends one question and runs until the reply ended and was drawn, closing a failure dialog.
+// The page has been open a while, as when a user asks: its fonts are loaded (0.2 s after it is
+// shown, while nothing waits).
 AiChatState sendAndMeasure(ChatWindow& chat, GapWatchdog& watchdog) {
+  QEventLoop settling;
+  QTimer::singleShot(1500, &settling, &QEventLoop::quit);
+  settling.exec();
   chat.type(QStringLiteral("请详细回答"));
   watchdog.start();
   auto sending = chat.controller->send();
