@@ -16,6 +16,11 @@ AiAgentApprovalHost::AiAgentApprovalHost(QWidget* workspace, AiAgentApprovalBrok
   setBroker(broker);
 }
 
+AiAgentApprovalHost::~AiAgentApprovalHost() {
+  subscription_.reset();
+  if (waiting_ && broker_) broker_->handBack(*waiting_);
+}
+
 bool AiAgentApprovalHost::eventFilter(QObject* watched, QEvent* event) {
   if (watched == workspace_ && event->type() == QEvent::Show && waiting_) {
     // Opened on the next turn, once the window is on screen again.
@@ -42,7 +47,11 @@ void AiAgentApprovalHost::setBroker(AiAgentApprovalBroker* broker) {
 
 void AiAgentApprovalHost::show(const AiAgentApprovalRequest& request) {
   if (!broker_) return;
-  if (!workspace_ || openDialog_ || waiting_) {
+  if (!workspace_) {
+    broker_->handBack(request);
+    return;
+  }
+  if (openDialog_ || waiting_) {
     broker_->resolve(request.id, false);
     return;
   }
@@ -74,8 +83,11 @@ void AiAgentApprovalHost::open(const AiAgentApprovalRequest& request) {
   const QString id = request.id;
   QPointer<AiAgentApprovalBroker> broker = broker_;
   QPointer<AppModalRoute> opened = route;
-  route->result().then(this, [this, id, broker, opened](const std::optional<QVariant>& result) {
-    if (openDialog_ == opened) openDialog_ = nullptr;
+  QPointer<AiAgentApprovalHost> guard(this);
+  // The dialog lives over the window, so it can outlast this host (its tab left the front): its
+  // answer goes to the broker all the same.
+  route->result().then(broker_.data(), [guard, id, broker, opened](const std::optional<QVariant>& result) {
+    if (guard && guard->openDialog_ == opened) guard->openDialog_ = nullptr;
     // The barrier, Escape and the close button give no result: a refusal.
     if (broker) broker->resolve(id, result && result->toBool());
   });
@@ -85,8 +97,8 @@ void AiAgentApprovalHost::open(const AiAgentApprovalRequest& request) {
 QCoro::Task<void> AiAgentApprovalHost::closeWhenAnsweredElsewhere(AiApprovalAnswer answer, QPointer<AppModalRoute> route) {
   QPointer<AiAgentApprovalHost> guard(this);
   co_await answer.wait();
-  if (!guard) co_return;
-  if (openDialog_ == route) openDialog_ = nullptr;
+  // Also once this host is gone: the dialog outlives it.
+  if (guard && guard->openDialog_ == route) guard->openDialog_ = nullptr;
   if (route && !route->isClosed()) route->close(false);
 }
 

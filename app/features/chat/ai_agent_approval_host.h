@@ -19,11 +19,14 @@ namespace app {
 // workspace at a time; a request that comes while one is open or waiting is refused at once. A
 // request that comes while the workspace is hidden (a capture hides the window) waits and its
 // dialog opens when the workspace is shown again: nobody is told of a refusal they never gave. A
-// request answered elsewhere (the task stopped) closes its dialog or stops waiting.
+// host that goes while a request waits (another tab comes to the front) hands it back to the
+// broker for the next host; an open dialog stays with the window and still answers. A request
+// answered elsewhere (the task stopped) closes its dialog or stops waiting.
 class AiAgentApprovalHost : public QObject {
   Q_OBJECT
  public:
   AiAgentApprovalHost(QWidget* workspace, AiAgentApprovalBroker* broker);
+  ~AiAgentApprovalHost() override;
 
   // Listens to another broker; an open dialog stays open.
   void setBroker(AiAgentApprovalBroker* broker);

@@ -104,5 +104,31 @@ TEST_F(AiAgentApprovalHostTest, ARequestWhileTheWorkspaceIsHiddenWaitsForItToCom
   EXPECT_EQ(host.openDialog(), nullptr) << "a stopped request opens nothing";
 }
 
+// The page goes while its request waits for it to be shown (another tab came to the front): the
+// request goes back to the broker and the next page's host asks it.
+TEST(AiAgentApprovalHostHandOverTest, ARequestWaitingOnAPageThatGoesIsAskedByTheNextPage) {
+  AiAgentApprovalBroker broker;
+  auto hidden = std::make_unique<QWidget>();
+  auto* host = new AiAgentApprovalHost(hidden.get(), &broker);
+  AiAgentToolCall call{QStringLiteral("call-1"), QStringLiteral("translation.translate"), common::Json::object()};
+  auto asking = broker.request(call, AiAgentToolDefinition{QStringLiteral("translation.translate"), QStringLiteral("翻译")}, {});
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(host->hasWaitingRequest());
+  hidden.reset();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(broker.unheardCount(), 1u);
+  EXPECT_EQ(broker.pendingCount(), 1u) << "not refused";
+
+  QWidget next;
+  next.resize(760, 720);
+  next.show();
+  AiAgentApprovalHost nextHost(&next, &broker);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nextHost.openDialog() != nullptr; }, 5000));
+  auto* dialog = qobject_cast<AppConfirmDialog*>(nextHost.openDialog()->content());
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->confirmButton()->findChild<ThemePrimaryButton*>(), Qt::LeftButton);
+  EXPECT_TRUE(common::waitForTask(std::move(asking)));
+}
+
 }  // namespace
 }  // namespace app

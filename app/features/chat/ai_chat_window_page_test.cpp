@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -402,6 +403,47 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   ASSERT_TRUE(copy);
   copy->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "第一句，第二句");
+}
+
+// A long complete reply opened again is read off the window's loop and drawn in pieces over
+// several turns; scrolled far away and back it keeps its view, its drawing and its height.
+TEST_F(AiChatWindowPageTest, ALongReplyIsDrawnOnceAndKeepsItsViewOutOfView) {
+  ChatConversation conversation = active();
+  QString text;
+  for (int i = 0; text.size() < 300'000; ++i) text += QStringLiteral("第 %1 段：一段较长的回答，带 **格式** 和 `代码`。\n\n").arg(i);
+  conversation.messages.push_back(ChatMessage{.id = "question", .role = "user", .content = "请详细回答"});
+  conversation.messages.push_back(ChatMessage{.id = "long", .role = "assistant", .content = text});
+  for (int i = 0; i < 80; ++i)
+    conversation.messages.push_back(ChatMessage{.id = QString("m%1").arg(i), .role = i % 2 ? "assistant" : "user",
+                                                .content = QString("第 %1 条消息").arg(i)});
+  controller->replaceConversation(conversation);
+  settle();
+  AiMessageList* list = pane()->messageList();
+  list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);  // as the user scrolls
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewAt(1) != nullptr; }, 3000));
+  AiMessageView* view = list->viewAt(1);
+  auto* content = view->findChild<AiResponseContent*>("ai-assistant-message-content");
+  ASSERT_TRUE(content);
+  EXPECT_TRUE(content->drawingPending()) << "not drawn whole in the turn it was built";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !content->drawingPending(); }, 30'000));
+  settle();  // the list measures the last runs
+  const int renders = content->segmentRenders();
+  const int preparations = content->preparations();
+  EXPECT_GT(renders, 10) << "drawn in runs";
+  const int height = view->height();
+
+  list->scrollToLatest();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum(); }, 3000));
+  settle();
+  EXPECT_EQ(list->viewAt(1), view) << "kept, hidden";
+  EXPECT_FALSE(view->isVisible());
+  list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);  // as the user scrolls
+  settle();
+  EXPECT_EQ(list->viewAt(1), view);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(content->segmentRenders(), renders) << "nothing drawn again";
+  EXPECT_EQ(content->preparations(), preparations);
+  EXPECT_EQ(view->height(), height);
 }
 
 // A reply whose text takes several turns to draw, above the last message, in a list that follows

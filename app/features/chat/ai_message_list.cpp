@@ -22,6 +22,10 @@ constexpr int kMinimumEstimate = 58;
 constexpr int kFontLoadDelayMs = 200;
 // Rows measured near the part in view move it, which can bring further rows near: a few rounds.
 constexpr int kMeasurePasses = 3;
+// Replies this long keep their views out of view (drawing one again takes many turns); the
+// latest few of them only.
+constexpr qsizetype kKeptViewUnits = 20'000;
+constexpr int kKeptViews = 3;
 
 bool sameItem(const AiMessageItem& a, const AiMessageItem& b) {
   const ChatMessage& x = a.message;
@@ -92,8 +96,10 @@ void AiMessageList::setItems(std::vector<AiMessageItem> items) {
         row.measured = old.measured;
         row.measuredWidth = old.measuredWidth;
         row.view = old.view;
+        row.kept = old.kept;
       } else if (old.view && old.view->refresh(row.item)) {
         row.view = old.view;
+        row.kept = old.kept;
       } else if (old.view) {
         if (AiResponseContent* drawn = old.view->takeContent()) {
           delete row.drawn.data();
@@ -174,17 +180,35 @@ bool AiMessageList::measureRowsNear(int top, int width) {
 
 void AiMessageList::placeRows(int top, int width) {
   const int bottom = top + viewport()->height();
+  std::vector<char> near(rows_.size(), 0);
   int y = kTop;
-  for (Row& row : rows_) {
-    if (row.view && y + row.height >= top - kOverscan && y <= bottom + kOverscan) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    Row& row = rows_[i];
+    near[i] = y + row.height >= top - kOverscan && y <= bottom + kOverscan;
+    if (row.view && near[i]) {
       row.view->setGeometry(kSide, y - top, width, row.height);
+      row.view->showPart(top - y - kOverscan, bottom - y + kOverscan);
       row.view->show();
-    } else if (row.view) {
-      dropView(row.view);
-      row.view = nullptr;
+      row.kept = false;
+    }
+    y += row.height;
+  }
+  // From the latest row up, so that the latest long replies keep their views.
+  int kept = 0;
+  for (std::size_t i = rows_.size(); i-- > 0;) {
+    Row& row = rows_[i];
+    if (row.view && !near[i]) {
+      if (kept < kKeptViews && row.item.message.content.size() >= kKeptViewUnits && row.item.message.role != QLatin1String("user")) {
+        ++kept;
+        if (!row.kept) row.view->hide();
+        row.kept = true;
+      } else {
+        dropView(row.view);
+        row.view = nullptr;
+        row.kept = false;
+      }
     }
     if (row.drawn && !row.view) delete row.drawn.data();
-    y += row.height;
   }
 }
 

@@ -17,7 +17,9 @@ class EmptyStateView;
 // The messages of the active conversation, oldest at the top, built lazily: only the rows in view
 // (and a little around them) have widgets; the others are known by their measured or estimated
 // heights. A change of the messages rebuilds only the rows whose message changed, and a growing
-// reply is updated in place.
+// reply is updated in place. The views of the few longest replies stay built, hidden, while they
+// are out of view: built again, such a reply would be read and drawn again whole, and a row that
+// keeps its view keeps its measured height while its content stays.
 class AiMessageList : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -47,6 +49,7 @@ class AiMessageList : public QAbstractScrollArea {
     int measuredWidth = 0;
     QPointer<AiMessageView> view;
     QPointer<AiResponseContent> drawn;  // the content of the row's last view, for its next one
+    bool kept = false;  // its view stays built, hidden, out of view
   };
 
   void relayout();
@@ -55,7 +58,8 @@ class AiMessageList : public QAbstractScrollArea {
   int topFor(int wanted) const;
   // Builds and measures the rows near the part in view from `top`; whether a height changed.
   bool measureRowsNear(int top, int width);
-  // Places the built rows near the part in view from `top`; the others lose their views.
+  // Places the built rows near the part in view from `top`; the others lose their views, but
+  // for the views of the longest replies, which are hidden and kept.
   void placeRows(int top, int width);
   // Removes a view that has left the list; a reply's drawn text goes over several turns.
   static void dropView(AiMessageView* view);

@@ -195,6 +195,12 @@ class AssistantMessage : public AiMessageView {
     content_->show();
   }
 
+  void showPart(int top, int bottom) override {
+    if (!content_) return;
+    const int at = content_->mapTo(this, QPoint(0, 0)).y();
+    content_->setShownPart(top - at, bottom - at);
+  }
+
   // The content stays a child of this view, which is deleted later, until the new view takes it.
   AiResponseContent* takeContent() override {
     AiResponseContent* content = std::exchange(content_, nullptr);

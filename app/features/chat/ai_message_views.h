@@ -50,6 +50,12 @@ class AiMessageView : public QWidget {
   virtual AiResponseContent* takeContent() { return nullptr; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
+  // The rows of this view from `top` to `bottom` are in or near the list's view: a long reply
+  // keeps only the runs there shown, so that a frame paints and clips a few runs, not hundreds.
+  virtual void showPart(int top, int bottom) {
+    Q_UNUSED(top);
+    Q_UNUSED(bottom);
+  }
   // Whether something inside asked for a new layout since the list last took this flag: only
   // such rows are measured again.
   bool takeLayoutChange() { return std::exchange(layoutChanged_, false); }

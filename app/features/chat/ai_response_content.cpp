@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
@@ -89,11 +90,21 @@ SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view)
 // Highlighting work per event-loop turn: with the layout and paint of what it changed, a frame.
 constexpr qint64 kHighlightBudgetNs = 6'000'000;
 // Drawing of runs per turn, with their layout, before their paint.
-constexpr qint64 kDrawBudgetNs = 8'000'000;
+constexpr qint64 kDrawBudgetNs = 5'000'000;
 // Between two pieces of the font loading.
 constexpr std::chrono::milliseconds kFontPieceGap{16};
 // Deleting the views of runs per turn.
 constexpr qint64 kDismantleBudgetNs = 4'000'000;
+// A complete text this long is read off the window's loop: reading a few megabytes takes
+// hundreds of milliseconds.
+constexpr qsizetype kReadAsideUnits = 100'000;
+
+// What prepare() takes from a complete text, as read on the thread pool.
+struct AsideReading {
+  QString prepared;
+  ReplyTableMeasure measure;
+  std::optional<QList<ReplyRun>> runs;
+};
 
 }  // namespace
 
@@ -159,6 +170,8 @@ void AiResponseContent::setContent(const QString& content, bool streaming, std::
 
 void AiResponseContent::dismantle(std::function<void()> done) {
   hide();
+  ++readings_;  // a reading still out draws nothing
+  readingAside_ = false;
   pieceHighlighting_.stop();
   drawingRest_.stop();
   drawingRest_.disconnect(this);
@@ -201,13 +214,41 @@ ReplyTableLayout AiResponseContent::tableLayout() const {
 void AiResponseContent::prepare() {
   ++preparations_;
   unprepared_ = false;
+  ++readings_;  // a reading still out is stale now
+  readingAside_ = false;
   // While streaming only the lines after the settled ones are read again.
   if (!streaming_) tablePreparer_.reset();
+  if (!streaming_ && content_.size() >= kReadAsideUnits) {
+    prepareAside();
+    return;
+  }
   prepared_ = streaming_ ? tablePreparer_.prepare(content_) : separateReplyTables(content_);
   // Tables are measured once the message is complete; a streamed reply keeps the last values.
   if (!streaming_) measure_ = measureReplyTables(prepared_);
   wholeRuns_.reset();
   copiedBlock_ = -1;
+}
+
+void AiResponseContent::prepareAside() {
+  readingAside_ = true;
+  const int reading = readings_;
+  // A text that did not stream is cut into runs there too; a streamed one keeps its cutter's runs.
+  const bool cutRuns = !streamed_;
+  QtConcurrent::run([content = content_, cutRuns] {
+    AsideReading read;
+    read.prepared = separateReplyTables(content);
+    read.measure = measureReplyTables(read.prepared);
+    if (cutRuns) read.runs = replyRuns(read.prepared);
+    return read;
+  }).then(this, [this, reading](AsideReading read) {
+    if (reading != readings_) return;
+    readingAside_ = false;
+    prepared_ = std::move(read.prepared);
+    measure_ = read.measure;
+    wholeRuns_ = std::move(read.runs);
+    copiedBlock_ = -1;
+    render();
+  });
 }
 
 QTextBrowser* AiResponseContent::makeSegmentView() {
@@ -227,6 +268,7 @@ QTextBrowser* AiResponseContent::makeSegmentView() {
 
 void AiResponseContent::render() {
   if (unprepared_) prepare();
+  if (readingAside_) return;  // drawn once the reading is back
   const AppColorsScheme& colors = colorsOf(this);
   ReplyHtmlStyle style;
   style.text = bodyColor_.value_or(colors.text.primary);
@@ -388,6 +430,24 @@ void AiResponseContent::placeRuns(int from) {
   const std::vector<RunSpan>& at = spans(w);
   for (int i = from; i < int(segments_.size()); ++i)
     segments_[i].view->setGeometry(0, qRound(at[i].top), w, qRound(at[i].bottom) - qRound(at[i].top));
+  showRunsInPart(from);
+}
+
+void AiResponseContent::setShownPart(int top, int bottom) {
+  if (shownPart_ && *shownPart_ == std::pair(top, bottom)) return;
+  shownPart_ = std::pair(top, bottom);
+  showRunsInPart(0);
+}
+
+void AiResponseContent::showRunsInPart(int from) {
+  if (!shownPart_) return;
+  const auto [top, bottom] = *shownPart_;
+  for (int i = from; i < int(segments_.size()); ++i) {
+    QWidget* view = segments_[i].view;
+    const QRect at = view->geometry();
+    const bool shown = at.bottom() >= top && at.top() <= bottom;
+    if (view->isHidden() == shown) view->setVisible(shown);
+  }
 }
 
 QString AiResponseContent::renderedHtml() const {
@@ -420,7 +480,9 @@ QSize AiResponseContent::sizeHint() const {
 void AiResponseContent::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (preparedOnce_ && tableLayout() != renderedLayout_) render();
-  placeRuns(0);
+  // Where the runs lie depends on the width alone: a reply that grows is made taller at every
+  // update, and placing its hundreds of runs again each time would hold the loop for frames.
+  if (event->oldSize().width() != width()) placeRuns(0);
 }
 
 bool AiResponseContent::event(QEvent* event) {

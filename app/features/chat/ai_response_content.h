@@ -27,7 +27,9 @@ namespace app {
 // reply is complete, such a block is highlighted a few runs per event-loop turn, each going on
 // from where the run before ends, so that no frame lays the whole block out again. Runs are drawn
 // for a few milliseconds per turn: under a flood the view trails the text, and a huge reply (a
-// long paragraph in pieces too) appears over several turns.
+// long paragraph in pieces too) appears over several turns. A long complete text is read (its
+// tables set apart and measured, its runs cut) off the window's loop: until then the runs drawn
+// before stay as they are.
 // Links open in the browser only for http and https addresses with a host; images are never
 // fetched.
 class AiResponseContent : public QWidget {
@@ -53,6 +55,10 @@ class AiResponseContent : public QWidget {
   // `done`; nothing is drawn meanwhile. A huge reply's hundreds of views, deleted at once, would
   // hold the window's loop up.
   void dismantle(std::function<void()> done);
+  // Only the runs that reach into the part from `top` to `bottom` (of this view) are shown; the
+  // others are hidden, so that painting a long reply touches only the runs in view. All runs
+  // are shown until the first call.
+  void setShownPart(int top, int bottom);
   // None: the theme's primary text colour.
   void setBodyColor(std::optional<QRgb> color);
   // What the text lies on, opaque; none: the theme's page colour. Tables are drawn on it.
@@ -75,8 +81,9 @@ class AiResponseContent : public QWidget {
   QString renderedHtml() const;
   // Whether runs of a block drawn in pieces still wait for their highlighting.
   bool highlightPending() const;
-  // Whether runs still wait to be drawn in a later turn of the event loop.
-  bool drawingPending() const { return drawingRest_.isActive(); }
+  // Whether runs still wait to be drawn in a later turn of the event loop, or the text to be
+  // read off it.
+  bool drawingPending() const { return drawingRest_.isActive() || readingAside_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -106,6 +113,8 @@ class AiResponseContent : public QWidget {
   };
 
   void prepare();
+  // Reads a long complete text on the thread pool; render() waits for it.
+  void prepareAside();
   // Draws again the runs whose text or look changed.
   void render();
   QTextBrowser* makeSegmentView();
@@ -123,11 +132,15 @@ class AiResponseContent : public QWidget {
   const std::vector<RunSpan>& spans(int width) const;
   // Places the runs from `from` on under one another, each as high as its text.
   void placeRuns(int from);
+  // Shows the runs from `from` on that reach into the shown part, hides the others.
+  void showRunsInPart(int from);
 
   QString content_;
   bool streaming_ = false;
   bool preparedOnce_ = false;
   bool unprepared_ = false;  // the content changed in a turn whose drawing was spent
+  bool readingAside_ = false;  // prepareAside() has not answered yet
+  int readings_ = 0;           // tells a stale reading from the latest
   bool selectable_ = true;
   std::optional<QRgb> bodyColor_;
   std::optional<QRgb> surfaceColor_;
@@ -142,6 +155,7 @@ class AiResponseContent : public QWidget {
   std::optional<QList<ReplyRun>> wholeRuns_;  // the runs of a text that did not, once cut
   QStringList codeBlocks_;
   int copiedBlock_ = -1;
+  std::optional<std::pair<int, int>> shownPart_;  // top and bottom; none: all
   QTimer pieceHighlighting_;
   QTimer drawingRest_;  // runs not drawn in the last turn's budget
   bool highlightYields_ = false;  // its next timeout lets one more turn of the event loop pass first

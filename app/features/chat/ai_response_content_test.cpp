@@ -407,7 +407,9 @@ TEST(AiResponseContentTest, RepliesDrawnInOneTurnShareItsBudget) {
   nextTurn.setInterval(0);
   bool workAfterNextTurn = false;
   QTimer::singleShot(0, &loop, [&] {
-    huge.setContent(QStringLiteral("flood words ").repeated(40000), false);
+    // Long enough to spend the turn's drawing, short enough to be read in the turn (longer texts
+    // are read off the loop and draw nothing in it).
+    huge.setContent(QStringLiteral("flood words ").repeated(8000), false);
     small.setContent(QStringLiteral("短的回答"), false);
     smallDrawnInTurn = small.segmentRenders();
     nextTurn.start();
@@ -442,7 +444,9 @@ TEST(AiResponseContentTest, StreamedUpdatesInASpentTurnAreReadOnceLater) {
   QEventLoop loop;
   int readInTurn = -1;
   QTimer::singleShot(0, &loop, [&] {
-    huge.setContent(QStringLiteral("flood words ").repeated(40000), false);
+    // Long enough to spend the turn's drawing, short enough to be read in the turn (longer texts
+    // are read off the loop and draw nothing in it).
+    huge.setContent(QStringLiteral("flood words ").repeated(8000), false);
     streamed.setContent(QStringLiteral("开头 一"), true);
     streamed.setContent(QStringLiteral("开头 一 二"), true);
     readInTurn = streamed.preparations();

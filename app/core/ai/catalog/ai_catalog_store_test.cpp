@@ -5,6 +5,7 @@
 
 #include "app/core/ai/catalog/ai_provider_catalog_repository.h"
 #include "app/core/ai/catalog/cloud_credential_store.h"
+#include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/storage/secure_secret_store.h"
 #include "common/uuid.h"
@@ -106,6 +107,28 @@ TEST_F(CloudCredentialsTest, CachedReadsSeeWritesOfTheEngine) {
   EXPECT_EQ(waitForTask(cached.read(p, "apiKey", CloudCredentialStore::Freshness::cached)), "sk-new");
   waitForTask(writer.remove(p, "apiKey"));
   EXPECT_FALSE(waitForTask(cached.read(p, "apiKey", CloudCredentialStore::Freshness::cached)));
+}
+
+// The chat's window goes while it reads a provider key (the keyring is slow after a crash): the
+// read ends with a failure and its resumed steps touch nothing of the stores that went, here the
+// engine's shared cache, in which a store gone would still have written.
+TEST_F(CloudCredentialsTest, AReadStillOpenWhenItsStoresGoEndsWithoutTouchingThem) {
+  struct Case {
+    const char* name;
+    bool secureStoreGoes;  // the whole chat tab, or only the credential store over a lasting one
+  };
+  for (const Case c : {Case{"tab", true}, Case{"credentials", false}}) {
+    SCOPED_TRACE(c.name);
+    const QString p = provider(c.name);
+    auto cache = std::make_shared<CloudSecretCache>();
+    auto secure = std::make_unique<SecureSecretStore>(storage);
+    auto keys = std::make_unique<CloudCredentialStore>(c.secureStoreGoes ? *secure : secrets, cache);
+    auto reading = keys->readApiKey(p);
+    keys.reset();
+    if (c.secureStoreGoes) secure.reset();
+    EXPECT_THROW(waitForTask(std::move(reading)), StateError);
+    EXPECT_FALSE(cache->find(CloudCredentialStore::secretKeyFor(p, "apiKey")).has_value());
+  }
 }
 
 class RepositoryTest : public CloudCredentialsTest {

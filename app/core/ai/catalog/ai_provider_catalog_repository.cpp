@@ -8,6 +8,7 @@
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/foundation/storage/ai_settings_namespace_migration.h"
+#include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "common/expected.h"
 #include "common/json_fields.h"
@@ -17,17 +18,31 @@ namespace app {
 
 using common::Json;
 
+namespace {
+
+void ensureOpen(const common::Lifetime::Guard& repository) {
+  if (!repository.alive()) throw StateError(QStringLiteral("the AI provider catalog was closed while it was read"));
+}
+
+}  // namespace
+
 AiProviderCatalogRepository::AiProviderCatalogRepository(Prefs& prefs, SecureSecretStore& secrets,
                                                          std::shared_ptr<CloudSecretCache> cache,
                                                          AiSettingsNamespaceMigration* migration)
     : prefs_(prefs), secrets_(secrets), credentials_(secrets, std::move(cache)), migration_(migration) {}
 
 QCoro::Task<ConfiguredAiCatalog> AiProviderCatalogRepository::load() {
+  // The stores it awaits outlive it; after each of their awaits it may be gone.
+  const common::Lifetime::Guard alive = lifetime_.guard();
   if (migration_) co_await migration_->ensure(prefs_, secrets_);
+  ensureOpen(alive);
   const bool reloaded = co_await prefs_.reload();
+  ensureOpen(alive);
   if (!reloaded) common::debugLog("ai-catalog", QStringLiteral("preferences not re-read; using this window's copy"));
   const std::optional<QString> stored = co_await prefs_.getString(providersKey());
+  ensureOpen(alive);
   const std::optional<QString> active = co_await prefs_.getString(activeProviderKey());
+  ensureOpen(alive);
   ConfiguredAiCatalog catalog;
   if (!stored || stored->trimmed().isEmpty()) co_return catalog;
   const auto parsed = common::parseJsonOrError(stored->toStdString());
@@ -71,7 +86,9 @@ QCoro::Task<void> AiProviderCatalogRepository::storeProviders(Json providers, QS
       throw ProviderListError(QStringLiteral("duplicateProviderId"), QStringLiteral("服务商 ID 重复：") + id);
     seen.insert(id);
   }
+  const common::Lifetime::Guard alive = lifetime_.guard();
   co_await prefs_.setStringChecked(providersKey(), QString::fromStdString(common::writeJson(providers)));
+  ensureOpen(alive);
   co_await prefs_.setStringChecked(activeProviderKey(), activeProviderId);
 }
 

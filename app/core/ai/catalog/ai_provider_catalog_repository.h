@@ -12,6 +12,7 @@
 #include "app/core/ai/catalog/configured_ai_catalog.h"
 #include "app/core/ai/gateway/ai_api_key_source.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -57,6 +58,7 @@ class AiProviderCatalogRepository : public AiProviderCatalogSource {
   SecureSecretStore& secrets_;
   CloudCredentialStore credentials_;
   AiSettingsNamespaceMigration* migration_;
+  common::Lifetime lifetime_;  // last: ends first
 };
 
 // A refused provider list.

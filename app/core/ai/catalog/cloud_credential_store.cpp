@@ -1,5 +1,6 @@
 #include "app/core/ai/catalog/cloud_credential_store.h"
 
+#include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/secure_secret_store.h"
 
 namespace app {
@@ -31,6 +32,11 @@ std::optional<QString> earlierName(const QString& prefix, const QString& provide
   return prefix + providerId + suffix;
 }
 
+// The callers above resume from here in the same call: one check covers them.
+void ensureOpen(const common::Lifetime::Guard& store, const QString& name) {
+  if (!store.alive()) throw StateError(QStringLiteral("credential access to %1 ended: the store was closed").arg(name));
+}
+
 const QString kApiKey = QStringLiteral("apiKey");
 const QString kSecretPrefix = QStringLiteral("settings.ai.secret.");
 const QString kLegacyPrefix = QStringLiteral("settings.ai.apiKey.");
@@ -46,20 +52,26 @@ QString CloudCredentialStore::legacyApiKeyKeyFor(const QString& providerId) { re
 QCoro::Task<std::optional<QString>> CloudCredentialStore::secureRead(QString name, Freshness freshness) {
   if (cache_ && freshness == Freshness::cached)
     if (const auto hit = cache_->find(name)) co_return *hit;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   std::optional<QString> value = co_await secrets_.read(name);
+  ensureOpen(alive, name);
   if (cache_) cache_->store(name, value);
   co_return value;
 }
 
 QCoro::Task<void> CloudCredentialStore::secureWrite(QString name, QString value) {
   if (cache_) cache_->invalidate(name);
+  const common::Lifetime::Guard alive = lifetime_.guard();
   co_await secrets_.write(name, value);
+  ensureOpen(alive, name);
   if (cache_) cache_->store(name, value);
 }
 
 QCoro::Task<void> CloudCredentialStore::secureRemove(QString name) {
   if (cache_) cache_->invalidate(name);
+  const common::Lifetime::Guard alive = lifetime_.guard();
   co_await secrets_.remove(name);
+  ensureOpen(alive, name);
   if (cache_) cache_->store(name, std::nullopt);
 }
 

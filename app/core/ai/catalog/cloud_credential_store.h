@@ -12,6 +12,7 @@
 #include "app/core/ai/catalog/cloud_provider_preset.h"
 #include "app/core/ai/catalog/cloud_secret_cache.h"
 #include "app/core/ai/gateway/ai_api_key_source.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -19,7 +20,8 @@ class SecureSecretStore;
 
 // The secrets of the configured providers in the engine's secure store, and the only code that
 // builds their names. Values are stored trimmed; an empty value deletes. The gateway reads its
-// keys here.
+// keys here. A call still open when this store goes ends with StateError: every step after an
+// await of the secure store checks that this store is still there.
 class CloudCredentialStore : public ai::AiApiKeySource {
  public:
   // Whether a read may be answered from the engine's cache.
@@ -53,6 +55,7 @@ class CloudCredentialStore : public ai::AiApiKeySource {
 
   SecureSecretStore& secrets_;
   std::shared_ptr<CloudSecretCache> cache_;
+  common::Lifetime lifetime_;  // last: ends first
 };
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/ai/settings/ai_provider_codec.h"
 #include "app/core/foundation/storage/ai_settings_namespace_migration.h"
+#include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "common/expected.h"
 
@@ -16,8 +17,15 @@ LocalAiSettingsRepository::LocalAiSettingsRepository(Prefs& prefs, SecureSecretS
     : prefs_(prefs), secrets_(secrets), migration_(migration), catalog_(prefs, secrets, std::move(cache)) {}
 
 QCoro::Task<AiSettingsSnapshot> LocalAiSettingsRepository::load() {
+  // The stores it awaits outlive it; after each of their awaits it may be gone.
+  const common::Lifetime::Guard alive = lifetime_.guard();
+  const auto ensureOpen = [&alive] {
+    if (!alive.alive()) throw StateError(QStringLiteral("the AI settings were closed while they were read"));
+  };
   if (migration_) co_await migration_->ensure(prefs_, secrets_);
+  ensureOpen();
   const std::optional<QString> stored = co_await prefs_.getString(AiProviderCatalogRepository::providersKey());
+  ensureOpen();
   const std::optional<QString> active = co_await prefs_.getString(AiProviderCatalogRepository::activeProviderKey());
   AiSettingsSnapshot snapshot;
   snapshot.activeProviderId = active.value_or(QString());

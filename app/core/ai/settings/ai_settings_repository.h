@@ -10,6 +10,7 @@
 
 #include "app/core/ai/catalog/ai_provider_catalog_repository.h"
 #include "app/core/ai/settings/ai_provider.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -56,6 +57,7 @@ class LocalAiSettingsRepository : public AiSettingsRepository {
   SecureSecretStore& secrets_;
   AiSettingsNamespaceMigration* migration_;
   AiProviderCatalogRepository catalog_;
+  common::Lifetime lifetime_;  // last: ends first
 };
 
 }  // namespace app

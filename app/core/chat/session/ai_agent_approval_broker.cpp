@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace app {
 namespace {
 
@@ -35,6 +37,7 @@ AiAgentApprovalBroker::~AiAgentApprovalBroker() {
 std::shared_ptr<void> AiAgentApprovalBroker::subscribe(Listener listener) {
   const int id = nextListenerId_++;
   listeners_.emplace_back(id, std::move(listener));
+  if (!unheard_.empty()) QTimer::singleShot(0, this, [this] { deliverUnheard(); });
   std::weak_ptr<bool> alive = alive_;
   return std::shared_ptr<void>(nullptr, [this, id, alive](void*) {
     if (alive.expired()) return;
@@ -66,19 +69,34 @@ AiApprovalAnswer AiAgentApprovalBroker::enqueue(const AiAgentToolCall& call, con
   if (answer.isComplete()) return answer;  // already stopped
   // The callback must not outlive the answer: a later stop would resolve a reused id.
   forgetOnAnswer(answer, cancellation, callback);  // detached
-  AiAgentApprovalRequest request{id, call, definition, answer};
-  QTimer::singleShot(0, this, [this, request] { deliver(request); });
+  deliverLater(AiAgentApprovalRequest{id, call, definition, answer});
   return answer;
 }
 
+void AiAgentApprovalBroker::deliverLater(const AiAgentApprovalRequest& request) {
+  QTimer::singleShot(0, this, [this, request] { deliver(request); });
+}
+
 void AiAgentApprovalBroker::deliver(const AiAgentApprovalRequest& request) {
-  if (request.answer.isComplete()) return;
+  if (request.answer.isComplete() || disposed_) return;
+  // No host at this moment is no answer: the request waits for the next one.
   if (listeners_.empty()) {
-    resolve(request.id, false);
+    unheard_.push_back(request);
     return;
   }
   const auto listeners = listeners_;
   for (const auto& [id, listener] : listeners) listener(request);
+}
+
+void AiAgentApprovalBroker::deliverUnheard() {
+  if (listeners_.empty()) return;
+  const auto waiting = std::exchange(unheard_, {});
+  for (const AiAgentApprovalRequest& request : waiting) deliver(request);
+}
+
+void AiAgentApprovalBroker::handBack(const AiAgentApprovalRequest& request) {
+  if (request.answer.isComplete() || !pending_.contains(request.id)) return;
+  deliverLater(request);
 }
 
 void AiAgentApprovalBroker::resolve(const QString& id, bool allowed) {
@@ -86,6 +104,7 @@ void AiAgentApprovalBroker::resolve(const QString& id, bool allowed) {
   if (it == pending_.end()) return;
   const AiApprovalAnswer answer = it->second;
   pending_.erase(it);
+  std::erase_if(unheard_, [&id](const AiAgentApprovalRequest& request) { return request.id == id; });
   answer.complete(allowed);
 }
 
@@ -94,6 +113,7 @@ void AiAgentApprovalBroker::dispose() {
   disposed_ = true;
   auto pending = std::move(pending_);
   pending_.clear();
+  unheard_.clear();
   for (auto& [id, answer] : pending) answer.complete(false);
   listeners_.clear();
 }

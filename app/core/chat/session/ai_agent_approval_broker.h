@@ -46,7 +46,9 @@ struct AiAgentApprovalRequest {
 
 // Asks the chat window's approval host whether a tool call may run. Every request is answered
 // exactly once: by the host, with false when the task stops, or with false when the broker goes
-// away. A request that no host is listening for when it is delivered is refused at once.
+// away. A request that no host is listening for when it is delivered (the chat's page is not
+// built: another tab of its window is in front) waits for the next host that subscribes; a host
+// that goes before it could ask hands its request back. Nothing is refused for want of a host.
 class AiAgentApprovalBroker : public QObject {
  public:
   using Listener = std::function<void(const AiAgentApprovalRequest&)>;
@@ -54,24 +56,33 @@ class AiAgentApprovalBroker : public QObject {
   explicit AiAgentApprovalBroker(const common::Clock& clock = common::systemClock());
   ~AiAgentApprovalBroker() override;
 
-  // Listeners see the requests made after they subscribed, delivered after request() returned.
-  // The returned handle unsubscribes when destroyed.
+  // Listeners see the requests made after they subscribed, delivered after request() returned,
+  // and, on the next turn, those that were waiting for one. The returned handle unsubscribes
+  // when destroyed.
   std::shared_ptr<void> subscribe(Listener listener);
+  // A listener that took `request` and goes away before it could ask gives it back: it goes to
+  // the listeners again on the next turn, or waits for one. Answered requests are dropped.
+  void handBack(const AiAgentApprovalRequest& request);
 
   QCoro::Task<bool> request(AiAgentToolCall call, AiAgentToolDefinition definition, common::CancelToken cancellation);
   void resolve(const QString& id, bool allowed);
   void dispose();
 
   std::size_t pendingCount() const { return pending_.size(); }
+  // Requests that wait for a listener.
+  std::size_t unheardCount() const { return unheard_.size(); }
 
  private:
   AiApprovalAnswer enqueue(const AiAgentToolCall& call, const AiAgentToolDefinition& definition,
                            common::CancelToken cancellation);
   void deliver(const AiAgentApprovalRequest& request);
+  void deliverLater(const AiAgentApprovalRequest& request);
+  void deliverUnheard();
 
   const common::Clock& clock_;
   std::map<QString, AiApprovalAnswer> pending_;
   std::vector<std::pair<int, Listener>> listeners_;
+  std::vector<AiAgentApprovalRequest> unheard_;  // in request order
   int nextListenerId_ = 0;
   bool disposed_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -66,14 +66,55 @@ TEST(AiAgentApprovalBrokerTest, StopAndDisposalAnswerFalse) {
   EXPECT_FALSE(common::waitForTask(broker.request(call("z"), {}, {})));
 }
 
-TEST(AiAgentApprovalBrokerTest, NoListeningHostRefusesAtOnce) {
+// No host at the moment of asking (the chat's tab is not in front) is no answer: the request
+// waits for the next host, and a host that goes before it asked hands the request back.
+TEST(AiAgentApprovalBrokerTest, ARequestNoHostHearsWaitsForTheNextHost) {
   AiAgentApprovalBroker broker;
-  EXPECT_FALSE(common::waitForTask(broker.request(call("n"), {}, {})));
+  std::optional<bool> unheard, stopped;
+  common::CancelToken stop;
+  auto a = ask(broker, call("n"), {}, unheard);
+  auto b = ask(broker, call("s"), stop, stopped);
   {
     const auto gone = broker.subscribe([](const AiAgentApprovalRequest&) {});
   }
-  EXPECT_FALSE(common::waitForTask(broker.request(call("m"), {}, {})));
+  settle();
+  EXPECT_FALSE(unheard);
+  EXPECT_EQ(broker.unheardCount(), 2u);
+  stop.cancel(QStringLiteral("用户停止生成"));
+  EXPECT_EQ(stopped, false);
+  EXPECT_EQ(broker.unheardCount(), 1u) << "a stopped request no longer waits";
+
+  std::vector<AiAgentApprovalRequest> seen;
+  auto first = broker.subscribe([&](const AiAgentApprovalRequest& request) { seen.push_back(request); });
+  settle();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].id.startsWith("n-"));
+  EXPECT_EQ(broker.unheardCount(), 0u);
+  // The host goes before it could ask: the request waits for the one after it.
+  first.reset();
+  broker.handBack(seen[0]);
+  settle();
+  EXPECT_EQ(broker.unheardCount(), 1u);
+  std::vector<AiAgentApprovalRequest> later;
+  const auto second = broker.subscribe([&](const AiAgentApprovalRequest& request) { later.push_back(request); });
+  settle();
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].id, seen[0].id);
+  broker.resolve(later[0].id, true);
+  EXPECT_EQ(unheard, true);
+  broker.handBack(later[0]);  // answered: nothing more
+  settle();
+  EXPECT_EQ(later.size(), 1u);
   EXPECT_EQ(broker.pendingCount(), 0u);
+
+  // Disposal answers a waiting request too.
+  std::optional<bool> disposed;
+  AiAgentApprovalBroker other;
+  auto c = ask(other, call("d"), {}, disposed);
+  settle();
+  other.dispose();
+  EXPECT_EQ(disposed, false);
+  EXPECT_EQ(other.unheardCount(), 0u);
 }
 
 }  // namespace

@@ -6,25 +6,45 @@
 
 namespace app {
 
-std::int64_t estimateTokens(const QString& text) {
-  std::int64_t han = 0;
-  std::int64_t other = 0;
-  for (const char32_t codePoint : text.toUcs4()) {
-    if (codePoint >= 0x3400 && codePoint <= 0x9FFF) {
-      ++han;
+namespace {
+
+// The code points of `text` in order, as toUcs4() gives them (a lone surrogate as U+FFFD), without
+// its copy: a reply of megabytes is counted on every change of the chat's state.
+template <typename Visit>
+void forEachCodePoint(const QString& text, Visit visit) {
+  const QChar* at = text.constData();
+  const QChar* const end = at + text.size();
+  while (at < end) {
+    const QChar unit = *at++;
+    if (!unit.isSurrogate()) {
+      visit(char32_t(unit.unicode()));
+    } else if (unit.isHighSurrogate() && at < end && at->isLowSurrogate()) {
+      visit(QChar::surrogateToUcs4(unit, *at++));
     } else {
-      ++other;
+      visit(char32_t(0xFFFD));
     }
   }
+}
+
+}  // namespace
+
+std::int64_t estimateTokens(const QString& text) {
+  std::int64_t han = 0;
+  std::int64_t all = 0;
+  forEachCodePoint(text, [&](char32_t codePoint) {
+    ++all;
+    if (codePoint >= 0x3400 && codePoint <= 0x9FFF) ++han;
+  });
+  const std::int64_t other = all - han;
   return han + (other + 3) / 4;
 }
 
 std::int64_t contextFingerprint(const QString& text) {
   std::uint32_t hash = 2166136261u;
-  for (const char32_t codePoint : text.toUcs4()) {
+  forEachCodePoint(text, [&](char32_t codePoint) {
     hash = (hash ^ static_cast<std::uint32_t>(codePoint)) * 16777619u;
     hash &= 0x7FFFFFFFu;
-  }
+  });
   return hash;
 }
 

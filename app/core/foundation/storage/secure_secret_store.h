@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/lifetime.h"
+
 namespace platform {
 class SecureStorage;
 }
@@ -14,7 +16,8 @@ namespace app {
 
 // The engine's handle on the Secret Service: the sign-in token, the legacy installation id and
 // the AI provider credentials. Every failure throws StateError with the service's reason; there
-// is no plain-text fallback.
+// is no plain-text fallback. A call still open when the store goes ends with StateError, never
+// with a value: its callers, which usually go with the store, resume into nothing of theirs.
 class SecureSecretStore {
  public:
   explicit SecureSecretStore(platform::SecureStorage& storage) : storage_(storage) {}
@@ -28,6 +31,7 @@ class SecureSecretStore {
 
  private:
   platform::SecureStorage& storage_;
+  common::Lifetime lifetime_;  // last: ends first
 };
 
 }  // namespace app

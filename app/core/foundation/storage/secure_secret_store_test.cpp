@@ -66,6 +66,22 @@ TEST_F(SecureSecretStoreTest, RoundTripOrClearFailure) {
   EXPECT_FALSE(waitForTask(secrets.read(k)).has_value());
 }
 
+// A call still open when its store goes ends with a failure, never with a value its callers,
+// gone with the store, would go on with.
+TEST_F(SecureSecretStoreTest, ACallStillOpenWhenTheStoreGoesFails) {
+  waitForTask(secrets.write(key("gone.kept"), "kept"));
+  auto store = std::make_unique<SecureSecretStore>(storage);
+  auto reading = store->read(key("gone.kept"));
+  auto writing = store->write(key("gone.written"), "v");
+  auto checking = store->unreachableReason();
+  store.reset();
+  EXPECT_THROW(waitForTask(std::move(reading)), StateError);
+  EXPECT_THROW(waitForTask(std::move(writing)), StateError);
+  EXPECT_THROW(waitForTask(std::move(checking)), StateError);
+  waitForTask(secrets.remove(key("gone.kept")));
+  waitForTask(secrets.remove(key("gone.written")));
+}
+
 TEST_F(SecureSecretStoreTest, TokenStoreSharesOneResolution) {
   // "auth.installationId" is a fixed key; the test session's keyring is private to the run.
   waitForTask(secrets.write("auth.installationId", " kept-id-" + suffix + " "));
