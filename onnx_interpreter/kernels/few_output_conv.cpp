@@ -120,7 +120,7 @@ inline __attribute__((always_inline)) void blockSums(const float* pack, const in
 #pragma GCC unroll 4
         for (int o = 0; o < kOutBlock; ++o) {
             V wo;
-            splat(wo, weights[t * kOutBlock + o]);
+            splat<Fused>(wo, weights[t * kOutBlock + o]);
 #pragma GCC unroll 4
             for (int q = 0; q < NV; ++q)
                 multiplyAdd<Fused>(acc[o][q], wo, f[q]);

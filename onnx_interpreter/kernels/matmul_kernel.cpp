@@ -61,7 +61,7 @@ inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const
 #pragma GCC unroll 12
         for (int r = 0; r < R; ++r) {
             V ar;
-            splat(ar, a[r * k + t]);
+            splat<Fused>(ar, a[r * k + t]);
             multiplyAdd<Fused>(acc[r][0], ar, b0);
             multiplyAdd<Fused>(acc[r][1], ar, b1);
         }
@@ -188,7 +188,7 @@ inline __attribute__((always_inline)) void transposedBody(const float* at, const
         for (int64_t t = 0; t < k; ++t) {
             const float* row = at + t * m + r0;
             V bt;
-            splat(bt, b[t]);
+            splat<Fused>(bt, b[t]);
             for (int64_t q = 0; q < vectors; ++q) {
                 V column;
                 std::memcpy(&column, row + q * W, sizeof column);

@@ -36,19 +36,29 @@ inline __attribute__((always_inline)) void multiplyAdd(V& acc, const V& x, const
         acc += x * y;
 }
 
-// x in every lane of v.
-template <class V>
-inline __attribute__((always_inline)) void splat(V& v, float x)
+// x in every lane of a whole vector, for the AVX2 and AVX-512 builds: for a vector type declared outside their
+// target, the compiler builds a broadcast lane by lane (eight inserts, or sixteen masked broadcasts).
+__attribute__((target("avx"))) inline void broadcast(v8f& v, float x)
 {
-#pragma GCC unroll 8
-    for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(float)); ++l)
-        v[l] = x;
+    v = reinterpret_cast<v8f>(_mm256_set1_ps(x));
 }
 
-// At 16 lanes the compiler sets lane by lane, in 16 masked broadcasts, whichever way it is written.
-__attribute__((target("avx512f"))) inline void splat(v16f& v, float x)
+__attribute__((target("avx512f"))) inline void broadcast(v16f& v, float x)
 {
     v = reinterpret_cast<v16f>(_mm512_set1_ps(x));
+}
+
+// x in every lane of v; Wide in the AVX2 and AVX-512 builds (those that fuse), set lane by lane in the baseline.
+template <bool Wide, class V>
+inline __attribute__((always_inline)) void splat(V& v, float x)
+{
+    if constexpr (Wide) {
+        broadcast(v, x);
+    } else {
+#pragma GCC unroll 8
+        for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(float)); ++l)
+            v[l] = x;
+    }
 }
 
 }  // namespace onnxi
