@@ -29,23 +29,20 @@ constexpr std::size_t kPairReach = 3;
 // offsets that fit none are no indentation.
 constexpr int kIndentSteps[] = {4, 3, 2};
 constexpr double kStepTolerance = 0.3;
-// Code is mostly ASCII; a Chinese paragraph is monospace too, but is not indented code.
-constexpr double kMinAsciiShare = 0.8;
+// A short line or a comment this many cells left of the fitted lines is the run's left edge.
+constexpr double kOuterLineCells = 1.5;
 
 bool isNumber(const QString& text) {
   return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+bool isEastAsian(QChar c) { return c.unicode() >= 0x2E80; }
+
 // Terminal cells: East Asian characters take two.
 int cellsOf(const QString& text) {
   int cells = 0;
-  for (const QChar c : text) cells += c.unicode() >= 0x2E80 ? 2 : 1;
+  for (const QChar c : text) cells += isEastAsian(c) ? 2 : 1;
   return cells;
-}
-
-bool mostlyAscii(const QString& text) {
-  const auto ascii = std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-  return ascii >= kMinAsciiShare * text.size();
 }
 
 // A row's code: its first line, or the one after its line number.
@@ -54,6 +51,9 @@ struct CodeLine {
   double cells, width, height, left;
   bool number, candidate;
   bool fitted = false;
+  // East Asian text (a comment in Chinese): its glyphs come from another font, whose width is not
+  // two of the cells', so the line neither fits nor breaks a run of code.
+  bool eastAsian = false;
 };
 
 std::vector<CodeLine> codeLines(const std::vector<OcrLine>& block) {
@@ -69,8 +69,9 @@ std::vector<CodeLine> codeLines(const std::vector<OcrLine>& block) {
     const OcrLine& line = block[i];
     const bool number = isNumber(line.text);
     const double cells = cellsOf(line.text);
+    const bool eastAsian = std::any_of(line.text.begin(), line.text.end(), isEastAsian);
     code.push_back({i, cells, line.box.right - line.box.left, line.box.bottom - line.box.top, line.box.left, number,
-                    !number && cells >= 2 && mostlyAscii(line.text)});
+                    !number && cells >= 2 && !eastAsian, false, !number && eastAsian});
   }
   return code;
 }
@@ -141,17 +142,22 @@ std::optional<Fit> monospaceFit(std::vector<CodeLine>& code) {
   return fit;
 }
 
-// Indents of one run of rows from the run's own edge, which its fitted lines give (a short line's
-// box reaches further out); line numbers alone stay where they are.
+// Indents of one run of rows from the run's own left edge, which its fitted lines give (a short
+// line's box reaches further out), unless short lines or comments stand a step further left, as a
+// file's outermost braces may all be short; line numbers alone stay where they are.
 void indentRun(const std::vector<CodeLine>& run, double cell, std::vector<int>& indents) {
-  double base = std::numeric_limits<double>::infinity();
+  double base = std::numeric_limits<double>::infinity(), outer = base;
   std::size_t anchors = 0;
-  for (const auto& line : run)
+  for (const auto& line : run) {
     if (line.fitted) {
       base = std::min(base, line.left);
       ++anchors;
+    } else if (!line.number) {
+      outer = std::min(outer, line.left);
     }
+  }
   if (anchors < 2) return;
+  if (outer <= base - kOuterLineCells * cell) base = outer;
   std::vector<std::pair<std::size_t, double>> offsets;
   for (const auto& line : run)
     if (!line.number) offsets.emplace_back(line.index, std::max(0.0, (line.left - base) / cell));
@@ -172,11 +178,12 @@ std::vector<int> ocrCodeIndents(const std::vector<OcrLine>& block) {
   auto code = codeLines(block);
   const auto fit = monospaceFit(code);
   if (!fit) return indents;
-  // Runs of rows in the monospace font: fitted lines, lines too short for the fit ("}") and line
-  // numbers alone (blank code lines); a line off the fit (a heading, a paragraph) ends a run.
+  // Runs of rows in the monospace font: fitted lines, lines too short for the fit ("}"), comments in
+  // East Asian text and line numbers alone (blank code lines); a line off the fit (a heading, a
+  // paragraph) ends a run.
   std::vector<CodeLine> run;
   for (std::size_t k = 0; k <= code.size(); ++k) {
-    if (k < code.size() && (code[k].fitted || code[k].cells < 2 || code[k].number)) {
+    if (k < code.size() && (code[k].fitted || code[k].cells < 2 || code[k].number || code[k].eastAsian)) {
       run.push_back(code[k]);
       continue;
     }

@@ -37,6 +37,25 @@ TEST(OcrCodeIndentation, OnlyTheMonospaceRowsOfABlockAreIndented) {
   EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 4, 8, 4, 0}));
 }
 
+TEST(OcrCodeIndentation, OuterBracesAndChineseCommentsSetTheEdge) {
+  // JSON whose only lines at the edge are its braces, and C++ whose comments in Chinese (another
+  // font, wider than two cells a character) stand between its lines.
+  const std::vector<OcrLine> json{mono("{", 0, 0), mono("\"name\": \"tolvane\",", 2, 1), mono("\"ocr\": {", 2, 2),
+                                  mono("\"threads\": 4,", 4, 3), mono("\"languages\": [\"zh\"]", 4, 4), mono("},", 2, 5),
+                                  mono("}", 0, 6)};
+  EXPECT_EQ(ocrCodeIndents(json), (std::vector<int>{0, 2, 2, 4, 4, 2, 0}));
+  auto comment = [](const char* text, int indent, int row) {
+    OcrLine line = mono(QString::fromUtf8(text), indent, row);
+    line.box.right += 4 * 9;  // each Chinese character 1.67 cells, not 2
+    return line;
+  };
+  const std::vector<OcrLine> cpp{comment("// 保存截图", 0, 0), mono("int save(const Shot& shot) {", 0, 1),
+                                 comment("// 空图片不保存", 4, 2), mono("if (shot.empty()) {", 4, 3),
+                                 mono("return -1;", 8, 4), comment("mark.apply(shot); // 先画", 8, 5),
+                                 mono("}", 4, 6), mono("return store(shot);", 4, 7), mono("}", 0, 8)};
+  EXPECT_EQ(ocrCodeIndents(cpp), (std::vector<int>{0, 0, 4, 4, 8, 8, 4, 4, 0}));
+}
+
 TEST(OcrCodeIndentation, ProportionalAndChineseTextIsNotIndented) {
   // Widths that no one character width fits, and Chinese lines, which are fixed-width but not code.
   const std::vector<OcrLine> prose{
