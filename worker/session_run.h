@@ -4,6 +4,7 @@
 #include "worker/output_tensor.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -31,8 +32,13 @@ struct RowPiece {
 // or no data.
 std::vector<RowPiece> RowPieces(const SessionInput& input, int pieces);
 
-// One output per piece, in their order. Fills the tensor-create and run timings when given.
+// Work on a piece's output on the piece's own thread as soon as its run is done, while the other
+// pieces still run and its output is still in the cache; not called for a failed run.
+using PieceDone = std::function<void(std::size_t piece, OrtValue* output)>;
+
+// One output per piece, in their order. Fills the tensor-create and run timings when given; the run
+// time ends when the last piece's run does, `done` aside.
 Expected<std::vector<OrtValuePtr>> RunInPieces(const SessionInput& input, const std::vector<RowPiece>& pieces,
-                                               RunTimings* timings);
+                                               RunTimings* timings, const PieceDone& done = {});
 
 }  // namespace worker

@@ -142,10 +142,43 @@ std::optional<Fit> monospaceFit(std::vector<CodeLine>& code) {
   return fit;
 }
 
+// A stroke across the strip of the line's middle rows from `from` to just before the line's box:
+// a run of ink in one row at least this share of a cell long. An editor's indent guides and the
+// dots it may show for blanks are shorter.
+constexpr double kStrokeCells = 0.3;
+constexpr int kInkContrast = 64;
+
+bool inkBefore(const QImage& source, const CodeLine& line, double from, double cell, const OcrBox& box) {
+  const int x0 = std::max(0, static_cast<int>(std::ceil(from + kStrokeCells * cell)));
+  const int x1 = std::min(source.width(), static_cast<int>(std::floor(line.left)));
+  const int y0 = std::max(0, static_cast<int>(box.top + 0.25 * line.height));
+  const int y1 = std::min(source.height(), static_cast<int>(box.bottom - 0.25 * line.height));
+  if (x1 - x0 < 2 || y1 <= y0) return false;
+  const auto lumaAt = [&source](int x, int y) {
+    const QRgb c = source.pixel(x, y);
+    return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000;
+  };
+  std::vector<int> lumas;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) lumas.push_back(lumaAt(x, y));
+  std::nth_element(lumas.begin(), lumas.begin() + lumas.size() / 2, lumas.end());
+  const int background = lumas[lumas.size() / 2];
+  const int stroke = std::max(2, static_cast<int>(std::ceil(kStrokeCells * cell)));
+  for (int y = y0; y < y1; ++y) {
+    int run = 0;
+    for (int x = x0; x < x1; ++x) {
+      run = std::abs(lumaAt(x, y) - background) >= kInkContrast ? run + 1 : 0;
+      if (run >= stroke) return true;
+    }
+  }
+  return false;
+}
+
 // Indents of one run of rows from the run's own left edge, which its fitted lines give (a short
 // line's box reaches further out), unless short lines or comments stand a step further left, as a
 // file's outermost braces may all be short; line numbers alone stay where they are.
-void indentRun(const std::vector<CodeLine>& run, double cell, std::vector<int>& indents) {
+void indentRun(const std::vector<CodeLine>& run, double cell, const std::vector<OcrLine>& block,
+               const QImage* source, std::vector<int>& indents) {
   double base = std::numeric_limits<double>::infinity(), outer = base;
   std::size_t anchors = 0;
   for (const auto& line : run) {
@@ -168,12 +201,16 @@ void indentRun(const std::vector<CodeLine>& run, double cell, std::vector<int>& 
     });
   });
   if (step == std::end(kIndentSteps)) return;
-  for (const auto& [index, offset] : offsets) indents[index] = *step * static_cast<int>(std::lround(offset / *step));
+  for (const auto& [index, offset] : offsets) {
+    indents[index] = *step * static_cast<int>(std::lround(offset / *step));
+    const auto line = std::find_if(run.begin(), run.end(), [index = index](const CodeLine& l) { return l.index == index; });
+    if (indents[index] > 0 && source && inkBefore(*source, *line, base, cell, block[index].box)) indents[index] = 0;
+  }
 }
 
 }  // namespace
 
-std::vector<int> ocrCodeIndents(const std::vector<OcrLine>& block) {
+std::vector<int> ocrCodeIndents(const std::vector<OcrLine>& block, const QImage* source) {
   std::vector<int> indents(block.size(), 0);
   auto code = codeLines(block);
   const auto fit = monospaceFit(code);
@@ -187,7 +224,7 @@ std::vector<int> ocrCodeIndents(const std::vector<OcrLine>& block) {
       run.push_back(code[k]);
       continue;
     }
-    indentRun(run, fit->cell, indents);
+    indentRun(run, fit->cell, block, source, indents);
     run.clear();
   }
   return indents;

@@ -56,6 +56,20 @@ TEST(OcrCodeIndentation, OuterBracesAndChineseCommentsSetTheEdge) {
   EXPECT_EQ(ocrCodeIndents(cpp), (std::vector<int>{0, 0, 4, 4, 8, 8, 4, 4, 0}));
 }
 
+TEST(OcrCodeIndentation, InkLeftOfALineKeepsItUnindented) {
+  // "- done" whose dash detection left out of the line's box: the box stands two cells in, but the
+  // blank there is the dash. A one-pixel indent guide in front of an indented line is no ink.
+  const std::vector<OcrLine> block{mono("$ tolvane --help", 0, 0), mono("Usage: tolvane [options]", 0, 1),
+                                   mono("done, 3 pictures", 2, 2), mono("return False", 4, 3),
+                                   mono("run --all --fast", 0, 4)};
+  QImage picture(400, 120, QImage::Format_RGB888);
+  picture.fill(Qt::white);
+  for (int x = 101; x < 108; ++x) picture.setPixel(x, 48, qRgb(20, 20, 20));  // "-" across the row's middle
+  for (int y = 60; y < 76; ++y) picture.setPixel(118, y, qRgb(150, 150, 150));  // a guide at cell 2
+  EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 0, 2, 4, 0}));
+  EXPECT_EQ(ocrCodeIndents(block, &picture), (std::vector<int>{0, 0, 0, 4, 0}));
+}
+
 TEST(OcrCodeIndentation, ProportionalAndChineseTextIsNotIndented) {
   // Widths that no one character width fits, and Chinese lines, which are fixed-width but not code.
   const std::vector<OcrLine> prose{

@@ -263,10 +263,10 @@ std::vector<std::vector<OcrLine>> ocrReadingBlocks(std::vector<OcrLine> lines) {
   return result;
 }
 
-QString joinOcrBlocks(const std::vector<std::vector<OcrLine>>& blocks) {
+QString joinOcrBlocks(const std::vector<std::vector<OcrLine>>& blocks, const QImage* source) {
   QStringList texts;
   for (auto block : blocks) {
-    const auto indents = ocrCodeIndents(block);
+    const auto indents = ocrCodeIndents(block, source);
     for (std::size_t i = 0; i < block.size(); ++i) {
       // Blanks the model reads at a line's start stand for ink it cannot place (a dash of "- "), not
       // for indentation, which comes from where the line stands.

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QImage>
+
 #include "app/core/ocr/local/ocr_line.h"
 
 namespace app {
@@ -16,7 +18,8 @@ namespace app {
 // status bar. A region without panes is one block in row order, each row left to right.
 std::vector<std::vector<OcrLine>> ocrReadingBlocks(std::vector<OcrLine> lines);
 
-// Each block joined with joinOcrLines, its code indented (ocrCodeIndents), blocks separated by "\n".
-QString joinOcrBlocks(const std::vector<std::vector<OcrLine>>& blocks);
+// Each block joined with joinOcrLines, its code indented (ocrCodeIndents, on the `source` picture
+// when given), blocks separated by "\n".
+QString joinOcrBlocks(const std::vector<std::vector<OcrLine>>& blocks, const QImage* source = nullptr);
 
 }  // namespace app
