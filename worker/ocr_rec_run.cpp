@@ -51,13 +51,14 @@ Expected<void> RunCompactRecogniser(const SessionInput& input, int threads, OcrC
                                     RunTimings* timings) {
   const std::vector<RowPiece> pieces = RowPieces(input, threads);
   if (pieces.size() == 1) return runWhole(input, threads, output, timings);
-  // Each piece's output is reduced on the piece's thread as soon as its run is done: beside the
-  // pieces still running, and while the scores are still in the cache.
+  // Each piece's output is reduced from the piece's thread as soon as its run is done: beside the
+  // pieces still running, and while the scores are still in the cache; the last piece's reduction
+  // still shares out to the session's threads.
   std::vector<OcrCompactOutput> reduced(pieces.size());
   std::vector<Expected<void>> results(pieces.size());
   const auto start = MonotonicNow();
   Expected<std::vector<OrtValuePtr>> outputs = RunInPieces(input, pieces, timings, [&](std::size_t p, OrtValue* value) {
-    results[p] = CompactOcrCtcOutput(value, reduced[p], 1);
+    results[p] = CompactOcrCtcOutput(value, reduced[p], threads);
   });
   if (!outputs) return outputs.error();
   const Expected<bool> joined = joinPieces(reduced, results, pieces, output);
