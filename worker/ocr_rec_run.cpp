@@ -1,22 +1,20 @@
 #include "worker/ocr_rec_run.h"
 
-#include <algorithm>
-
 namespace worker {
 
 namespace {
 
 // Joins the pieces' compact forms into `output`; false when a piece's output does not hold one item
 // per row of it, as for a model whose output batch is not its input's.
-Expected<bool> joinPieces(const std::vector<OcrCompactOutput>& reduced, const std::vector<Expected<void>>& results,
-                          const std::vector<RowPiece>& pieces, OcrCompactOutput& output) {
+Expected<bool> joinPieces(const std::vector<OrtValuePtr>& outputs, const std::vector<RowPiece>& pieces, int threads,
+                          OcrCompactOutput& output) {
+  OcrCompactOutput piece;
   output.indices.clear();
   output.probabilities.clear();
   output.legacyEquivalentBytes = output.compactBytes = 0;
   output.postprocessMs = 0.0;
   for (std::size_t p = 0; p < pieces.size(); ++p) {
-    if (!results[p]) return results[p].error();
-    const OcrCompactOutput& piece = reduced[p];
+    if (auto reduced = CompactOcrCtcOutput(outputs[p].get(), piece, threads); !reduced) return reduced.error();
     if (piece.batch != static_cast<std::uint64_t>(pieces[p].count)) return false;
     if (p == 0) {
       output.steps = piece.steps;
@@ -51,21 +49,11 @@ Expected<void> RunCompactRecogniser(const SessionInput& input, int threads, OcrC
                                     RunTimings* timings) {
   const std::vector<RowPiece> pieces = RowPieces(input, threads);
   if (pieces.size() == 1) return runWhole(input, threads, output, timings);
-  // Each piece's output is reduced from the piece's thread as soon as its run is done: beside the
-  // pieces still running, and while the scores are still in the cache; the last piece's reduction
-  // still shares out to the session's threads.
-  std::vector<OcrCompactOutput> reduced(pieces.size());
-  std::vector<Expected<void>> results(pieces.size());
-  const auto start = MonotonicNow();
-  Expected<std::vector<OrtValuePtr>> outputs = RunInPieces(input, pieces, timings, [&](std::size_t p, OrtValue* value) {
-    results[p] = CompactOcrCtcOutput(value, reduced[p], threads);
-  });
+  Expected<std::vector<OrtValuePtr>> outputs = RunInPieces(input, pieces, timings);
   if (!outputs) return outputs.error();
-  const Expected<bool> joined = joinPieces(reduced, results, pieces, output);
-  // The read-back is what the reductions add to the runs.
-  if (timings)
-    timings->outputReadbackMs =
-        std::max(0.0, ElapsedMsSince(start) - timings->ortTensorCreateMs.value_or(0.0) - timings->ortRunMs.value_or(0.0));
+  const auto start = MonotonicNow();
+  const Expected<bool> joined = joinPieces(*outputs, pieces, threads, output);
+  if (timings) timings->outputReadbackMs = ElapsedMsSince(start);
   if (!joined) return joined.error();
   if (*joined) return {};
   // Rows that are not the output's items cannot be joined: the batch runs as one.

@@ -5,8 +5,8 @@
 
 // An OCR recogniser's batch run for the compact output. Its rows are independent crops, and one
 // run of a few narrow crops keeps only part of the session's pool busy: the rows run as one piece
-// per session thread side by side, each piece reduced on its own thread as soon as its run is done,
-// and the pieces' best classes joined in row order.
+// per session thread side by side, each piece reduced as a run of its own, and the pieces' best
+// classes joined in row order.
 namespace worker {
 
 // `threads`: the session's own thread count. Fills the tensor-create, run and readback timings

@@ -18,7 +18,7 @@ std::vector<RowPiece> RowPieces(const SessionInput& input, int pieces) {
 }
 
 Expected<std::vector<OrtValuePtr>> RunInPieces(const SessionInput& input, const std::vector<RowPiece>& pieces,
-                                               RunTimings* timings, const PieceDone& done) {
+                                               RunTimings* timings) {
   const OrtApi* api = GetOrtApi();
   auto start = MonotonicNow();
   OrtMemoryInfo* rawMemory = nullptr;
@@ -49,15 +49,12 @@ Expected<std::vector<OrtValuePtr>> RunInPieces(const SessionInput& input, const 
 
   std::vector<OrtValue*> outputs(pieces.size(), nullptr);
   std::vector<OrtStatus*> statuses(pieces.size(), nullptr);
-  std::vector<MonotonicTime> ends(pieces.size());
   const auto runPiece = [&](std::size_t p) {
     platform::FlushDenormalsOnThisThread();
     const char* inputNames[] = {input.inputName};
     const char* outputNames[] = {input.outputName};
     OrtValue* inputs[] = {tensors[p].get()};
     statuses[p] = api->Run(input.session, nullptr, inputNames, inputs, 1, outputNames, 1, &outputs[p]);
-    ends[p] = MonotonicNow();
-    if (done && statuses[p] == nullptr) done(p, outputs[p]);
   };
   start = MonotonicNow();
   {
@@ -65,8 +62,7 @@ Expected<std::vector<OrtValuePtr>> RunInPieces(const SessionInput& input, const 
     for (std::size_t p = 1; p < pieces.size(); ++p) helpers.emplace_back(runPiece, p);
     runPiece(0);
   }
-  if (timings)
-    timings->ortRunMs = std::chrono::duration<double, std::milli>(*std::max_element(ends.begin(), ends.end()) - start).count();
+  if (timings) timings->ortRunMs = ElapsedMsSince(start);
   std::vector<OrtValuePtr> owned;
   for (OrtValue* output : outputs) owned.emplace_back(output);
   // The first piece's failure is the batch's; the others' statuses are released unread.

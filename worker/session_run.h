@@ -4,7 +4,6 @@
 #include "worker/output_tensor.h"
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -32,13 +31,8 @@ struct RowPiece {
 // or no data.
 std::vector<RowPiece> RowPieces(const SessionInput& input, int pieces);
 
-// Work on a piece's output on the piece's own thread as soon as its run is done, while the other
-// pieces still run and its output is still in the cache; not called for a failed run.
-using PieceDone = std::function<void(std::size_t piece, OrtValue* output)>;
-
-// One output per piece, in their order. Fills the tensor-create and run timings when given; the run
-// time ends when the last piece's run does, `done` aside.
+// One output per piece, in their order. Fills the tensor-create and run timings when given.
 Expected<std::vector<OrtValuePtr>> RunInPieces(const SessionInput& input, const std::vector<RowPiece>& pieces,
-                                               RunTimings* timings, const PieceDone& done = {});
+                                               RunTimings* timings);
 
 }  // namespace worker
