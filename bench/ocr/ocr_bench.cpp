@@ -1,6 +1,6 @@
 // End-to-end OCR on the real small model, through the worker route and the host's ONNX Runtime
 // route: a rendered 1920 x 1080 desktop, the quality set and the reading-order screen set, per
-// screenshot and with the diagnostic split by stage. Modes:
+// screenshot and with the diagnostic split by stage; the window and code sets of the tests too. Modes:
 //   ocr_bench [benchmark flags]        the benchmarks
 //   ocr_bench --write-set DIR          writes the quality set (PNG files and truth.json)
 //   ocr_bench --write-sparse-set DIR   the same set, each scene on an empty 1920 x 1080 screen
@@ -66,6 +66,8 @@ struct World {
   QString desktop;
   std::vector<QString> qualitySet;  // one PNG per scene of the quality set
   std::vector<QString> screenSet;   // one PNG per screen of the reading-order set
+  std::vector<QString> windowSet;   // whole windows: title bar, sidebar, page, status bar
+  std::vector<QString> codeSet;     // code, JSON and terminals
 };
 
 World* world = nullptr;
@@ -204,12 +206,24 @@ void BM_OcrQualitySetWorker(benchmark::State& state) { perScreenshot(state, *wor
 void BM_OcrQualitySetHostRoute(benchmark::State& state) { perScreenshot(state, *world->onHost, world->qualitySet); }
 void BM_OcrScreenSetWorker(benchmark::State& state) { perScreenshot(state, *world->onWorker, world->screenSet); }
 void BM_OcrScreenSetHostRoute(benchmark::State& state) { perScreenshot(state, *world->onHost, world->screenSet); }
-// Both sets as one: screenshots as a user takes them, pieces of windows and whole screens mixed.
-void BM_OcrMixedSetWorker(benchmark::State& state) {
-  std::vector<QString> both = world->qualitySet;
-  both.insert(both.end(), world->screenSet.begin(), world->screenSet.end());
-  perScreenshot(state, *world->onWorker, both);
+// All sets as one: screenshots as a user takes them, pieces of windows, code, whole windows and
+// whole screens mixed.
+std::vector<QString> mixedSet() {
+  std::vector<QString> all = world->qualitySet;
+  for (const auto* set : {&world->screenSet, &world->windowSet, &world->codeSet}) all.insert(all.end(), set->begin(), set->end());
+  return all;
 }
+// Whole windows and screens of every set (the 1920 x 1080 desktop aside).
+std::vector<QString> wholeWindows() {
+  std::vector<QString> all = world->windowSet;
+  for (const auto* set : {&world->qualitySet, &world->screenSet})
+    for (const auto& path : *set)
+      if (QFileInfo(path).completeBaseName().contains(QLatin1String("screen-"))) all.push_back(path);
+  return all;
+}
+void BM_OcrMixedSetWorker(benchmark::State& state) { perScreenshot(state, *world->onWorker, mixedSet()); }
+void BM_OcrWholeWindowsWorker(benchmark::State& state) { perScreenshot(state, *world->onWorker, wholeWindows()); }
+void BM_OcrMixedSetWorkerSplit(benchmark::State& state) { split(state, *world->onWorker, mixedSet()); }
 void BM_OcrQualitySetWorkerSplit(benchmark::State& state) { split(state, *world->onWorker, world->qualitySet); }
 void BM_OcrScreenSetWorkerSplit(benchmark::State& state) { split(state, *world->onWorker, world->screenSet); }
 
@@ -218,6 +232,8 @@ BENCHMARK(BM_OcrQualitySetHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_OcrScreenSetWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OcrScreenSetHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OcrMixedSetWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OcrWholeWindowsWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OcrMixedSetWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OcrQualitySetWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OcrScreenSetWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OcrDesktopWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
@@ -245,6 +261,10 @@ bool setUp(World& w) {
     w.qualitySet.push_back(app::testing::saveTempImage(w.files, scene.name + ".png", scene.image));
   for (const auto& screen : app::testing::ocrScreenSet())
     w.screenSet.push_back(app::testing::saveTempImage(w.files, "screen-set-" + screen.name + ".png", screen.image));
+  for (const auto& screen : app::testing::ocrWindowSet())
+    w.windowSet.push_back(app::testing::saveTempImage(w.files, "window-set-" + screen.name + ".png", screen.image));
+  for (const auto& screen : app::testing::ocrCodeSet())
+    w.codeSet.push_back(app::testing::saveTempImage(w.files, "code-set-" + screen.name + ".png", screen.image));
   const auto viaHost = recognize(*w.onHost, w.desktop, false);
   if (!setUpAnswered("host", viaHost)) return false;
   w.worker = std::make_unique<app::testing::OcrWorkerEnvironment>();
@@ -313,7 +333,8 @@ int writeTexts(World& w, const QString& path) {
   };
   read(QStringLiteral("desktop"), w.desktop);
   for (const auto& image : w.qualitySet) read(QFileInfo(image).completeBaseName(), image);
-  for (const auto& image : w.screenSet) read(QFileInfo(image).completeBaseName(), image);
+  for (const auto* set : {&w.screenSet, &w.windowSet, &w.codeSet})
+    for (const auto& image : *set) read(QFileInfo(image).completeBaseName(), image);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return 1;
   file.write(QJsonDocument(texts).toJson());
@@ -337,7 +358,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--diagnostic") == 0) {
     QString path = QString::fromLocal8Bit(argv[2]);
     if (path == QLatin1String("desktop")) path = w.desktop;
-    for (const auto* set : {&w.qualitySet, &w.screenSet})
+    for (const auto* set : {&w.qualitySet, &w.screenSet, &w.windowSet, &w.codeSet})
       for (const auto& image : *set)
         if (QFileInfo(image).completeBaseName() == path) path = image;
     const Json reply = recognize(*w.onWorker, path, true);

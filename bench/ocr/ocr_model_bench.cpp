@@ -225,6 +225,56 @@ void BM_RecogniserAlternating(benchmark::State& state) {
 BENCHMARK(BM_DetectorAlternating)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 BENCHMARK(BM_RecogniserAlternating)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
+// A batch's rows as up to `pieces` pieces run side by side on one session, as the worker runs a
+// compact recogniser batch.
+void runInPieces(OrtSession* session, Input& input, int pieces) {
+  const int64_t rows = input.shape[0];
+  const int64_t count = std::min<int64_t>(pieces, rows);
+  if (count < 2) {
+    benchmark::DoNotOptimize(run(session, input));
+    return;
+  }
+  const std::size_t perRow = input.data.size() / static_cast<std::size_t>(rows);
+  std::vector<Input> parts;
+  for (int64_t p = 0; p < count; ++p) {
+    const int64_t first = rows * p / count, n = rows * (p + 1) / count - first;
+    Input part;
+    part.shape = input.shape;
+    part.shape[0] = n;
+    part.data.assign(input.data.begin() + static_cast<std::ptrdiff_t>(first * perRow),
+                     input.data.begin() + static_cast<std::ptrdiff_t>((first + n) * perRow));
+    parts.push_back(std::move(part));
+  }
+  std::vector<std::thread> helpers;
+  for (std::size_t p = 1; p < parts.size(); ++p)
+    helpers.emplace_back([&, p] { benchmark::DoNotOptimize(run(session, parts[p])); });
+  benchmark::DoNotOptimize(run(session, parts[0]));
+  for (auto& helper : helpers) helper.join();
+}
+
+// Every batch of the desktop in pieces of rows side by side, the session's own threads against its
+// pieces: the worker's 4 x 4, and fewer pool threads under 4 pieces, one after the other in each
+// iteration.
+void BM_RecogniserPieces(benchmark::State& state) {
+  const std::pair<int, int> layouts[] = {{4, 4}, {1, 4}, {2, 4}, {2, 2}};
+  std::vector<platform::OrtSessionPtr> sessions;
+  for (const auto& [threads, pieces] : layouts) sessions.push_back(openSession(QStringLiteral("rec.onnx"), threads, kWorker));
+  std::vector<std::vector<double>> times(std::size(layouts));
+  for (std::size_t v = 0; v < std::size(layouts); ++v)
+    for (auto& batch : inputs->rec) runInPieces(sessions[v].get(), batch, layouts[v].second);
+  for (auto _ : state)
+    for (std::size_t v = 0; v < std::size(layouts); ++v) {
+      QElapsedTimer timer;
+      timer.start();
+      for (auto& batch : inputs->rec) runInPieces(sessions[v].get(), batch, layouts[v].second);
+      times[v].push_back(timer.nsecsElapsed() / 1e6);
+    }
+  for (std::size_t v = 0; v < std::size(layouts); ++v)
+    state.counters[QStringLiteral("threads%1_pieces%2_ms").arg(layouts[v].first).arg(layouts[v].second).toStdString()] =
+        medianOf(times[v]);
+}
+BENCHMARK(BM_RecogniserPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
 // Threads x option variant, each variant next to the worker's options.
 void cases(benchmark::internal::Benchmark* b) {
   for (const int threads : {1, 3, 4, 6})

@@ -29,23 +29,20 @@ constexpr std::size_t kPairReach = 3;
 // offsets that fit none are no indentation.
 constexpr int kIndentSteps[] = {4, 3, 2};
 constexpr double kStepTolerance = 0.3;
-// Code is mostly ASCII; a Chinese paragraph is monospace too, but is not indented code.
-constexpr double kMinAsciiShare = 0.8;
+// A short line or a comment this many cells left of the fitted lines is the run's left edge.
+constexpr double kOuterLineCells = 1.5;
 
 bool isNumber(const QString& text) {
   return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+bool isEastAsian(QChar c) { return c.unicode() >= 0x2E80; }
+
 // Terminal cells: East Asian characters take two.
 int cellsOf(const QString& text) {
   int cells = 0;
-  for (const QChar c : text) cells += c.unicode() >= 0x2E80 ? 2 : 1;
+  for (const QChar c : text) cells += isEastAsian(c) ? 2 : 1;
   return cells;
-}
-
-bool mostlyAscii(const QString& text) {
-  const auto ascii = std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-  return ascii >= kMinAsciiShare * text.size();
 }
 
 // A row's code: its first line, or the one after its line number.
@@ -54,6 +51,9 @@ struct CodeLine {
   double cells, width, height, left;
   bool number, candidate;
   bool fitted = false;
+  // East Asian text (a comment in Chinese): its glyphs come from another font, whose width is not
+  // two of the cells', so the line neither fits nor breaks a run of code.
+  bool eastAsian = false;
 };
 
 std::vector<CodeLine> codeLines(const std::vector<OcrLine>& block) {
@@ -69,8 +69,9 @@ std::vector<CodeLine> codeLines(const std::vector<OcrLine>& block) {
     const OcrLine& line = block[i];
     const bool number = isNumber(line.text);
     const double cells = cellsOf(line.text);
+    const bool eastAsian = std::any_of(line.text.begin(), line.text.end(), isEastAsian);
     code.push_back({i, cells, line.box.right - line.box.left, line.box.bottom - line.box.top, line.box.left, number,
-                    !number && cells >= 2 && mostlyAscii(line.text)});
+                    !number && cells >= 2 && !eastAsian, false, !number && eastAsian});
   }
   return code;
 }
@@ -141,17 +142,55 @@ std::optional<Fit> monospaceFit(std::vector<CodeLine>& code) {
   return fit;
 }
 
-// Indents of one run of rows from the run's own edge, which its fitted lines give (a short line's
-// box reaches further out); line numbers alone stay where they are.
-void indentRun(const std::vector<CodeLine>& run, double cell, std::vector<int>& indents) {
-  double base = std::numeric_limits<double>::infinity();
+// A stroke across the strip of the line's middle rows from `from` to just before the line's box:
+// a run of ink in one row at least this share of a cell long. An editor's indent guides and the
+// dots it may show for blanks are shorter.
+constexpr double kStrokeCells = 0.3;
+constexpr int kInkContrast = 64;
+
+bool inkBefore(const QImage& source, const CodeLine& line, double from, double cell, const OcrBox& box) {
+  const int x0 = std::max(0, static_cast<int>(std::ceil(from + kStrokeCells * cell)));
+  const int x1 = std::min(source.width(), static_cast<int>(std::floor(line.left)));
+  const int y0 = std::max(0, static_cast<int>(box.top + 0.25 * line.height));
+  const int y1 = std::min(source.height(), static_cast<int>(box.bottom - 0.25 * line.height));
+  if (x1 - x0 < 2 || y1 <= y0) return false;
+  const auto lumaAt = [&source](int x, int y) {
+    const QRgb c = source.pixel(x, y);
+    return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000;
+  };
+  std::vector<int> lumas;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) lumas.push_back(lumaAt(x, y));
+  std::nth_element(lumas.begin(), lumas.begin() + lumas.size() / 2, lumas.end());
+  const int background = lumas[lumas.size() / 2];
+  const int stroke = std::max(2, static_cast<int>(std::ceil(kStrokeCells * cell)));
+  for (int y = y0; y < y1; ++y) {
+    int run = 0;
+    for (int x = x0; x < x1; ++x) {
+      run = std::abs(lumaAt(x, y) - background) >= kInkContrast ? run + 1 : 0;
+      if (run >= stroke) return true;
+    }
+  }
+  return false;
+}
+
+// Indents of one run of rows from the run's own left edge, which its fitted lines give (a short
+// line's box reaches further out), unless short lines or comments stand a step further left, as a
+// file's outermost braces may all be short; line numbers alone stay where they are.
+void indentRun(const std::vector<CodeLine>& run, double cell, const std::vector<OcrLine>& block,
+               const QImage* source, std::vector<int>& indents) {
+  double base = std::numeric_limits<double>::infinity(), outer = base;
   std::size_t anchors = 0;
-  for (const auto& line : run)
+  for (const auto& line : run) {
     if (line.fitted) {
       base = std::min(base, line.left);
       ++anchors;
+    } else if (!line.number) {
+      outer = std::min(outer, line.left);
     }
+  }
   if (anchors < 2) return;
+  if (outer <= base - kOuterLineCells * cell) base = outer;
   std::vector<std::pair<std::size_t, double>> offsets;
   for (const auto& line : run)
     if (!line.number) offsets.emplace_back(line.index, std::max(0.0, (line.left - base) / cell));
@@ -162,25 +201,30 @@ void indentRun(const std::vector<CodeLine>& run, double cell, std::vector<int>& 
     });
   });
   if (step == std::end(kIndentSteps)) return;
-  for (const auto& [index, offset] : offsets) indents[index] = *step * static_cast<int>(std::lround(offset / *step));
+  for (const auto& [index, offset] : offsets) {
+    indents[index] = *step * static_cast<int>(std::lround(offset / *step));
+    const auto line = std::find_if(run.begin(), run.end(), [index = index](const CodeLine& l) { return l.index == index; });
+    if (indents[index] > 0 && source && inkBefore(*source, *line, base, cell, block[index].box)) indents[index] = 0;
+  }
 }
 
 }  // namespace
 
-std::vector<int> ocrCodeIndents(const std::vector<OcrLine>& block) {
+std::vector<int> ocrCodeIndents(const std::vector<OcrLine>& block, const QImage* source) {
   std::vector<int> indents(block.size(), 0);
   auto code = codeLines(block);
   const auto fit = monospaceFit(code);
   if (!fit) return indents;
-  // Runs of rows in the monospace font: fitted lines, lines too short for the fit ("}") and line
-  // numbers alone (blank code lines); a line off the fit (a heading, a paragraph) ends a run.
+  // Runs of rows in the monospace font: fitted lines, lines too short for the fit ("}"), comments in
+  // East Asian text and line numbers alone (blank code lines); a line off the fit (a heading, a
+  // paragraph) ends a run.
   std::vector<CodeLine> run;
   for (std::size_t k = 0; k <= code.size(); ++k) {
-    if (k < code.size() && (code[k].fitted || code[k].cells < 2 || code[k].number)) {
+    if (k < code.size() && (code[k].fitted || code[k].cells < 2 || code[k].number || code[k].eastAsian)) {
       run.push_back(code[k]);
       continue;
     }
-    indentRun(run, fit->cell, indents);
+    indentRun(run, fit->cell, block, source, indents);
     run.clear();
   }
   return indents;

@@ -37,6 +37,39 @@ TEST(OcrCodeIndentation, OnlyTheMonospaceRowsOfABlockAreIndented) {
   EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 4, 8, 4, 0}));
 }
 
+TEST(OcrCodeIndentation, OuterBracesAndChineseCommentsSetTheEdge) {
+  // JSON whose only lines at the edge are its braces, and C++ whose comments in Chinese (another
+  // font, wider than two cells a character) stand between its lines.
+  const std::vector<OcrLine> json{mono("{", 0, 0), mono("\"name\": \"tolvane\",", 2, 1), mono("\"ocr\": {", 2, 2),
+                                  mono("\"threads\": 4,", 4, 3), mono("\"languages\": [\"zh\"]", 4, 4), mono("},", 2, 5),
+                                  mono("}", 0, 6)};
+  EXPECT_EQ(ocrCodeIndents(json), (std::vector<int>{0, 2, 2, 4, 4, 2, 0}));
+  auto comment = [](const char* text, int indent, int row) {
+    OcrLine line = mono(QString::fromUtf8(text), indent, row);
+    line.box.right += 4 * 9;  // each Chinese character 1.67 cells, not 2
+    return line;
+  };
+  const std::vector<OcrLine> cpp{comment("// 保存截图", 0, 0), mono("int save(const Shot& shot) {", 0, 1),
+                                 comment("// 空图片不保存", 4, 2), mono("if (shot.empty()) {", 4, 3),
+                                 mono("return -1;", 8, 4), comment("mark.apply(shot); // 先画", 8, 5),
+                                 mono("}", 4, 6), mono("return store(shot);", 4, 7), mono("}", 0, 8)};
+  EXPECT_EQ(ocrCodeIndents(cpp), (std::vector<int>{0, 0, 4, 4, 8, 8, 4, 4, 0}));
+}
+
+TEST(OcrCodeIndentation, InkLeftOfALineKeepsItUnindented) {
+  // "- done" whose dash detection left out of the line's box: the box stands two cells in, but the
+  // blank there is the dash. A one-pixel indent guide in front of an indented line is no ink.
+  const std::vector<OcrLine> block{mono("$ tolvane --help", 0, 0), mono("Usage: tolvane [options]", 0, 1),
+                                   mono("done, 3 pictures", 2, 2), mono("return False", 4, 3),
+                                   mono("run --all --fast", 0, 4)};
+  QImage picture(400, 120, QImage::Format_RGB888);
+  picture.fill(Qt::white);
+  for (int x = 101; x < 108; ++x) picture.setPixel(x, 48, qRgb(20, 20, 20));  // "-" across the row's middle
+  for (int y = 60; y < 76; ++y) picture.setPixel(118, y, qRgb(150, 150, 150));  // a guide at cell 2
+  EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 0, 2, 4, 0}));
+  EXPECT_EQ(ocrCodeIndents(block, &picture), (std::vector<int>{0, 0, 0, 4, 0}));
+}
+
 TEST(OcrCodeIndentation, ProportionalAndChineseTextIsNotIndented) {
   // Widths that no one character width fits, and Chinese lines, which are fixed-width but not code.
   const std::vector<OcrLine> prose{

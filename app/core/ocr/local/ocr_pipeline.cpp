@@ -522,7 +522,7 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
 
   stage = diagnostics.startStage();
   auto blocks = ocrReadingBlocks(std::move(lines));
-  QString text = joinOcrBlocks(blocks);
+  QString text = joinOcrBlocks(blocks, &rgb);
   lines.clear();
   for (auto& block : blocks)
     for (auto& line : block) lines.push_back(std::move(line));

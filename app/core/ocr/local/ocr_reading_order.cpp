@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include <QStringList>
@@ -28,6 +29,12 @@ constexpr double kProseLine = 15;
 // A side is prose when this share of its lines facing the gutter, and at least kProseLines of them, are long.
 constexpr double kProseShare = 2.0 / 3;
 constexpr std::size_t kProseLines = 3;
+// A line is in line with a column when its left or right edge is within this many pixels, or line
+// heights, of a column line's.
+constexpr double kColumnSlack = 8;
+constexpr double kColumnSlackHeights = 0.6;
+// A line is near a pane when at most this many of its heights above or below one of its lines.
+constexpr double kNearHeights = 3;
 
 double height(const OcrBox& b) { return std::max(b.bottom - b.top, 1e-6); }
 double centre(const OcrBox& b) { return (b.top + b.bottom) / 2; }
@@ -128,22 +135,91 @@ Reading rowOrder(const std::vector<OcrLine>& lines, Members members) {
   return {{std::move(members)}, false};
 }
 
-// The leftmost gutter through the whole region with panes on its two sides: the left pane is read
-// first, then the right one.
-std::optional<Reading> readPanes(const std::vector<OcrLine>& lines, const Members& members, double lineHeight) {
+struct PaneSplit {
+  Gap gutter;
+  Members left, right;
+};
+
+// The leftmost gutter through the whole region with panes on its two sides.
+std::optional<PaneSplit> paneSplit(const std::vector<OcrLine>& lines, const Members& members, double lineHeight) {
   const auto gaps = gapsOf(lines, members, std::max(8.0, kMinGutter * lineHeight),
                            [](const OcrBox& b) { return b.left; }, [](const OcrBox& b) { return b.right; });
   for (const Gap& gap : gaps) {
-    Members left, right;
-    for (const std::size_t i : members) (lines[i].box.right <= gap.from ? left : right).push_back(i);
-    if (!arePanes(lines, left, right)) continue;
-    Reading reading = read(lines, std::move(left));
-    Reading rest = read(lines, std::move(right));
-    for (auto& block : rest.blocks) reading.blocks.push_back(std::move(block));
+    PaneSplit split{gap, {}, {}};
+    for (const std::size_t i : members) (lines[i].box.right <= gap.from ? split.left : split.right).push_back(i);
+    if (arePanes(lines, split.left, split.right)) return split;
+  }
+  return std::nullopt;
+}
+
+// The region's lines in bands between empty horizontal strips, top to bottom.
+std::vector<Members> horizontalBands(const std::vector<OcrLine>& lines, Members members) {
+  std::sort(members.begin(), members.end(),
+            [&](std::size_t a, std::size_t b) { return lines[a].box.top < lines[b].box.top; });
+  std::vector<Members> bands;
+  double reach = -std::numeric_limits<double>::infinity();
+  for (const std::size_t i : members) {
+    if (bands.empty() || lines[i].box.top >= reach) bands.emplace_back();
+    bands.back().push_back(i);
+    reach = std::max(reach, lines[i].box.bottom);
+  }
+  return bands;
+}
+
+bool isOneRow(const std::vector<OcrLine>& lines, const Members& band) {
+  double low = std::numeric_limits<double>::infinity(), high = -low, lowest = low;
+  for (const std::size_t i : band) {
+    low = std::min(low, centre(lines[i].box));
+    high = std::max(high, centre(lines[i].box));
+    lowest = std::min(lowest, height(lines[i].box));
+  }
+  return high - low <= 0.5 * lowest;
+}
+
+// A band of one row across the top or bottom of two panes belongs to neither (a title bar, a toolbar,
+// a status bar) unless one of its lines is of the pane it stands over: near that pane's lines and in
+// line with one of their columns (a sidebar's first item, the page's heading, a table's header, a
+// closing brace). A centred title lines up with nothing, a status bar stands far below the panes.
+bool spansThePanes(const std::vector<OcrLine>& lines, const Members& band, const PaneSplit& split) {
+  if (!isOneRow(lines, band)) return false;
+  const auto inBand = [&band](std::size_t j) { return std::find(band.begin(), band.end(), j) != band.end(); };
+  return std::none_of(band.begin(), band.end(), [&](std::size_t i) {
+    const OcrBox& box = lines[i].box;
+    const Members& side = box.right <= split.gutter.from ? split.left : split.right;
+    const double slack = std::max(kColumnSlack, kColumnSlackHeights * height(box));
+    bool near = false, inLine = false;
+    for (const std::size_t j : side) {
+      if (inBand(j)) continue;
+      const OcrBox& other = lines[j].box;
+      near = near || std::max(other.top - box.bottom, box.top - other.bottom) <= kNearHeights * height(box);
+      inLine = inLine || std::abs(other.left - box.left) <= slack || std::abs(other.right - box.right) <= slack;
+    }
+    return near && inLine;
+  });
+}
+
+// Panes, left one first; rows across the top and bottom of both of them that span the panes are read
+// before and after them.
+Reading readPanes(const std::vector<OcrLine>& lines, const Members& members, const PaneSplit& split) {
+  const auto bands = horizontalBands(lines, members);
+  std::size_t top = 0, bottom = 0;
+  while (top + 1 < bands.size() && spansThePanes(lines, bands[top], split)) ++top;
+  while (top + bottom + 1 < bands.size() && spansThePanes(lines, bands[bands.size() - 1 - bottom], split)) ++bottom;
+  Reading reading;
+  reading.panes = true;
+  if (top == 0 && bottom == 0) {
+    reading = read(lines, split.left);
+    for (auto& block : read(lines, split.right).blocks) reading.blocks.push_back(std::move(block));
     reading.panes = true;
     return reading;
   }
-  return std::nullopt;
+  for (std::size_t k = 0; k < top; ++k) reading.blocks.push_back(std::move(rowOrder(lines, bands[k]).blocks.front()));
+  Members rest;
+  for (std::size_t k = top; k < bands.size() - bottom; ++k) rest.insert(rest.end(), bands[k].begin(), bands[k].end());
+  for (auto& block : read(lines, std::move(rest)).blocks) reading.blocks.push_back(std::move(block));
+  for (std::size_t k = bands.size() - bottom; k < bands.size(); ++k)
+    reading.blocks.push_back(std::move(rowOrder(lines, bands[k]).blocks.front()));
+  return reading;
 }
 
 // Cut at the widest empty band across the whole region, so that panes below a menu bar or above a
@@ -167,7 +243,7 @@ std::optional<Reading> readBands(const std::vector<OcrLine>& lines, const Member
 
 Reading read(const std::vector<OcrLine>& lines, Members members) {
   if (members.size() <= 1) return {{std::move(members)}, false};
-  if (auto panes = readPanes(lines, members, medianHeight(lines, members))) return std::move(*panes);
+  if (const auto split = paneSplit(lines, members, medianHeight(lines, members))) return readPanes(lines, members, *split);
   if (auto bands = readBands(lines, members)) return std::move(*bands);
   return rowOrder(lines, std::move(members));
 }
@@ -187,12 +263,18 @@ std::vector<std::vector<OcrLine>> ocrReadingBlocks(std::vector<OcrLine> lines) {
   return result;
 }
 
-QString joinOcrBlocks(const std::vector<std::vector<OcrLine>>& blocks) {
+QString joinOcrBlocks(const std::vector<std::vector<OcrLine>>& blocks, const QImage* source) {
   QStringList texts;
   for (auto block : blocks) {
-    const auto indents = ocrCodeIndents(block);
-    for (std::size_t i = 0; i < block.size(); ++i)
-      if (indents[i] > 0) block[i].text = QString(indents[i], QLatin1Char(' ')) + block[i].text;
+    const auto indents = ocrCodeIndents(block, source);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      // Blanks the model reads at a line's start stand for ink it cannot place (a dash of "- "), not
+      // for indentation, which comes from where the line stands.
+      QString& text = block[i].text;
+      qsizetype start = 0;
+      while (start + 1 < text.size() && text[start] == QLatin1Char(' ')) ++start;
+      text = QString(std::max(indents[i], 0), QLatin1Char(' ')) + text.mid(start);
+    }
     texts.append(joinOcrLines(block));
   }
   return texts.join(QLatin1Char('\n'));

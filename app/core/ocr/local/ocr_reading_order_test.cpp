@@ -107,6 +107,50 @@ TEST(OcrReadingOrder, PanesBelowAMenuBarAndAboveAStatusBar) {
                          "code0\ncode1\ncode2\ncode3\ncode4\ncode5\ncode6\ncode7\nLn 5, Col 12");
 }
 
+TEST(OcrReadingOrder, TitleAndStatusBarsOfAWindowStayAboveAndBelowItsPanes) {
+  // A title centred on the window over a sidebar and a page; a status bar with an item at each edge.
+  const auto window = [](bool statusBar) {
+    std::vector<OcrLine> lines{line("Settings", 560, 6, 640, 24)};
+    for (int i = 0; i < 6; ++i) lines.push_back(line(QString("nav%1").arg(i), 24, 50 + 40 * i, 130, 70 + 40 * i));
+    for (int i = 0; i < 8; ++i) lines.push_back(line(QString("row%1").arg(i), 280, 48 + 34 * i, 700, 68 + 34 * i));
+    if (statusBar) {
+      lines.push_back(line("Ready", 8, 780, 60, 796));
+      lines.push_back(line("v2.4", 1130, 780, 1180, 796));
+    }
+    return lines;
+  };
+  const QString panes = "nav0\nnav1\nnav2\nnav3\nnav4\nnav5\nrow0\nrow1\nrow2\nrow3\nrow4\nrow5\nrow6\nrow7";
+  EXPECT_EQ(read(window(false)), "Settings\n" + panes);
+  EXPECT_EQ(read(window(true)), "Settings\n" + panes + "\nReady v2.4");
+  // A toolbar under the title bar spans them too.
+  auto toolbar = window(true);
+  toolbar.push_back(line("Back", 40, 30, 80, 44));
+  toolbar.push_back(line("Search", 900, 30, 960, 44));
+  for (auto& l : toolbar)
+    if (l.text.startsWith("nav") || l.text.startsWith("row")) l.box.top += 20, l.box.bottom += 20;
+  EXPECT_EQ(read(toolbar), "Settings\nBack Search\n" + panes + "\nReady v2.4");
+}
+
+TEST(OcrReadingOrder, ThePanesOwnFirstAndLastRowsStayInThePanes) {
+  // The sidebar's first item beside the page's heading, a table's header beside it, and the sidebar's
+  // item at its foot beside the page's last row: each of them lines up with its pane's lines near it.
+  std::vector<OcrLine> lines{line("General", 24, 30, 100, 50), line("Heading", 280, 24, 480, 52),
+                             line("Name", 280, 80, 330, 98), line("Size", 900, 80, 940, 98)};
+  for (int i = 1; i < 6; ++i) lines.push_back(line(QString("nav%1").arg(i), 24, 30 + 46 * i, 120, 50 + 46 * i));
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(line(QString("file%1").arg(i), 280, 120 + 40 * i, 420, 138 + 40 * i));
+    lines.push_back(line(QString("%1 KB").arg(i + 1), 890, 120 + 40 * i, 940, 138 + 40 * i));
+  }
+  lines.push_back(line("About", 24, 306, 90, 326));
+  EXPECT_EQ(read(lines), "General\nnav1\nnav2\nnav3\nnav4\nnav5\nAbout\nHeading\nName Size\n"
+                         "file0 1 KB\nfile1 2 KB\nfile2 3 KB\nfile3 4 KB\nfile4 5 KB\nfile5 6 KB");
+}
+
+TEST(OcrReadingOrder, BlanksReadAtALinesStartAreNotKept) {
+  // The model reads the dash of "- saved" as a blank; where the line stands says it is not indented.
+  EXPECT_EQ(read({line("$ ls", 10, 0, 60, 20), line(" saved 3 pictures", 10, 30, 200, 50)}), "$ ls\nsaved 3 pictures");
+}
+
 TEST(OcrReadingOrder, OneColumnKeepsThePlainRowOrder) {
   std::vector<OcrLine> lines{line("b", 100, 0, 150, 20), line("a", 0, 2, 80, 22), line("c", 0, 30, 300, 50),
                              line("d", 0, 60, 200, 80)};

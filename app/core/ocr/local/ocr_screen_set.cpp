@@ -82,6 +82,10 @@ class Canvas {
     screen_.truth.append(truth.isEmpty() ? texts.join(QLatin1Char(' ')) : truth);
   }
   void line(int x, int y, const QString& text) { row(y, {{x, text}}); }
+  // A line centred on the canvas, as a window's title.
+  void centred(int y, const QString& text) {
+    line((screen_.image.width() - QFontMetrics(painter_.font()).horizontalAdvance(text)) / 2, y, text);
+  }
   OcrScreen finish() {
     painter_.end();
     return std::move(screen_);
@@ -399,6 +403,108 @@ OcrScreen fileManager(const char* name, const Theme& theme) {
   return c.finish();
 }
 
+// A whole settings window: its title centred in the title bar, a sidebar beside a page of settings
+// rows, and a status bar with an item at each edge when `statusBar`.
+OcrScreen settingsWindow(const char* name, const Theme& theme, bool statusBar) {
+  Canvas c(name, 1280, 760, theme);
+  c.fill(0, 0, 1280, 40, c.theme().panel);
+  c.font(kSans, 14);
+  c.centred(12, u("Tolvane 设置"));
+  c.fill(0, 40, 230, 720, c.theme().panel);
+  c.font(kSans, 15);
+  const char* nav[] = {"常规", "快捷键", "截图", "文字识别", "翻译", "AI 服务", "历史记录"};
+  for (int i = 0; i < 7; ++i) c.line(28, 96 + i * 46, u(nav[i]));
+  c.font(kSans, 20, true);
+  c.line(270, 96, u("文字识别 Text recognition"));
+  settingRows(c, 270, 1240, 156,
+              {{"识别模型", "更改后立即生效", "PP-OCRv6 small"},
+               {"Read tables row by row", "", ""},
+               {"保留代码缩进", "Keeps the leading spaces of code", ""},
+               {"识别后复制", "", "全部文字"},
+               {"Language", "", "简体中文"}});
+  if (statusBar) {
+    c.fill(0, 732, 1280, 28, c.theme().accent);
+    c.ink(Qt::white);
+    c.font(kSans, 12);
+    c.row(738, {{12, u("设置已保存")}, {1268, u("版本 2.4.0"), true}});
+  }
+  return c.finish();
+}
+
+// A whole editor window: its title centred, a file tree beside indented code, and a status bar.
+OcrScreen editorWindow(const char* name, const Theme& theme) {
+  Canvas c(name, 1200, 640, theme);
+  c.fill(0, 0, 1200, 36, c.theme().panel);
+  c.font(kSans, 13);
+  c.centred(10, u("capture.py - Tolvane Editor"));
+  c.fill(0, 36, 220, 580, c.theme().panel);
+  c.font(kSans, 14);
+  const char* tree[] = {"tolvane", "capture.py", "ocr.py", "settings.json", "README.md", "tests"};
+  for (int i = 0; i < 6; ++i) c.line(20, 56 + i * 30, u(tree[i]));
+  c.font(kMono, 15);
+  const QStringList code{"class Capture:",
+                         "    def __init__(self, screen):",
+                         "        self.screen = screen",
+                         "        self.shots = []",
+                         "",
+                         "    def take(self, area):",
+                         "        shot = self.screen.grab(area)",
+                         "        if shot is None:",
+                         "            raise RuntimeError(\"no picture\")",
+                         "        self.shots.append(shot)",
+                         "        return shot"};
+  for (int i = 0; i < code.size(); ++i)
+    if (!code[i].isEmpty()) c.row(56 + i * 26, {{260, code[i]}}, code[i]);
+  c.fill(0, 616, 1200, 24, c.theme().accent);
+  c.ink(Qt::white);
+  c.font(kSans, 12);
+  c.row(620, {{10, u("main")}, {1190, u("Ln 7, Col 9 UTF-8"), true}});
+  return c.finish();
+}
+
+// Source code as an editor shows it: `family` at `pixelSize`, a line-number gutter when `numbered`
+// (the truth holds the code alone, its leading spaces kept).
+OcrScreen editorCode(const char* name, const Theme& theme, const char* family, int pixelSize, bool numbered,
+                     const QStringList& lines) {
+  const int pitch = pixelSize * 7 / 4, left = numbered ? 40 + pixelSize * 3 : 24;
+  Canvas c(name, 960, 24 + pitch * static_cast<int>(lines.size()) + 16, theme);
+  c.font(family, pixelSize);
+  for (int i = 0; i < lines.size(); ++i) {
+    const int y = 20 + i * pitch;
+    const QString number = QString::number(i + 1);
+    if (lines[i].isEmpty()) continue;
+    if (numbered)
+      c.row(y, {{left - 20, number, true, c.theme().muted}, {left, lines[i]}}, number + ' ' + lines[i]);
+    else
+      c.row(y, {{left, lines[i]}}, lines[i]);
+  }
+  return c.finish();
+}
+
+// A terminal: every character on a grid of cells, East Asian ones two cells wide.
+OcrScreen terminal(const char* name, const Theme& theme, int pixelSize, const QStringList& lines) {
+  QFont f(QString::fromUtf8(kMono));
+  f.setPixelSize(pixelSize);
+  const QFontMetrics metrics(f);
+  const int cell = metrics.horizontalAdvance(QLatin1Char('M')), pitch = metrics.height() + 4;
+  OcrScreen screen{QString::fromUtf8(name), QImage(900, 24 + pitch * static_cast<int>(lines.size()), QImage::Format_RGB888),
+                   {}};
+  screen.image.fill(theme.background);
+  QPainter painter(&screen.image);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(f);
+  painter.setPen(theme.ink);
+  for (int i = 0; i < lines.size(); ++i) {
+    int column = 0;
+    for (const QChar ch : lines[i]) {
+      painter.drawText(16 + column * cell, 16 + i * pitch + metrics.ascent(), QString(ch));
+      column += ch.unicode() >= 0x2E80 ? 2 : 1;
+    }
+    if (!lines[i].trimmed().isEmpty()) screen.truth.append(lines[i]);
+  }
+  return screen;
+}
+
 }  // namespace
 
 std::vector<OcrScreen> ocrScreenSet() {
@@ -419,6 +525,76 @@ std::vector<OcrScreen> ocrScreenSet() {
   set.push_back(historyList("list-en-dark", kDark, false));
   set.push_back(cards("cards-mixed-light", kLight));
   set.push_back(fileManager("screen-files-mixed-light", kLight));
+  return set;
+}
+
+std::vector<OcrScreen> ocrCodeSet() {
+  const QStringList python{"import os",
+                           "",
+                           "class Archive:",
+                           "    \"\"\"Pictures kept on disk.\"\"\"",
+                           "",
+                           "    def __init__(self, folder):",
+                           "        self.folder = folder",
+                           "",
+                           "    def save(self, image, name):",
+                           "        path = os.path.join(self.folder, name)",
+                           "        for attempt in range(3):",
+                           "            if image.save(path):",
+                           "                return path",
+                           "        raise IOError(path)"};
+  const QStringList json{"{",
+                         "  \"name\": \"tolvane\",",
+                         "  \"version\": \"2.4.0\",",
+                         "  \"ocr\": {",
+                         "    \"model\": \"ppocrv6-small\",",
+                         "    \"threads\": 4,",
+                         "    \"languages\": [",
+                         "      \"zh\",",
+                         "      \"en\"",
+                         "    ]",
+                         "  },",
+                         "  \"history\": true",
+                         "}"};
+  const QStringList cpp{u("// 截图保存到历史记录"),
+                        "int saveShot(const Shot& shot) {",
+                        u("    // 空图片不保存"),
+                        "    if (shot.empty()) {",
+                        "        return -1;",
+                        "    }",
+                        u("    int id = nextId();  // 新记录的编号"),
+                        "    for (auto& mark : shot.marks) {",
+                        u("        mark.apply(shot);  // 先画标注"),
+                        "    }",
+                        "    return store(id, shot);",
+                        "}"};
+  const QStringList shell{"$ tolvane --help",
+                          "Usage: tolvane [options] [file]",
+                          "  -h, --help        Show this help",
+                          "  --capture AREA    Capture an area",
+                          "-- Options of the OCR tab --",
+                          "--threads N         Model threads",
+                          "- saved 3 pictures",
+                          "    - capture_0042.png",
+                          u("  状态: 完成 (3 张)"),
+                          "-- done --"};
+  std::vector<OcrScreen> set;
+  set.push_back(editorCode("code-python-dejavu-15-dark", kDark, kMono, 15, true, python));
+  set.push_back(editorCode("code-python-liberation-13-light", kLight, "Liberation Mono", 13, false, python));
+  set.push_back(editorCode("code-json-liberation-13-light", kLight, "Liberation Mono", 13, false, json));
+  set.push_back(editorCode("code-json-dejavu-16-dark", kDark, kMono, 16, true, json));
+  set.push_back(editorCode("code-cpp-zh-dejavu-15-light", kLight, kMono, 15, false, cpp));
+  set.push_back(editorCode("code-cpp-zh-liberation-14-dark", kDark, "Liberation Mono", 14, true, cpp));
+  set.push_back(terminal("terminal-15-dark", kDark, 15, shell));
+  set.push_back(terminal("terminal-13-light", kLight, 13, shell));
+  return set;
+}
+
+std::vector<OcrScreen> ocrWindowSet() {
+  std::vector<OcrScreen> set;
+  set.push_back(settingsWindow("window-settings-status-light", kLight, true));
+  set.push_back(settingsWindow("window-settings-dark", kDark, false));
+  set.push_back(editorWindow("window-editor-dark", kDark));
   return set;
 }
 

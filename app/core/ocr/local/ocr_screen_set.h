@@ -17,6 +17,10 @@ struct OcrScreen {
 };
 
 std::vector<OcrScreen> ocrScreenSet();
+// Whole windows: a title bar over a sidebar and a page, with and without a status bar.
+std::vector<OcrScreen> ocrWindowSet();
+// Code, JSON and terminals in two monospace fonts and sizes; the truth keeps each line's leading spaces.
+std::vector<OcrScreen> ocrCodeSet();
 
 // Character error of `read` against the truth, over the truth's length: in reading order, and
 // order-free (both sides' characters as bags, white space aside).

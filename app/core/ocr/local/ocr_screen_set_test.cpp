@@ -72,6 +72,11 @@ TEST_F(OcrScreenSetTest, ChatsCodeListsAndCardsAreReadInOrder) {
   expectReadInOrder(halfOfTheSet(false), {0.01, 0.005, 0.03});
 }
 
+// A window's title bar is read first and its status bar last, the sidebar and the page between them.
+TEST_F(OcrScreenSetTest, WholeWindowsKeepTheirTitleAndStatusBarsInPlace) {
+  expectReadInOrder(testing::ocrWindowSet(), {0.01, 0.005, 0.02});
+}
+
 // The full screens of the benchmark's quality set (tools/ocr_screens) keep their order too, the
 // desktop's two columns of text on shared rows among them.
 TEST_F(OcrScreenSetTest, TheQualitySetsFullScreensKeepTheirOrder) {
@@ -89,6 +94,42 @@ TEST_F(OcrScreenSetTest, TheQualitySetsFullScreensKeepTheirOrder) {
   }
   ASSERT_EQ(screens.size(), 4u);
   expectReadInOrder(screens, {0.01, 0.005, 0.02});
+}
+
+// Leading spaces of a line, after its line number when it has one.
+int indentOf(const QString& line) {
+  qsizetype start = 0;
+  while (start < line.size() && line[start].isDigit()) ++start;
+  if (start > 0 && start < line.size() && line[start] == ' ') ++start;
+  else start = 0;
+  qsizetype end = start;
+  while (end < line.size() && line[end] == ' ') ++end;
+  return static_cast<int>(end - start);
+}
+
+// Code, JSON and terminals are read with each line's indentation, or with none; never with spaces
+// that are not there (a "--" or "- " the model left out among them).
+TEST_F(OcrScreenSetTest, CodeIsReadWithItsIndentationOrNone) {
+  int right = 0, indented = 0;
+  for (const auto& screen : testing::ocrCodeSet()) {
+    const QString read = common::waitForTask(small->pipeline->recognize(screen.image, nullptr)).text;
+    const QStringList lines = read.split('\n');
+    ASSERT_EQ(lines.size(), screen.truth.size()) << screen.name.toStdString() << " read as:\n" << read.toStdString();
+    int screenRight = 0, screenIndented = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const int got = indentOf(lines[i]), want = indentOf(screen.truth[i]);
+      EXPECT_TRUE(got == want || got == 0) << screen.name.toStdString() << " line " << i + 1 << ": \""
+                                          << lines[i].toStdString() << "\" for \"" << screen.truth[i].toStdString() << '"';
+      screenIndented += want > 0;
+      screenRight += want > 0 && got == want;
+    }
+    std::printf("%-34s %d of %d indented lines right\n", qPrintable(screen.name), screenRight, screenIndented);
+    if (screenRight < screenIndented) std::printf("%s\n", qPrintable(read));
+    right += screenRight;
+    indented += screenIndented;
+  }
+  std::printf("code set: %d of %d indented lines right\n", right, indented);
+  EXPECT_GE(right, 0.9 * indented);
 }
 
 TEST(OcrCharacterErrors, EditsAreCountedInOrderAndOrderFree) {
