@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/xcb_probe_events.h"
+
 extern char** environ;
 
 namespace {
@@ -132,24 +134,9 @@ class Tray {
   }
 
  private:
-  xcb_atom_t atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    std::free(r);
-    return a;
-  }
-  xcb_generic_event_t* nextEvent(Clock::time_point deadline) {
-    for (;;) {
-      if (xcb_generic_event_t* e = xcb_poll_for_event(c_)) return e;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return nullptr;
-      pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
-      ::poll(&fd, 1, int(std::min<long long>(left, 50)));
-    }
-  }
-  void drainEvents() {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
-  }
+  xcb_atom_t atom(const char* name) { return bench::internAtom(c_, name); }
+  xcb_generic_event_t* nextEvent(Clock::time_point deadline) { return bench::nextEvent(c_, deadline); }
+  void drainEvents() { bench::drainEvents(c_); }
 
   xcb_connection_t* c_ = nullptr;
   xcb_screen_t* screen_ = nullptr;

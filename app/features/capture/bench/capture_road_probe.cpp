@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/xcb_probe_events.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -127,12 +129,7 @@ class Display {
   }
 
  private:
-  xcb_atom_t atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    std::free(r);
-    return a;
-  }
+  xcb_atom_t atom(const char* name) { return bench::internAtom(c_, name); }
   xcb_keycode_t keycode(std::uint32_t keysym) {
     if (const auto known = keycodes_.find(keysym); known != keycodes_.end()) return known->second;
     const xcb_setup_t* setup = xcb_get_setup(c_);
@@ -151,18 +148,8 @@ class Display {
     xcb_test_fake_input(c_, type, detail, XCB_CURRENT_TIME, screen_->root, std::int16_t(x), std::int16_t(y), 0);
     xcb_flush(c_);
   }
-  xcb_generic_event_t* nextEvent(Clock::time_point deadline) {
-    for (;;) {
-      if (xcb_generic_event_t* e = xcb_poll_for_event(c_)) return e;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return nullptr;
-      pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
-      ::poll(&fd, 1, int(std::min<long long>(left, 50)));
-    }
-  }
-  void drainEvents() {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
-  }
+  xcb_generic_event_t* nextEvent(Clock::time_point deadline) { return bench::nextEvent(c_, deadline); }
+  void drainEvents() { bench::drainEvents(c_); }
   std::string takeProperty(xcb_atom_t* type) {
     auto* r = xcb_get_property_reply(
         c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff), nullptr);
