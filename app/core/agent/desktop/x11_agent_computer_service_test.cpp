@@ -147,6 +147,10 @@ TEST_F(ComputerServiceTest, ClicksAndDragsOutsideTheTargetsFrameAreRefused) {
   target.setPosition(40, 40);
   other.setPosition(600, 40);
   ASSERT_TRUE(waitFor([&] { return listed(target.title()) && listed(other.title()); }));
+  // The window manager may still be giving the focus to the window mapped last; the service would
+  // then see the target active for a moment and lose it after answering. Focusing that window first
+  // lets its pending focus land before the target's.
+  ASSERT_EQ(focusTitle(other.title())["ok"], true);
   ASSERT_EQ(focusTitle(target.title())["ok"], true);
   const QPoint inside = target.geometry().center();
   const QPoint elsewhere = other.geometry().center();
