@@ -219,6 +219,8 @@ QCoro::Task<QString> AiChatGateway::checkAndReadKey(const AiGatewayRequest& requ
 }
 
 QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, common::CancelToken cancel) {
+  // Copied before the first wait: a gateway may go while its replies are still on the way.
+  const AiReplyLimits limits = limits_;
   const QString key = co_await checkAndReadKey(request);
   if (request.provider.apiFormat == ConfiguredAiApiFormat::anthropicMessages) checkMiniMaxMessagesRequest(request);
   QElapsedTimer stopwatch;
@@ -238,14 +240,14 @@ QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, com
     const int status = exchange.status().value_or(500);
     if (status < 200 || status > 299) {
       // Awaited into a value first: this compiler mishandles a throw of an awaited expression.
-      const AiGatewayFailure refused = co_await statusFailure(exchange, status, limits_.bodyBytes, true);
+      const AiGatewayFailure refused = co_await statusFailure(exchange, status, limits.bodyBytes, true);
       throw refused;
     }
     QByteArray body;
     try {
-      body = co_await exchange.readWholeBody(limits_.bodyBytes);
+      body = co_await exchange.readWholeBody(limits.bodyBytes);
     } catch (const AiHttpError& cut) {
-      if (cut.kind() == AiHttpError::Kind::tooLarge) throw replyTooLarge(limits_, false);
+      if (cut.kind() == AiHttpError::Kind::tooLarge) throw replyTooLarge(limits, false);
       throw;
     }
     const std::int64_t elapsedMs = stopwatch.elapsed();
@@ -253,7 +255,7 @@ QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, com
     // and one with too many calls goes there too.
     const ConfiguredAiApiFormat format = request.provider.apiFormat;
     auto decoding = common::runInBackground([body = std::move(body), contentType = exchange.header("content-type"), format,
-                                             elapsedMs, limits = limits_]() mutable {
+                                             elapsedMs, limits]() mutable {
       const common::Json reply = replyObjectOf(body, contentType);
       body = QByteArray();  // parsed: a reply of tens of megabytes is not held twice while its calls are read
       AiGatewayResponse response = parseReply(format, reply, elapsedMs);
@@ -271,6 +273,7 @@ QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, com
 QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayRequest request, common::CancelToken cancel) {
   if (!supportsStreaming(request))
     throw failure(AiFailureCode::unsupportedInput, "当前 AI 供应商暂不支持流式输出", false);
+  const AiReplyLimits limits = limits_;
   const QString key = co_await checkAndReadKey(request);
   QElapsedTimer stopwatch;
   stopwatch.start();
@@ -281,14 +284,14 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
     auto writing = writeBody(request, std::move(attachments), true);
     const QByteArray body = co_await writing;
     AiHttpExchange::Timeouts timeouts = timeoutsOf(request.provider);
-    timeouts.total = timeouts.receive * limits_.streamDeadlineFactor;
+    timeouts.total = timeouts.receive * limits.streamDeadlineFactor;
     AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, true), body, timeouts,
                             cancel);
     co_await exchange.waitForHeaders();
     const int status = exchange.status().value_or(500);
     if (status < 200 || status > 299) {
       // Awaited into a value first: this compiler mishandles a throw of an awaited expression.
-      const AiGatewayFailure refused = co_await statusFailure(exchange, status, limits_.bodyBytes, false);
+      const AiGatewayFailure refused = co_await statusFailure(exchange, status, limits.bodyBytes, false);
       throw refused;
     }
     if (isHtmlReply(exchange.header("content-type"), {})) {
@@ -297,7 +300,7 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
     }
     // Every line (a keep-alive comment too) must end within one time-out of the last.
     exchange.requireProgressWithin(timeouts.receive);
-    AiSseParser parser(limits_.sse);
+    AiSseParser parser(limits.sse);
     std::vector<AiGatewayStreamEvent> events;
     qsizetype textUnits = 0;
     std::exception_ptr stop;  // raised by a payload: the events before it are still handed on
@@ -306,7 +309,7 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
       try {
         if (auto event = decoder.process(payload)) {
           textUnits += event->contentDelta.size() + event->reasoningDelta.size();
-          if (textUnits > limits_.textUnits) throw replyTooLarge(limits_, true);
+          if (textUnits > limits.textUnits) throw replyTooLarge(limits, true);
           events.push_back(std::move(*event));
         }
       } catch (...) {
@@ -323,7 +326,7 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
       received += chunk.size();
       const std::size_t linesBefore = parser.linesEnded();
       try {
-        if (received > limits_.bodyBytes) throw replyTooLarge(limits_, true);
+        if (received > limits.bodyBytes) throw replyTooLarge(limits, true);
         if (chunk.isEmpty()) parser.finish(sink);
         else parser.feed(std::string_view(chunk.constData(), chunk.size()), sink);
       } catch (...) {

@@ -71,7 +71,7 @@ AiAgentToolExecutionContext executionContext(AiAgentTurnHost& host, const AiAgen
     return approvals->request(asked, definition, cancel);
   };
   context.progress = [&host, call, cancel](const AiAgentToolProgressEvent& event) {
-    host.reportToolProgress(call, event, cancel);
+    if (!cancel.isCancelled()) host.reportToolProgress(call, event, cancel);
   };
   context.cancellation = cancel;
   return context;
@@ -194,6 +194,7 @@ QCoro::Task<AiGatewayResponse> runAgentTurn(ai::AiChatGateway& gateway, AiAgentT
   co_await paused;
   auto first = gateway.send(turn.request, turn.cancel);
   AiGatewayResponse response = co_await first;
+  if (turn.cancel.isCancelled()) throw cancelledTurnFailure();  // the host may be gone
   if (!turn.registry || response.toolCalls.empty()) co_return response;
 
   TurnState state(turn);
@@ -208,6 +209,7 @@ QCoro::Task<AiGatewayResponse> runAgentTurn(ai::AiChatGateway& gateway, AiAgentT
     state.roundImages.clear();
     for (index = 0; index < calls.size(); ++index) co_await runCall(host, turn, state, calls[index]);
     response = co_await nextRound(gateway, host, turn, state);
+    if (turn.cancel.isCancelled()) throw cancelledTurnFailure();
   }
   co_return response;
 }

@@ -53,7 +53,8 @@ struct AiAgentTurnRequest {
 
 // Calls the model and runs the tools it asks for, round by round, until it answers without tool
 // calls. Fails with AiGatewayFailure on a stop (cancelled), on the round limit and on a history
-// revision conflict; gateway failures pass on.
+// revision conflict; gateway failures pass on. The host cancels the turn's token before it goes:
+// a cancelled turn touches the host no more.
 QCoro::Task<ai::AiGatewayResponse> runAgentTurn(ai::AiChatGateway& gateway, AiAgentTurnHost& host, AiAgentTurnRequest turn);
 
 // The failure a stop ends a turn with; its text is never shown.

@@ -152,8 +152,9 @@ void AiChatController::build() {
 }
 
 QCoro::Task<void> AiChatController::initialization() {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   co_await initialized_.wait();
-  if (initializationError_) std::rethrow_exception(initializationError_);
+  if (alive.alive() && initializationError_) std::rethrow_exception(initializationError_);
 }
 
 QCoro::Task<std::optional<QString>> AiChatController::storedActiveConversationId() {
@@ -165,26 +166,30 @@ QCoro::Task<std::optional<QString>> AiChatController::storedActiveConversationId
 }
 
 QCoro::Task<void> AiChatController::initialize() {
+  const common::Lifetime::Guard alive = lifetime_.guard();
+  // Waiters hold the event, not the controller: they wake even when the controller went.
+  const common::AsyncEvent initialized = initialized_;
   auto restoring = persistence_->restoreFromStore();  // reports its own failures in the state
   co_await restoring;
-  if (!disposed_) {
+  if (alive.alive() && !disposed_) {
     auto capabilities = loadGlobalCapabilities();
     co_await capabilities;
   }
-  if (!disposed_) {
+  if (alive.alive() && !disposed_) {
     auto configuration = loadConfiguration(true);
     co_await configuration;
   }
-  initialized_.set();
+  initialized.set();
 }
 
 QCoro::Task<void> AiChatController::loadGlobalCapabilities() {
   if (!services_.prefs) co_return;
   Prefs prefs = *services_.prefs;
   auto reading = prefs.getString(QString::fromLatin1(AiChatPreferenceKeys::globalCapabilities));
+  const common::Lifetime::Guard alive = lifetime_.guard();
   const std::optional<QString> stored = co_await reading;
   const std::vector<AiAgentCapability> capabilities = capabilitiesFromJson(stored);
-  if (!disposed_ && !capabilities.empty()) replaceState(state_.copyWith({.globalCapabilities = capabilities}));
+  if (alive.alive() && !disposed_ && !capabilities.empty()) replaceState(state_.copyWith({.globalCapabilities = capabilities}));
 }
 
 void AiChatController::replaceState(AiChatState next) {
@@ -226,6 +231,7 @@ void AiChatController::deleteConversation(const QString& id) {
 // Configuration ----------------------------------------------------------------------------------
 
 QCoro::Task<void> AiChatController::loadConfiguration(bool initial) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   auto steps = loadConfigurationSteps(initial);
   std::exception_ptr error;
   try {
@@ -233,21 +239,22 @@ QCoro::Task<void> AiChatController::loadConfiguration(bool initial) {
   } catch (...) {
     error = std::current_exception();
   }
-  if (!error || disposed_) co_return;
+  if (!error || !alive.alive() || disposed_) co_return;
   common::debugLog(kLogArea, QStringLiteral("configuration load failed: ") + common::exceptionText(error));
   configurationReady_ = false;
   replaceState(state_.copyWith({.loadingConfiguration = false, .composerError = QStringLiteral("AI 配置读取失败，请稍后重试")}));
 }
 
 QCoro::Task<void> AiChatController::loadConfigurationSteps(bool initial) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   auto loading = services_.catalog->load();
   const ConfiguredAiCatalog catalog = co_await loading;
-  if (disposed_) co_return;
+  if (!alive.alive() || disposed_) co_return;
   AiChatStoredSelections stored;
   if (services_.prefs) {
     auto reading = readStoredSelections(*services_.prefs);
     stored = co_await reading;
-    if (disposed_) co_return;
+    if (!alive.alive() || disposed_) co_return;
   }
   const AiChatConfigurationChoice choice = chooseConfiguration(catalog, stored, memory_, state_, initial);
   memory_ = choice.memory;
@@ -418,6 +425,7 @@ QCoro::Task<void> AiChatController::send(std::shared_ptr<const AiReplyEditReques
                                 .clearComposerError = true,
                                 .clearRequestFailure = true}));
   startElapsedTimer();
+  const common::Lifetime::Guard alive = lifetime_.guard();
   auto steps = sendSteps(run);
   std::exception_ptr error;
   try {
@@ -425,17 +433,19 @@ QCoro::Task<void> AiChatController::send(std::shared_ptr<const AiReplyEditReques
   } catch (...) {
     error = std::current_exception();
   }
+  if (!alive.alive()) co_return;  // the tab went: nobody waits for this reply
   cleanUpSend(run);
   if (error) std::rethrow_exception(error);
 }
 
 QCoro::Task<void> AiChatController::sendSteps(SendRun& run) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   auto started = initialization();
   co_await started;  // an error of the start-up passes on after the clean-up
-  if (disposed_ || run.cancel.isCancelled()) co_return;
+  if (!alive.alive() || disposed_ || run.cancel.isCancelled()) co_return;
   auto loaded = loadConfiguration();
   co_await loaded;
-  if (disposed_ || run.cancel.isCancelled() || !configurationReady_ || !checkBeforeSend(run)) co_return;
+  if (!alive.alive() || disposed_ || run.cancel.isCancelled() || !configurationReady_ || !checkBeforeSend(run)) co_return;
   beginMessages(run);
   auto requested = runRequest(run);
   try {
@@ -443,7 +453,7 @@ QCoro::Task<void> AiChatController::sendSteps(SendRun& run) {
   } catch (...) {
     run.requestError = std::current_exception();
   }
-  if (run.requestError) endWithError(run, run.requestError);
+  if (alive.alive() && run.requestError) endWithError(run, run.requestError);
 }
 
 bool AiChatController::checkBeforeSend(SendRun& run) {
@@ -532,9 +542,11 @@ ai::AiGatewayRequest AiChatController::baseRequest(const SendRun& run) const {
 }
 
 QCoro::Task<void> AiChatController::runRequest(SendRun& run) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   if (!run.replyEdit) {
     auto compacting = maybeCompactContext(run);
     const Compaction compaction = co_await compacting;
+    if (!alive.alive()) throw cancelledTurnFailure();
     if (compaction == Compaction::compacted) run.notice = QStringLiteral("已自动压缩上下文");
     if (compaction == Compaction::failed) run.notice = QStringLiteral("自动压缩失败，已保留最近对话继续");
     run.context = buildContextMessages(state_);
@@ -552,9 +564,10 @@ QCoro::Task<void> AiChatController::runRequest(SendRun& run) {
   run.request.imageCache = imageCacheFor(run.conversationId);
   auto paused = waitIfTaskPausedImpl(run.cancel);
   co_await paused;
-  if (run.cancel.isCancelled()) throw cancelledTurnFailure();
+  if (!alive.alive() || run.cancel.isCancelled()) throw cancelledTurnFailure();
   auto routed = route(run);
   run.response = co_await routed;
+  if (!alive.alive()) throw cancelledTurnFailure();
   completeReply(run, run.response);
 }
 
@@ -565,7 +578,9 @@ std::shared_ptr<ai::AiImagePartCache> AiChatController::imageCacheFor(const QStr
 }
 
 AiStreamProgress AiChatController::streamSink(const QString& messageId) {
-  return [this, messageId](const QString& content, const std::optional<QString>& reasoning, int thinkingCount) {
+  return [this, alive = lifetime_.guard(), messageId](const QString& content, const std::optional<QString>& reasoning,
+                                                      int thinkingCount) {
+    if (!alive.alive()) return;
     ChatMessage::Changes changes{.content = content, .thinkingCount = thinkingCount};
     if (reasoning) changes.reasoning = *reasoning;
     updateMessage(messageId, std::move(changes));
@@ -702,11 +717,13 @@ QCoro::Task<AiChatController::Compaction> AiChatController::compactSteps(SendRun
       compactionCutPoint(converted, estimate, userIndex, contextShare(run.model->contextWindow, kCompactionTarget));
   if (cut == 0) co_return Compaction::failed;
   const std::vector<ChatMessage> summarised(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(cut));
+  const common::Lifetime::Guard alive = lifetime_.guard();
   auto requesting = requestContextSummary(*services_.gateway, baseRequest(run), existingSummary,
                                           gatewayMessages(state_, summarised, true), run.cancel);
   const QString summary = co_await requesting;
+  if (!alive.alive() || disposed_) co_return Compaction::failed;
   const ChatConversation* conversation = state_.conversationById(conversationId);
-  if (summary.isEmpty() || !conversation || disposed_) co_return Compaction::failed;
+  if (summary.isEmpty() || !conversation) co_return Compaction::failed;
   replaceConversation(conversation->copyWith({.contextSummary = summary, .contextSummaryThroughMessageId = summarised.back().id}, clock_));
   co_return Compaction::compacted;
 }
@@ -721,9 +738,10 @@ void AiChatController::releasePausedTask() {
 }
 
 QCoro::Task<void> AiChatController::waitIfTaskPausedImpl(common::CancelToken cancel) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   common::AsyncEvent gate;
   int callbackId = 0;
-  while (state_.taskRunStatus == AiTaskRunStatus::paused && !disposed_ && !cancel.isCancelled()) {
+  while (alive.alive() && state_.taskRunStatus == AiTaskRunStatus::paused && !disposed_ && !cancel.isCancelled()) {
     if (!pausedTaskGate_) pausedTaskGate_.emplace();
     gate = *pausedTaskGate_;
     callbackId = wakeOnCancel(cancel, gate);
@@ -881,6 +899,7 @@ void AiChatController::restoreSession(const AiChatSession& session) {
 }
 
 QCoro::Task<void> AiChatController::restorePersistedSelectionsAfterTransfer() {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   const int generation = selectionGeneration_;
   std::exception_ptr error;
   auto started = initialization();
@@ -890,13 +909,13 @@ QCoro::Task<void> AiChatController::restorePersistedSelectionsAfterTransfer() {
     error = std::current_exception();
   }
   if (error) common::debugLog(kLogArea, QStringLiteral("start-up failed before a transfer: ") + common::exceptionText(error));
-  if (disposed_ || generation != selectionGeneration_ || !services_.prefs) co_return;
+  if (!alive.alive() || disposed_ || generation != selectionGeneration_ || !services_.prefs) co_return;
   auto written = flushPreferences();
   co_await written;
-  if (disposed_ || generation != selectionGeneration_) co_return;
+  if (!alive.alive() || disposed_ || generation != selectionGeneration_) co_return;
   auto reading = readStoredSelections(*services_.prefs);
   const AiChatStoredSelections stored = co_await reading;
-  if (disposed_ || generation != selectionGeneration_) co_return;
+  if (!alive.alive() || disposed_ || generation != selectionGeneration_) co_return;
   replaceState(applyStoredSelections(state_, stored));
 }
 

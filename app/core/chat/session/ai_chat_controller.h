@@ -33,6 +33,7 @@
 #include "common/async_event.h"
 #include "common/cancel_token.h"
 #include "common/clock.h"
+#include "common/lifetime.h"
 #include "common/serial_queue.h"
 
 namespace app {
@@ -59,7 +60,7 @@ struct AiChatControllerServices {
 // The AI chat tab's state and its only writer: start-up and configuration, the chat selections,
 // sending with streaming or the agent loop, task progress, stop, pause, resume, retry and reply
 // edits. Everything runs on the window's event loop; each step that resumes after a wait stops
-// when the controller has been disposed.
+// when the controller has been disposed or destroyed.
 class AiChatController : public QObject, private AiAgentTurnHost {
   Q_OBJECT
 
@@ -214,6 +215,8 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   QString turnMessageId_;  // the assistant reply of the running agent turn
   // Per conversation: the images already encoded for a request.
   std::map<QString, std::shared_ptr<ai::AiImagePartCache>> imageCaches_;
+  // Last, so that it ends first: a step resumed after the controller went touches nothing of it.
+  common::Lifetime lifetime_;
 };
 
 }  // namespace app

@@ -77,13 +77,14 @@ QCoro::Task<void> AiChatController::recognizeImageToDraft(QString path) {
   const QString requestId = QStringLiteral("ai-ocr-") + QString::number(clock_.wallMicros());
   AiDraftRecognition reply;
   std::exception_ptr error;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   auto recognizing = services_.recognizeImage(path, QString::fromLatin1(kOcrPipeline), requestId);
   try {
     reply = co_await recognizing;
   } catch (...) {
     error = std::current_exception();
   }
-  if (disposed_ || generation != ocrGeneration_) co_return;
+  if (!alive.alive() || disposed_ || generation != ocrGeneration_) co_return;
   if (error) {
     common::debugLog("AiChatController", QStringLiteral("OCR into the draft failed: ") + common::exceptionText(error));
     showComposerError(QStringLiteral("OCR 识别失败，请重试"));

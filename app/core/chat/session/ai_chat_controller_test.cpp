@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotimer.h>
+
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
 #include "app/core/chat/store/ai_chat_session_codec.h"
 #include "app/core/chat/store/chat_conversation_codec.h"
@@ -37,10 +39,13 @@ class Tool final : public AiAgentToolExecutor {
  public:
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
     ++runs;
+    const std::optional<common::AsyncEvent> gate = hold;
+    if (gate) co_await gate->wait();
     context.reportProgress({"read", "读取文件", AiAgentToolProgressStatus::complete, QStringLiteral("1 KB")});
     co_return AiAgentToolResult{call.id, call.name, true, Json{{"text", "内容"}}};
   }
   int runs = 0;
+  std::optional<common::AsyncEvent> hold;  // while set, a call waits for it
 };
 
 class AiChatControllerTest : public ::testing::Test, public testing::ChatFixture {
@@ -418,6 +423,74 @@ TEST_F(AiChatControllerTest, DisposalDropsAPendingLoad) {
   EXPECT_EQ(controller->state().conversations[0].messages.size(), before.conversations[0].messages.size());
   EXPECT_TRUE(controller->state().sending);  // nothing changes after disposal
   EXPECT_EQ(lastMessage().status, ChatMessageStatus::sending);
+}
+
+// The tab goes while its controller waits on the main window (slow after a crash: the catalog,
+// an OCR of the draft) or on a tool: what resumes afterwards touches nothing of the controller.
+TEST_F(AiChatControllerTest, StepsResumedAfterTheControllerWentTouchNothingOfIt) {
+  struct Case {
+    const char* name;
+    std::function<void(AiChatController&, common::AsyncEvent&)> begin;
+  };
+  const auto settle = [] { common::waitForTask(QCoro::sleepFor(std::chrono::milliseconds(30))); };
+  const Case cases[] = {
+      {"start-up waits for the catalog",
+       [&](AiChatController& c, common::AsyncEvent& gate) {
+         catalog.hold = gate;
+         c.build();
+         for (int i = 0; i < 100 && catalog.loads == 0; ++i) settle();
+       }},
+      {"a send waits for the catalog",
+       [&](AiChatController& c, common::AsyncEvent& gate) {
+         c.build();
+         common::waitForTask(c.initialization());
+         catalog.hold = gate;
+         c.replaceState(c.state().copyWith({.draft = QStringLiteral("问")}));
+         c.send();  // detached, as the page starts it
+       }},
+      {"an OCR of the draft",
+       [&](AiChatController& c, common::AsyncEvent&) {
+         c.build();
+         common::waitForTask(c.initialization());
+         c.recognizeImageToDraft(QStringLiteral("/tmp/shot.png"));
+       }},
+      {"a tool runs",
+       [&](AiChatController& c, common::AsyncEvent& gate) {
+         tool->hold = gate;
+         server.enqueue(HttpReply::json(200, toolCalls({{"call-1", "file.read"}})));
+         c.build();
+         common::waitForTask(c.initialization());
+         c.setMode(AiChatMode::work);
+         c.replaceState(c.state().copyWith({.draft = QStringLiteral("读一下")}));
+         c.send();
+         for (int i = 0; i < 200 && tool->runs == 0; ++i) settle();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    common::AsyncEvent gate;
+    catalog.hold.reset();
+    tool->hold.reset();
+    const int toolRuns = tool->runs;
+    AiChatControllerServices services = this->services();
+    services.recognizeImage = [gate](QString, QString, QString) -> QCoro::Task<AiDraftRecognition> {
+      co_await gate.wait();
+      AiDraftRecognition recognition;
+      recognition.ok = true;
+      recognition.text = QStringLiteral("识别");
+      co_return recognition;
+    };
+    testing::WipedControllerRoom room;
+    AiChatController& controller = room.make(std::move(services));
+    c.begin(controller, gate);
+    if (std::string_view(c.name) == "a tool runs") {
+      ASSERT_GT(tool->runs, toolRuns);
+    }
+    room.end();
+    gate.set();
+    settle();
+  }
+  tool->hold.reset();
 }
 
 // The conversation store of the main window, held in memory here (its own tests run it on SQLite).

@@ -12,6 +12,7 @@ using common::Json;
 QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   // Named values: this compiler mishandles temporaries inside an awaited expression.
   MessageName method = kAiChatLoadRequested;
+  const common::Clock& clock = clock_;  // the clock outlives this gateway, which may go while it waits
   const Json reply = co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), Json::object());
   AiChatStoredConversations stored;
   if (!reply.is_object()) co_return stored;
@@ -20,7 +21,7 @@ QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   for (const Json& element : *list) {
     if (!element.is_object()) throw std::runtime_error("aiChat.loadRequested: a stored conversation is not a map");
   }
-  stored.conversations = conversationsFromJson(*list, clock_, &stored.problems);
+  stored.conversations = conversationsFromJson(*list, clock, &stored.problems);
   co_return stored;
 }
 
