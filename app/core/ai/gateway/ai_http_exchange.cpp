@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QThread>
 
+#include "platform/system/tcp_acknowledge.h"
+
 namespace app::ai {
 namespace {
 
@@ -62,11 +64,13 @@ AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArr
   request.setRawHeader("Accept-Encoding", "identity");
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   // A kept-alive connection waits out the client's delayed ACK (about 40 ms) on every reply from a
-  // server that writes head and body apart with Nagle on, as many local servers do; this client's
-  // socket is Qt's, out of reach for TCP_QUICKACK. Plain http only goes to a loopback host, where a
-  // new connection costs a fraction of a millisecond and starts out acknowledging at once; TLS peers
-  // keep their connections, whose handshakes cost far more.
+  // server that writes head and body apart with Nagle on, as many local servers do. Plain http only
+  // goes to a loopback host, where a new connection costs a fraction of a millisecond and starts out
+  // acknowledging at once; TLS peers keep their connections, whose handshakes cost far more, and get
+  // their acknowledgements sent at once as the reply's pieces arrive (Qt's socket is reached by its
+  // peer port).
   if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) request.setRawHeader("Connection", "close");
+  else peerPort_ = static_cast<std::uint16_t>(url.port(443));
   reply_ = threadNetwork().sendCustomRequest(request, method, body);
   reply_->setReadBufferSize(kReadBuffer);
 
@@ -111,6 +115,7 @@ AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArr
     // there, and the thread passes a flood on whole (tens of megabytes waiting unread, freed at
     // once on this thread). Given again with the headers, before any of the body.
     reply_->setReadBufferSize(kReadBuffer);
+    if (peerPort_) acknowledged_ = platform::system::acknowledgeTcpPeers(peerPort_);
     connectTimer_.stop();
     sendTimer_.stop();
     receiveTimer_.start(timeouts_.receive);
@@ -118,6 +123,7 @@ AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArr
     wake();
   });
   QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] {
+    platform::system::acknowledgeTcpSockets(acknowledged_, peerPort_);
     receiveTimer_.start(timeouts_.receive);
     wake();
   });

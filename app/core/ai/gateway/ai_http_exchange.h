@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <cstdint>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -108,6 +109,8 @@ class AiHttpExchange {
   common::AsyncEvent wake_;
   bool headersSeen_ = false;
   bool finished_ = false;
+  std::uint16_t peerPort_ = 0;     // a kept-alive connection's, whose acknowledgements go at once
+  std::vector<int> acknowledged_;  // its sockets (and the others to that port)
   std::optional<std::pair<AiHttpError::Kind, QString>> failure_;
 };
 
