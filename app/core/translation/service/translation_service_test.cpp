@@ -47,9 +47,11 @@ std::vector<std::string> keysOf(const Json& map) {
 }
 
 // The host's calls, with every model load on one thread: ggml's waiting threads spin, which a busy
-// machine punishes, so the plan's share of the processors would make the real weights crawl.
-HostTranslationCall loadingOnOneThread(HostTranslationCall call) {
-  return [call = std::move(call)](QString method, Json arguments) {
+// machine punishes, so the plan's share of the processors would make the real weights crawl. The
+// model runs are counted.
+HostTranslationCall loadingOnOneThread(HostTranslationCall call, std::shared_ptr<int> runs) {
+  return [call = std::move(call), runs](QString method, Json arguments) {
+    if (method == QLatin1String("runTranslation")) ++*runs;
     if (method == QLatin1String("loadTranslationModel") && arguments["executionPlan"].is_object()) {
       arguments["executionPlan"]["cpu_threads"] = 1;
       arguments["executionPlan"]["cpu_threads_batch"] = 1;
@@ -107,7 +109,7 @@ class TranslationServiceTest : public ::testing::Test {
     d.downloads = &downloads;
     d.ledger = &ledger;
     const TranslationPipelineBuilder real =
-        defaultTranslationPipelineBuilder({}, hostRuntimePipelineBuilder(loadingOnOneThread(hostTranslationCall(channel)), coordinator));
+        defaultTranslationPipelineBuilder({}, hostRuntimePipelineBuilder(loadingOnOneThread(hostTranslationCall(channel), hostRuns), coordinator));
     d.build = [this, real](QString modelId, QString folder, InferencePriority priority) {
       return build(real, std::move(modelId), std::move(folder), priority);
     };
@@ -197,6 +199,7 @@ class TranslationServiceTest : public ::testing::Test {
   TranslationObservabilityLedger ledger{dir.filePath("diagnostics")};
   OpenCcRuntimeSlot openCc{qEnvironmentVariable("OPENCC_RUNTIME_DIR")};
   std::map<QString, std::shared_ptr<ScriptedPipeline>> standIns;
+  std::shared_ptr<int> hostRuns = std::make_shared<int>(0);
   TranslationInferenceService service{dependencies()};
   MessageRegistry messages{MessageRegistry::failWith("UNKNOWN")};
 };
@@ -315,6 +318,19 @@ TEST_F(TranslationServiceTest, RealWeightsRunThroughTheHostTheOutputCheckAndTheL
   QFile file(ledger.filePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains("\"req-real-1\"")) << "the request's ledger entry";
+
+  // Chinese into English: the base model echoes labels of its prompt or runs to its token limit,
+  // which the check refuses as a whole; no residual-Chinese repair run comes before that verdict.
+  const int runsBefore = *hostRuns;
+  const Json chinese = send("translation.translateRequested", {{"requestId", "req-real-2"},
+                                                               {"text", "今天天气很好，我们下午去公园散步，然后去图书馆看书。"},
+                                                               {"source", "简体中文"},
+                                                               {"target", "英语"},
+                                                               {"modelId", model.toStdString()},
+                                                               {"maxNewTokens", 48}});
+  const std::string verdict = chinese.value("qualityFailureReason", "");
+  if (verdict == "promptLeak" || verdict == "truncated" || verdict == "repeatedOutput")
+    EXPECT_EQ(*hostRuns - runsBefore, 1) << chinese.dump();
 }
 
 // A model without a registered manifest runs from the pack an earlier version left under the
