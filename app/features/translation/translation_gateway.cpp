@@ -65,17 +65,20 @@ QCoro::Task<std::optional<QString>> IpcAiProviderCatalogSource::readApiKey(QStri
 }
 
 struct TranslationGateway::ActiveScope {
-  ActiveScope(TranslationGateway& gateway, QString id, const char* kind) : gateway_(gateway), id_(std::move(id)) {
+  ActiveScope(TranslationGateway& gateway, QString id, const char* kind)
+      : gateway_(gateway), alive_(gateway.lifetime_.guard()), id_(std::move(id)) {
     gateway_.activeId_ = id_;
     gateway_.activeKind_ = QString::fromLatin1(kind);
   }
+  // Ends when its request's reply arrives, by which time the window may have taken the gateway.
   ~ActiveScope() {
-    if (gateway_.activeId_ == id_) {
+    if (alive_.alive() && gateway_.activeId_ == id_) {
       gateway_.activeId_.reset();
       gateway_.activeKind_.reset();
     }
   }
   TranslationGateway& gateway_;
+  common::Lifetime::Guard alive_;
   QString id_;
 };
 
@@ -142,6 +145,7 @@ QCoro::Task<TranslationReply> TranslationGateway::ocrRecognizeWithContext(QStrin
 }
 
 QCoro::Task<void> TranslationGateway::cancelActive() {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   if (!activeId_) {
     if (pendingCancel_) {
       const Completion<bool> pending = *pendingCancel_;
@@ -166,7 +170,7 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
     error = std::current_exception();
   }
   if (previous) co_await previous->result();
-  if (pendingCancel_ && pendingCancel_->sameAs(mine)) pendingCancel_.reset();
+  if (alive.alive() && pendingCancel_ && pendingCancel_->sameAs(mine)) pendingCancel_.reset();
   mine.complete(true);
   if (error) std::rethrow_exception(error);
 }

@@ -16,6 +16,7 @@
 #include "app/core/translation/text/translation_trigger.h"
 #include "app/core/translation/planning/translation_context.h"
 #include "common/clock.h"
+#include "common/lifetime.h"
 #include "app/features/translation/translation_gateway_messages.h"
 #include "app/features/translation/translation_reply.h"
 
@@ -125,6 +126,7 @@ class TranslationGateway : public TranslationGatewayApi {
   std::optional<QString> activeId_;
   std::optional<QString> activeKind_;
   std::optional<Completion<bool>> pendingCancel_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace app

@@ -196,6 +196,38 @@ TEST_F(TranslationGatewayTest, TheAgentsTranslationsAreNeverTheWindowsActiveRequ
   EXPECT_EQ(waitForTask(std::move(byProfile)).wireMap["nativeStatus"], "gateway_unavailable");
 }
 
+// The window goes (and its gateway with it) while its translation and the cancel of it are still on
+// the way to the main window: the replies that come afterwards touch nothing of the gateway (what
+// they would read of it is freed memory, which a sanitizer build reports).
+TEST_F(TranslationGatewayTest, RepliesAfterTheGatewayWentTouchNothingOfIt) {
+  main.holdTranslations = true;
+  Completion<Json> cancelled;
+  main.registry.add(MessageName{"translation.cancelRequested"}, [cancelled](MessageContext) -> QCoro::Task<Json> {
+    Json value = co_await cancelled.result();
+    co_return value;
+  });
+  auto owned = std::make_unique<TranslationGateway>(main.call());
+  TranslationGateway& window = *owned;
+  TranslationSegmentRequest request;
+  request.requestId = QStringLiteral("window-1");
+  request.modelId = QStringLiteral("translation/hy-mt2-1.8b-q4");
+  request.source = QStringLiteral("zh-Hans");
+  request.target = QStringLiteral("en");
+  request.text = QStringLiteral("你好");
+  auto translating = window.translateWithContext(request);
+  settle();
+  ASSERT_EQ(gateway.activeRequestId(), std::nullopt);
+  ASSERT_EQ(window.activeRequestId(), QStringLiteral("window-1"));
+  auto cancelling = window.cancelActive();
+  settle();
+  ASSERT_EQ(main.payloadsOf("translation.cancelRequested").size(), 1u);
+  owned.reset();
+  cancelled.complete(Json{{"cancelled", true}});
+  main.held.at(0).complete(main.translatedReply(main.translations().at(0)));
+  EXPECT_EQ(waitForTask(std::move(translating)).wireMap["ok"], true);
+  waitForTask(std::move(cancelling));
+}
+
 TEST_F(TranslationGatewayTest, FastCloudRefusalsAndTheCloudModelList) {
   const Json fast = waitForTask(gateway.translateCloudFast({"hy-mt2", "tencent-tokenhub-cn", "c1", " AUTO ", "en", "你好"})).wireMap;
   EXPECT_EQ(fast["code"], "sourceLanguageRequired");

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
+#include "common/testing/wiped_room.h"
 #include "app/core/chat/store/ai_chat_session_codec.h"
 #include "app/core/chat/store/chat_conversation_codec.h"
 #include "tests/support/http/loopback_http_server.h"
@@ -480,7 +481,7 @@ TEST_F(AiChatControllerTest, StepsResumedAfterTheControllerWentTouchNothingOfIt)
       recognition.text = QStringLiteral("识别");
       co_return recognition;
     };
-    testing::WipedControllerRoom room;
+    common::testing::WipedRoom<AiChatController> room;
     AiChatController& controller = room.make(std::move(services));
     c.begin(controller, gate);
     if (std::string_view(c.name) == "a tool runs") {

@@ -2,9 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <memory>
-#include <new>
 #include <stdexcept>
 
 #include "app/core/chat/session/ai_chat_controller.h"
@@ -60,27 +58,6 @@ inline ConfiguredAiProvider chatProvider(const QString& id, const QString& baseU
   provider.credentialReady = true;
   return provider;
 }
-
-// Room for one controller, wiped when the controller ends, as a reused allocation would be: a step
-// that resumes into it afterwards reads no stale values of the controller that went.
-class WipedControllerRoom {
- public:
-  ~WipedControllerRoom() { end(); }
-  AiChatController& make(AiChatControllerServices services) {
-    controller_ = new (bytes_) AiChatController(std::move(services));
-    return *controller_;
-  }
-  void end() {
-    if (!controller_) return;
-    controller_->~AiChatController();
-    controller_ = nullptr;
-    std::memset(bytes_, 0, sizeof bytes_);
-  }
-
- private:
-  alignas(AiChatController) unsigned char bytes_[sizeof(AiChatController)];
-  AiChatController* controller_ = nullptr;
-};
 
 class ChatFixture {
  public:
