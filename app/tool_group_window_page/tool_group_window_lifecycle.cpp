@@ -145,7 +145,9 @@ QCoro::Task<void> ToolGroupWindowPage::configureWindow() {
   options.skipTaskbar = false;
   options.title = descriptor.title.isEmpty() ? QString::fromUtf8("Orlisk") : descriptor.title;
   options.titleBarHidden = true;
+  const auto alive = alive_;
   co_await d_.windowManager->waitUntilReadyToShow(options);
+  if (!*alive) co_return;  // the engine went with its window
   d_.windowManager->setBounds(bounds.toRect());
   d_.windowManager->setAlwaysOnTop(group_.pinned());
   d_.windowManager->setPreventClose(true);

@@ -182,10 +182,11 @@ QCoro::Task<void> ToolGroupWindowPage::applyAppearance(Json appearance) {
   std::function<QCoro::Task<void>()> mutation = [this, appearance] {
     return runNow([this, appearance] { applyToolWindowAppearanceJson(*d_.appearance, appearance); });
   };
+  const auto alive = alive_;
   try {
     co_await renderFirstFrame(std::move(mutation));
   } catch (...) {
-    d_.appearance->apply(previous);
+    if (*alive) d_.appearance->apply(previous);
     throw;
   }
 }

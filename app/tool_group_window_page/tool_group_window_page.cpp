@@ -229,7 +229,9 @@ QCoro::Task<void> ToolGroupWindowPage::activate(QString tabId) {
 }
 
 QCoro::Task<void> ToolGroupWindowPage::closeTab(QString tabId) {
-  co_await flushAnnotationSession();
+  const auto alive = alive_;
+  co_await flushAnnotationSession();  // a slow save: the window may be gone by its end
+  if (!*alive) co_return;
   Json sent = {{"groupId", group_.id().toStdString()}, {"tabId", tabId.toStdString()}};
   co_await notifyMain(kToolWindowGroupCloseTabRequested, std::move(sent));
 }
@@ -279,7 +281,9 @@ QCoro::Task<void> ToolGroupWindowPage::togglePinImpl() {
 }
 
 QCoro::Task<void> ToolGroupWindowPage::hideAndNotifyMain() {
+  const auto alive = alive_;
   co_await flushAnnotationSession();
+  if (!*alive) co_return;
   d_.windowManager->hide();
   Json sent = {{"groupId", group_.id().toStdString()}};
   co_await notifyMain(kToolWindowHidden, std::move(sent));
