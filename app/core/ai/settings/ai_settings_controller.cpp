@@ -172,7 +172,9 @@ QCoro::Task<bool> AiSettingsController::saveProviderDraft(AiProvider draft, QStr
   bool created = false;
   bool keyRefused = false;
   try {
-    co_await writes_.run([this, &draft, &key, &created, &keyRefused]() -> QCoro::Task<void> {
+    // The settings window may close while the keyring or the store is busy: nothing of the
+    // controller is touched after a wait that outlived it.
+    co_await writes_.run([this, &self, &draft, &key, &created, &keyRefused]() -> QCoro::Task<void> {
       if (!key.isEmpty()) {
         try {
           co_await repository_().writeApiKey(draft.id, key);
@@ -181,6 +183,7 @@ QCoro::Task<bool> AiSettingsController::saveProviderDraft(AiProvider draft, QStr
           throw;
         }
       }
+      if (!self) co_return;
       AiProvider stored = draft;
       stored.hasKey = draft.hasKey || !key.isEmpty();
       stored.credentialReady = draft.credentialReady || !key.isEmpty();
@@ -195,6 +198,7 @@ QCoro::Task<bool> AiSettingsController::saveProviderDraft(AiProvider draft, QStr
         *existing = stored;
       }
       co_await repository_().save(providers, active);
+      if (!self) co_return;
       AiSettingsState next = state_;
       next.providers = std::move(providers);
       next.activeProviderId = std::move(active);
