@@ -262,7 +262,10 @@ QTextBrowser* AiResponseContent::makeSegmentView() {
                                             : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   setUpRunDocument(view->document(), *this);
   connect(view, &QTextBrowser::anchorClicked, this, &AiResponseContent::openAnchor);
-  view->show();
+  // Qt asks the X server where the pointer is for each child shown in a window the pointer is
+  // in (for enter and leave events) and waits for the answer, milliseconds under a busy server: a
+  // run is shown once it is placed in the part shown, not first shown and then hidden below it.
+  if (!shownPart_) view->show();
   return view;
 }
 
