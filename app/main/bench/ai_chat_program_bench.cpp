@@ -6,7 +6,8 @@
 // loop answers it, so the longest answer is about the longest time that loop was held. Once the
 // reply is in the program's conversation store (its history database), the program is stopped and
 // started again, and the chat opened once more over the restored conversation.
-// Counters per case: the longest answer of each iteration as the chat first opens (empty), while
+// Counters per case: the longest answer of each iteration with the program idle for 3 s (the
+// floor on this machine), as the chat first opens (empty), while
 // the reply arrives and as the chat opens over the restored conversation (each from the capture's
 // hand-off to 5 s after the window is up; min / median / max over the iterations), and the median
 // answer while the reply arrives.
@@ -199,12 +200,17 @@ void BM_LongReplyInTheProgram(benchmark::State& state) {
   LoopbackHttpServer server({.threading = LoopbackHttpServer::Threading::own, .handler = [&](const HttpRequest&) {
                                return reply == Reply::flood ? ai::testing::floodingStream() : bench::steadyStream(steady);
                              }});
-  std::vector<double> opening, arriving, restored, medians;
+  std::vector<double> idle, opening, arriving, restored, medians;
   qsizetype units = 0;
   for (auto _ : state) {
     ChatProgram chat(server.baseUrl());
     if (!chat.start()) return state.SkipWithError("the program did not start");
     AnswerProbe probe(chat.socketPath());
+    // The floor: the program started and doing nothing for 3 s.
+    probe.start();
+    QThread::sleep(3);
+    probe.stop();
+    idle.push_back(probe.longestMs());
     std::optional<QRect> window = chat.openChat([&] { probe.start(); });
     if (window) QThread::sleep(5);
     probe.stop();
@@ -234,7 +240,7 @@ void BM_LongReplyInTheProgram(benchmark::State& state) {
     restored.push_back(probe.longestMs());
     saveShot(grabDesktop(), *window, reply == Reply::flood ? "chat-program-flood-restored.png" : "chat-program-steady-restored.png");
   }
-  for (const auto& [name, values] : {std::pair("opening", sorted(opening)), std::pair("arriving", sorted(arriving)),
+  for (const auto& [name, values] : {std::pair("idle", sorted(idle)), std::pair("opening", sorted(opening)), std::pair("arriving", sorted(arriving)),
                                      std::pair("restored", sorted(restored))}) {
     if (values.empty()) continue;
     state.counters[std::string(name) + "_longest_min_ms"] = values.front();
