@@ -66,6 +66,21 @@ class GapWatchdog {
   qint64 longest_ = 0;
 };
 
+// The widgets of type T under `root`, not looking inside replies: the documents of a long reply
+// hold hundreds of thousands of objects, and a search through them at every tick of the
+// watchdog held the loop for 40 ms.
+template <typename T>
+QList<T*> widgetsOf(QWidget* root) {
+  QList<T*> found;
+  for (QObject* child : root->children()) {
+    if (!child->isWidgetType()) continue;
+    auto* widget = static_cast<QWidget*>(child);
+    if (auto* match = qobject_cast<T*>(widget)) found << match;
+    if (!qobject_cast<AiResponseContent*>(widget)) found += widgetsOf<T>(widget);
+  }
+  return found;
+}
+
 // One chat page over a real controller, in a window alone or as a group window's tab.
 class ChatWindow : public testing::ChatFixture {
  public:
@@ -110,9 +125,13 @@ class ChatWindow : public testing::ChatFixture {
   AiChatWindowPage* page() const { return page_; }
   // Nothing of a reply waits to be drawn.
   bool drawn() const {
-    const QList<AiResponseContent*> contents = window_->findChildren<AiResponseContent*>();
+    const QList<AiResponseContent*> contents = widgetsOf<AiResponseContent>(window_.get());
     return std::none_of(contents.begin(), contents.end(),
                         [](const AiResponseContent* c) { return c->drawingPending() || c->highlightPending(); });
+  }
+  void closeDialogs() const {
+    for (AppModalRoute* route : widgetsOf<AppModalRoute>(window_.get()))
+      if (!route->isClosed()) route->close();
   }
   QWidget* window() const { return window_.get(); }
 
@@ -158,7 +177,7 @@ AiChatState sendAndMeasure(ChatWindow& chat, GapWatchdog& watchdog) {
   auto sending = chat.controller->send();
   runUntil(watchdog, [&] {
     if (chat.controller->state().sending) return false;
-    for (AppModalRoute* route : AppModalRoute::openRoutes(chat.window())) route->close();
+    chat.closeDialogs();
     return chat.drawn();
   }, 120'000);
   return chat.controller->state();
