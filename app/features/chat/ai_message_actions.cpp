@@ -171,7 +171,8 @@ void AiMessageActions::setEditable(bool editable) {
 
 void AiMessageActions::setCopyText(const QString& text) {
   params_.copyText = text;
-  const bool shown = !text.trimmed().isEmpty();
+  // A view, not a trimmed copy: a streaming reply sets its text at every update.
+  const bool shown = !QStringView(text).trimmed().isEmpty();
   copy_->setVisible(shown);
   // Without time, copy or edit the row is empty space that lets the pointer through.
   strip_->setAttribute(Qt::WA_TransparentForMouseEvents, !fixedItems_ && !shown);

@@ -61,6 +61,22 @@ class SegmentView : public QTextBrowser {
     if (shown > 0 && shown != width) doc->setTextWidth(shown);
     return height;
   }
+  // The text's height at `width` without laying it out: exact where it is laid out at that width
+  // (or was, for the text it has), else scaled from the width it is laid out at, which a text
+  // that wraps again about follows in inverse proportion. A text never laid out is laid out.
+  qreal heightAt(int width) const {
+    const auto known = heights_.constFind(width);
+    if (known != heights_.constEnd()) return *known;
+    const qreal laid = document()->textWidth();
+    if (laid <= 0 || int(laid) == width) return textHeight(width);
+    return document()->size().height() * laid / width;
+  }
+  bool laidOutAt(int width) const { return document()->textWidth() == width; }
+  // Lays the text out at `width` for good: it is shown at that width next.
+  qreal layOutAt(int width) {
+    if (!laidOutAt(width)) document()->setTextWidth(width);
+    return textHeight(width);
+  }
   // A text's height leaves out its first block's top margin and its last block's bottom margin;
   // between two blocks of one text the larger of the two lies. Runs keep that space between them.
   qreal spaceAbove() const { return document()->firstBlock().blockFormat().topMargin() * dpiScale(); }
@@ -119,6 +135,9 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   drawingRest_.setSingleShot(true);
   drawingRest_.setInterval(0);
   connect(&drawingRest_, &QTimer::timeout, this, &AiResponseContent::render);
+  layingOut_.setSingleShot(true);
+  layingOut_.setInterval(0);
+  connect(&layingOut_, &QTimer::timeout, this, &AiResponseContent::layOutRunsAgain);
 }
 
 void AiResponseContent::loadFonts(QWidget* context, int from) {
@@ -173,6 +192,7 @@ void AiResponseContent::dismantle(std::function<void()> done) {
   ++readings_;  // a reading still out draws nothing
   readingAside_ = false;
   pieceHighlighting_.stop();
+  layingOut_.stop();
   drawingRest_.stop();
   drawingRest_.disconnect(this);
   connect(&drawingRest_, &QTimer::timeout, this, [this, done = std::move(done)] {
@@ -262,7 +282,10 @@ QTextBrowser* AiResponseContent::makeSegmentView() {
                                             : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   setUpRunDocument(view->document(), *this);
   connect(view, &QTextBrowser::anchorClicked, this, &AiResponseContent::openAnchor);
-  view->show();
+  // Qt asks the X server where the pointer is for each child shown in a window the pointer is
+  // in (for enter and leave events) and waits for the answer, milliseconds under a busy server: a
+  // run is shown once it is placed in the part shown, not first shown and then hidden below it.
+  if (!shownPart_) view->show();
   return view;
 }
 
@@ -325,7 +348,7 @@ void AiResponseContent::render() {
     }
     if (changed && drawRun(segment, runs[i], style)) {
       firstChanged = std::min(firstChanged, i);
-      if (width() > 0) viewOf(segment.view)->textHeight(width());  // the layout, counted in this turn's work
+      if (width() > 0) viewOf(segment.view)->layOutAt(width());  // the layout, counted in this turn's work
     }
     if (continues && !segment.codeBlocks.isEmpty()) {
       codeBlocks_.back() += u'\n' + segment.codeBlocks.front();
@@ -399,7 +422,7 @@ void AiResponseContent::highlightWaitingRuns() {
     style.continuedCode = *from;
     if (!drawRun(segment, segment.run, style)) continue;
     firstChanged = std::min(firstChanged, i);
-    if (width() > 0) viewOf(segment.view)->textHeight(width());  // the layout, counted in this turn's work
+    if (width() > 0) viewOf(segment.view)->layOutAt(width());  // the layout, counted in this turn's work
   }
   if (firstChanged < int(segments_.size())) placeChangedRuns(firstChanged);
   if (highlightPending()) pieceHighlighting_.start();
@@ -418,7 +441,7 @@ const std::vector<AiResponseContent::RunSpan>& AiResponseContent::spans(int widt
   // Each run lies where its text would in one text of all runs.
   for (std::size_t i = at.size(); i < segments_.size(); ++i) {
     const qreal top = i == 0 ? 0 : at[i - 1].bottom + std::max(segments_[i - 1].spaceBelow, segments_[i].spaceAbove);
-    at.push_back({top, top + viewOf(segments_[i].view)->textHeight(width)});
+    at.push_back({top, top + viewOf(segments_[i].view)->heightAt(width)});
   }
   return at;
 }
@@ -428,8 +451,14 @@ void AiResponseContent::placeRuns(int from) {
   if (w <= 0) return;
   // Rounded to the pixel where they lie; the runs above the first changed one keep their places.
   const std::vector<RunSpan>& at = spans(w);
-  for (int i = from; i < int(segments_.size()); ++i)
-    segments_[i].view->setGeometry(0, qRound(at[i].top), w, qRound(at[i].bottom) - qRound(at[i].top));
+  // A run still laid out at another width keeps it (resized, it would be laid out at once): it
+  // stays hidden until its turn comes.
+  for (int i = from; i < int(segments_.size()); ++i) {
+    QWidget* view = segments_[i].view;
+    const int top = qRound(at[i].top);
+    if (viewOf(segments_[i].view)->laidOutAt(w)) view->setGeometry(0, top, w, qRound(at[i].bottom) - top);
+    else view->move(0, top);
+  }
   showRunsInPart(from);
 }
 
@@ -445,7 +474,7 @@ void AiResponseContent::showRunsInPart(int from) {
   for (int i = from; i < int(segments_.size()); ++i) {
     QWidget* view = segments_[i].view;
     const QRect at = view->geometry();
-    const bool shown = at.bottom() >= top && at.top() <= bottom;
+    const bool shown = at.bottom() >= top && at.top() <= bottom && viewOf(segments_[i].view)->laidOutAt(width());
     if (view->isHidden() == shown) view->setVisible(shown);
   }
 }
@@ -482,7 +511,41 @@ void AiResponseContent::resizeEvent(QResizeEvent* event) {
   if (preparedOnce_ && tableLayout() != renderedLayout_) render();
   // Where the runs lie depends on the width alone: a reply that grows is made taller at every
   // update, and placing its hundreds of runs again each time would hold the loop for frames.
-  if (event->oldSize().width() != width()) placeRuns(0);
+  if (event->oldSize().width() != width()) layOutRunsAgain();
+}
+
+void AiResponseContent::layOutRunsAgain() {
+  const int w = width();
+  if (w <= 0 || segments_.empty()) return;
+  // The runs in the part shown first (where they lie as estimated), then the others in order,
+  // for a few milliseconds per turn: a long reply is laid out at a new width over several turns.
+  std::vector<int> order;
+  order.reserve(segments_.size());
+  if (shownPart_) {
+    const std::vector<RunSpan>& at = spans(w);
+    for (int i = 0; i < int(segments_.size()); ++i)
+      if (at[i].bottom >= shownPart_->first && at[i].top <= shownPart_->second) order.push_back(i);
+  }
+  for (int i = 0; i < int(segments_.size()); ++i) order.push_back(i);
+  QElapsedTimer clock;
+  clock.start();
+  int first = int(segments_.size());
+  bool done = true;
+  for (const int i : order) {
+    SegmentView* view = viewOf(segments_[i].view);
+    if (view->laidOutAt(w)) continue;
+    if (TurnBudget::spent(kDrawBudgetNs, clock)) {
+      done = false;
+      break;
+    }
+    view->layOutAt(w);
+    first = std::min(first, i);
+  }
+  // Every run moves with a new width, those laid out at it take it.
+  for (std::vector<RunSpan>& at : spans_) at.resize(std::min<std::size_t>(at.size(), first));
+  placeRuns(0);
+  updateGeometry();
+  if (!done) layingOut_.start();
 }
 
 bool AiResponseContent::event(QEvent* event) {

@@ -83,7 +83,7 @@ class AiResponseContent : public QWidget {
   bool highlightPending() const;
   // Whether runs still wait to be drawn in a later turn of the event loop, or the text to be
   // read off it.
-  bool drawingPending() const { return drawingRest_.isActive() || readingAside_; }
+  bool drawingPending() const { return drawingRest_.isActive() || readingAside_ || layingOut_.isActive(); }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -134,6 +134,8 @@ class AiResponseContent : public QWidget {
   void placeRuns(int from);
   // Shows the runs from `from` on that reach into the shown part, hides the others.
   void showRunsInPart(int from);
+  // Lays the runs out at the content's width, the part shown first, a few milliseconds a turn.
+  void layOutRunsAgain();
 
   QString content_;
   bool streaming_ = false;
@@ -158,6 +160,7 @@ class AiResponseContent : public QWidget {
   std::optional<std::pair<int, int>> shownPart_;  // top and bottom; none: all
   QTimer pieceHighlighting_;
   QTimer drawingRest_;  // runs not drawn in the last turn's budget
+  QTimer layingOut_;    // runs not yet laid out at a new width
   bool highlightYields_ = false;  // its next timeout lets one more turn of the event loop pass first
   int preparations_ = 0;
   int segmentRenders_ = 0;

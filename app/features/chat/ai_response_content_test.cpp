@@ -463,6 +463,34 @@ TEST(AiResponseContentTest, StreamedUpdatesInASpentTurnAreReadOnceLater) {
   EXPECT_TRUE(streamed.renderedHtml().contains(QStringLiteral("开头 一 二")));
 }
 
+// A new width lays a long reply out again over several turns, the part shown first, and ends
+// with its runs stacked at their heights at that width, as a reply drawn at it from the start.
+TEST(AiResponseContentTest, ANewWidthLaysALongReplyOutAgainInPiecesThatEndAtItsHeights) {
+  QString text;
+  for (int i = 0; i < 140; ++i)
+    text += QStringLiteral("第 %1 段：").arg(i) + QStringLiteral("words that wrap again at a new width ").repeated(16) + "\n\n";
+  const auto drawnAt = [&](AiResponseContent& view, int width) {
+    view.resize(width, 300);
+    view.show();
+    view.setContent(text, false);
+    return QTest::qWaitFor([&] { return !view.drawingPending(); }, 20'000);
+  };
+  AiResponseContent view;
+  ASSERT_TRUE(drawnAt(view, 700));
+  view.setShownPart(0, 300);
+  view.resize(420, 300);
+  EXPECT_TRUE(view.drawingPending()) << "the whole reply was laid out again in one turn";
+  const QList<QTextBrowser*> runs = view.findChildren<QTextBrowser*>(Qt::FindDirectChildrenOnly);
+  ASSERT_GT(runs.size(), 10);
+  EXPECT_EQ(runs.front()->width(), 420) << "the part shown is laid out first";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 20'000));
+  AiResponseContent fresh;
+  ASSERT_TRUE(drawnAt(fresh, 420));
+  EXPECT_EQ(view.heightForWidth(420), fresh.heightForWidth(420));
+  for (const QTextBrowser* run : runs) ASSERT_EQ(run->width(), 420);
+  EXPECT_FALSE(runs.back()->isVisible()) << "a run out of the part shown stays hidden";
+}
+
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {
   AiResponseContent view;
   std::vector<QUrl> opened;

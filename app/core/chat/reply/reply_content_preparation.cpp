@@ -97,6 +97,8 @@ QString ReplyTablePreparer::prepare(const QString& content) {
   // Two lines or fewer settle nothing, and without a '|' or a CR they are written as they are: a
   // growing paragraph of one endless line is not copied and matched line by line at every update.
   if (rest.count(u'\n') <= 1 && !rest.contains(u'|') && !rest.contains(u'\r')) {
+    // Nothing inserted or changed yet: the text itself, shared, not a copy of megabytes.
+    if (verbatim_) return content;
     QString out = settledPrepared_;
     out.append(rest);
     return out;
@@ -104,7 +106,12 @@ QString ReplyTablePreparer::prepare(const QString& content) {
   const std::vector<SourceLine> lines = splitLines(rest);
   // A line's outcome depends on the line after it, so it holds once that line is complete.
   const std::size_t settling = lines.size() > 2 ? lines.size() - 2 : 0;
-  for (std::size_t i = 0; i < settling; ++i) write(lines[i].text, &lines[i + 1].text, scan_, settledPrepared_);
+  for (std::size_t i = 0; i < settling; ++i) {
+    const qsizetype before = settledPrepared_.size();
+    write(lines[i].text, &lines[i + 1].text, scan_, settledPrepared_);
+    const qsizetype read = lines[i].end - (i > 0 ? lines[i - 1].end : 0);
+    verbatim_ = verbatim_ && settledPrepared_.size() - before == read && rest[lines[i].end - 1] == u'\n';
+  }
   if (settling > 0) settledContent_ += rest.left(lines[settling - 1].end);
   Scan scan = scan_;
   QString out = settledPrepared_;
@@ -117,6 +124,7 @@ QString ReplyTablePreparer::prepare(const QString& content) {
 void ReplyTablePreparer::reset() {
   settledContent_.clear();
   settledPrepared_.clear();
+  verbatim_ = true;
   scan_ = {};
 }
 

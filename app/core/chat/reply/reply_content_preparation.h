@@ -33,6 +33,7 @@ class ReplyTablePreparer {
 
   QString settledContent_;
   QString settledPrepared_;  // each kept line with its break
+  bool verbatim_ = true;     // the kept lines were written as they stand
   Scan scan_;
 };
 

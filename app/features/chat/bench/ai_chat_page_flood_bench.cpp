@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
@@ -20,6 +21,7 @@
 #include "app/core/foundation/theme/theme_messages.h"
 #include "app/features/chat/ai_chat_window_page.h"
 #include "app/features/chat/ai_response_content.h"
+#include "app/features/chat/bench/long_reply_streams.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "platform/plugins/window_manager/window_manager.h"
@@ -29,8 +31,9 @@ namespace app {
 namespace {
 
 using common::Json;
-using tolvane::test::HttpReply;
 using tolvane::test::LoopbackHttpServer;
+using bench::markdownReply;
+using bench::steadyStream;
 
 enum class Shell { alone, group };
 enum class Reply { flood, steady, floodRestored, steadyRestored };
@@ -40,7 +43,14 @@ class GapWatchdog {
  public:
   GapWatchdog() {
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, sinceTick_.restart()); });
+    // BENCH_GAP_LOG=ms: each gap that long is printed with its monotonic end (for a profile).
+    static const int logAbove = qEnvironmentVariableIntValue("BENCH_GAP_LOG");
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 gap = sinceTick_.restart();
+      longest_ = std::max(longest_, gap);
+      if (logAbove > 0 && gap >= logAbove)
+        std::fprintf(stderr, "gap %lld ms ending at %.6f s\n", static_cast<long long>(gap), double(sinceTick_.msecsSinceReference()) / 1000.0);
+    });
   }
   void start() {
     longest_ = 0;
@@ -56,35 +66,19 @@ class GapWatchdog {
   qint64 longest_ = 0;
 };
 
-QByteArray contentEvent(const QString& text) {
-  const Json event = {{"choices", Json::array({{{"delta", {{"content", text.toStdString()}}}}})}};
-  return "data: " + QByteArray::fromStdString(event.dump()) + "\n\n";
-}
-
-// A valid Markdown reply of about `units` UTF-16 units: paragraphs, lists, a table and code.
-QString markdownReply(qsizetype units) {
-  QString text;
-  for (int i = 1; text.size() < units; ++i) {
-    text += QStringLiteral("## 第 %1 节\n\n这是一段较长的回答，包含 **加粗**、`行内代码` 和 [链接](https://example.com)，"
-                           "说明每一步的原因与结果。The answer goes on in English for a while, with words to wrap.\n\n"
-                           "- 第一项：说明文字\n- 第二项：更多说明\n\n| 列一 | 列二 |\n|---|---|\n| %1 | %2 |\n\n"
-                           "```cpp\nint value_%1 = compute(%1); // 注释\n```\n\n")
-                .arg(i)
-                .arg(i * 2);
+// The widgets of type T under `root`, not looking inside replies: the documents of a long reply
+// hold hundreds of thousands of objects, and a search through them at every tick of the
+// watchdog held the loop for 40 ms.
+template <typename T>
+QList<T*> widgetsOf(QWidget* root) {
+  QList<T*> found;
+  for (QObject* child : root->children()) {
+    if (!child->isWidgetType()) continue;
+    auto* widget = static_cast<QWidget*>(child);
+    if (auto* match = qobject_cast<T*>(widget)) found << match;
+    if (!qobject_cast<AiResponseContent*>(widget)) found += widgetsOf<T>(widget);
   }
-  text.truncate(units);
-  return text;
-}
-
-// 64 KB of content a second for 25 s: a piece every 25 ms.
-HttpReply steadyStream(const QString& reply) {
-  HttpReply stream;
-  stream.headers = {{"Content-Type", "text/event-stream"}};
-  stream.pause = std::chrono::milliseconds(25);
-  constexpr qsizetype kPiece = 64 * 1024 / 40;
-  for (qsizetype at = 0; at < reply.size(); at += kPiece) stream.pieces.push_back(contentEvent(reply.mid(at, kPiece)));
-  stream.pieces.push_back("data: [DONE]\n\n");
-  return stream;
+  return found;
 }
 
 // One chat page over a real controller, in a window alone or as a group window's tab.
@@ -131,9 +125,13 @@ class ChatWindow : public testing::ChatFixture {
   AiChatWindowPage* page() const { return page_; }
   // Nothing of a reply waits to be drawn.
   bool drawn() const {
-    const QList<AiResponseContent*> contents = window_->findChildren<AiResponseContent*>();
+    const QList<AiResponseContent*> contents = widgetsOf<AiResponseContent>(window_.get());
     return std::none_of(contents.begin(), contents.end(),
                         [](const AiResponseContent* c) { return c->drawingPending() || c->highlightPending(); });
+  }
+  void closeDialogs() const {
+    for (AppModalRoute* route : widgetsOf<AppModalRoute>(window_.get()))
+      if (!route->isClosed()) route->close();
   }
   QWidget* window() const { return window_.get(); }
 
@@ -179,7 +177,7 @@ AiChatState sendAndMeasure(ChatWindow& chat, GapWatchdog& watchdog) {
   auto sending = chat.controller->send();
   runUntil(watchdog, [&] {
     if (chat.controller->state().sending) return false;
-    for (AppModalRoute* route : AppModalRoute::openRoutes(chat.window())) route->close();
+    chat.closeDialogs();
     return chat.drawn();
   }, 120'000);
   return chat.controller->state();
