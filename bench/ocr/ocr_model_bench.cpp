@@ -26,6 +26,7 @@
 #include "app/core/ocr/local/ocr_test_support.h"
 #include "ocr_scenes.h"
 #include "platform/onnx_runtime/ort_api.h"
+#include "worker/freed_memory.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ struct Variant {
   const char* dynamicBlockBase = nullptr;  // the pool's shrinking shares of a loop, as ORT names it
   GraphOptimizationLevel level = ORT_ENABLE_ALL;
   bool spinning = false;
+  const char* spinUs = nullptr;  // a bounded spin, stopped when the run ends
 };
 const Variant kVariants[] = {
     {"worker_ms"},
@@ -63,6 +65,9 @@ const Variant kVariants[] = {
     {"dynamic_block_ms", false, "4"},
     {"arena_dynamic_block_ms", true, "4"},
     {"extended_opt_ms", false, nullptr, ORT_ENABLE_EXTENDED},
+    {"spin_50us_ms", false, nullptr, ORT_ENABLE_ALL, true, "50"},
+    {"spin_200us_ms", false, nullptr, ORT_ENABLE_ALL, true, "200"},
+    {"spin_1000us_ms", false, nullptr, ORT_ENABLE_ALL, true, "1000"},
 };
 constexpr int kWorker = 0;
 
@@ -80,6 +85,9 @@ platform::OrtSessionPtr openSession(const QString& file, int threads, int varian
   check(api->SetSessionExecutionMode(options, ORT_SEQUENTIAL));
   check(api->SetSessionGraphOptimizationLevel(options, chosen.level));
   if (!chosen.arena) check(api->DisableCpuMemArena(options));
+  // Spinning stops when a run ends: a variant's threads must not spin through the next one's runs.
+  if (chosen.spinning) check(api->AddSessionConfigEntry(options, "session.force_spinning_stop", "1"));
+  if (chosen.spinUs) check(api->AddSessionConfigEntry(options, "session.intra_op.spin_duration_us", chosen.spinUs));
   if (chosen.dynamicBlockBase)
     check(api->AddSessionConfigEntry(options, "session.dynamic_block_base", chosen.dynamicBlockBase));
   OrtSession* session = nullptr;
@@ -437,6 +445,8 @@ int sparseStudy() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The worker's heap: without the arena, freed tensors are kept for the next run.
+  worker::KeepFreedMemoryForReuse();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   modelDir = app::testing::smallOcrModelSource();
