@@ -43,8 +43,9 @@ class SecureStorage : public QObject {
   QFuture<SecureStorageResult> write(const QString& key, const QString& value);
   QFuture<SecureStorageResult> remove(const QString& key);  // removing an absent key succeeds
 
-  // The module is opened this long after the store is made, unless a call came first.
-  static constexpr std::chrono::milliseconds kOpenDelay{5000};
+  // The module is opened this long after the store is made, unless a call came first: after the
+  // program's start, and apart from the inference runtimes' own opening, which shares the loader.
+  static constexpr std::chrono::milliseconds kOpenDelay{3000};
 
  private:
   struct Opener;
