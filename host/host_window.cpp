@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include "host/capture_hotkey.h"
@@ -124,7 +125,13 @@ common::Expected<void> HostWindow::onCreate() {
   trayIcon_->afterFirstPaint(kAppStartWaitMs, [this] {
     if (destroyed_) return;
     if (beforeAppStart_) beforeAppStart_();
-    if (const common::Expected<void> started = engine_->run(); !started) emit appStartFailed(started.error().message);
+    if (const common::Expected<void> started = engine_->run(); !started) {
+      emit appStartFailed(started.error().message);
+      return;
+    }
+    QTimer::singleShot(kSurfaceWarmAfterStartMs, this, [this] {
+      if (!destroyed_) captureLikely();
+    });
   });
   return {};
 }

@@ -46,6 +46,9 @@ class HostWindow : public QWidget {
   // The app's start waits this long at most for the tray icon's first paint.
   static constexpr int kAppStartWaitMs = 150;
   static constexpr qint64 kSurfaceStoreBudgetBytes = 80LL * 1024 * 1024;
+  // A capture is likely soon after a start: the surface's store is made and faulted in this long
+  // after the app has started (its own start keeps the cores first), and kept for a quiet period.
+  static constexpr int kSurfaceWarmAfterStartMs = 500;
   // Threads side by side that fault a new store's pages in.
   static constexpr int kSurfaceStoreWarmParts = 4;
 

@@ -1,6 +1,7 @@
 // Whole-program timings of the host on the test display (run under scripts/test-session):
-// hotkey press to "globalHotkeyPressed" in the app module, and "prepareCaptureWindow" to an
-// answered "presentCaptureFrame".
+// hotkey press to "globalHotkeyPressed" in the app module, "prepareCaptureWindow" to an
+// answered "presentCaptureFrame", and the first OCR model loads of a fresh host (the host's part
+// of a user's first OCR or local translation: the inference runtimes are opened on first use).
 #include <benchmark/benchmark.h>
 
 #include <QThread>
@@ -100,5 +101,41 @@ void BM_PrepareToPresent(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrepareToPresent)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A fresh host per iteration; its app asks for the text detector and recogniser of the OCR
+// models, `state.range(0)` ms after its start (0: at once, before the runtimes' own opening).
+void BM_FirstOcrModelsLoad(benchmark::State& state) {
+  setDefaults();
+  const QString models = qEnvironmentVariable("OCR_MODELS_DIR");
+  if (models.isEmpty()) {
+    state.SkipWithError("OCR_MODELS_DIR is not set");
+    return;
+  }
+  const auto load = [](const QString& file) {
+    return Json{{"method", "loadModel"}, {"channel", "app.inference"}, {"arguments", {{"path", file.toStdString()}}}};
+  };
+  for (auto _ : state) {
+    host::testing::HostProgram program;
+    Json script = Json::array();
+    if (state.range(0) > 0) script.push_back(Json{{"wait", state.range(0)}});
+    script.push_back(load(models + QStringLiteral("/ch_PP-OCRv4_det_infer.onnx")));
+    script.push_back(load(models + QStringLiteral("/ch_PP-OCRv4_rec_infer.onnx")));
+    script.push_back(Json{{"close", true}});
+    QProcess* process = program.start(script);
+    if (!process || program.runToEnd(process, 60000) != 0) {
+      state.SkipWithError("host run failed");
+      return;
+    }
+    const auto loads = linesWith(program, "method", "loadModel");
+    if (loads.size() != 2 || loads[1].value("kind", "") != "success") {
+      state.SkipWithError(loads.empty() ? "no reply" : loads.back().dump().c_str());
+      return;
+    }
+    state.SetIterationTime(
+        static_cast<double>(loads[1]["t"].get<std::int64_t>() - loads[0]["sent"].get<std::int64_t>()) / 1e6);
+  }
+}
+// One start per repetition: the repetitions give min / median / max.
+BENCHMARK(BM_FirstOcrModelsLoad)->Arg(0)->Arg(6000)->UseManualTime()->Iterations(1)->Repetitions(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

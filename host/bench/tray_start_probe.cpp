@@ -184,11 +184,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> programs(argv + 2, argv + argc);
   Tray tray;
   std::vector<Series> docked, painted;
+  // Named by their file, or by their whole path where two share a file name (two builds).
+  std::vector<std::string> labels;
   for (const std::string& p : programs) {
-    docked.push_back({baseName(p) + ": start to dock request", {}});
-    painted.push_back({baseName(p) + ": start to icon painted", {}});
+    const auto same = std::count_if(programs.begin(), programs.end(),
+                                    [&p](const std::string& q) { return baseName(q) == baseName(p); });
+    labels.push_back(same > 1 ? p : baseName(p));
+    docked.push_back({labels.back() + ": start to dock request", {}});
+    painted.push_back({labels.back() + ": start to icon painted", {}});
   }
-  std::vector<double> ratios;
+  // Each program's painted time over the last program's in the same round.
+  std::vector<std::vector<double>> ratios(programs.size());
   std::printf("%d rounds, load %s\n", rounds, loadAverage().c_str());
   for (int round = 0; round < rounds; ++round) {
     std::vector<double> paintedThisRound(programs.size(), -1);
@@ -221,17 +227,20 @@ int main(int argc, char** argv) {
       }
       std::this_thread::sleep_for(300ms);
     }
-    if (programs.size() > 1 && paintedThisRound[0] > 0 && paintedThisRound[1] > 0)
-      ratios.push_back(paintedThisRound[0] / paintedThisRound[1]);
+    for (std::size_t i = 0; i + 1 < programs.size(); ++i)
+      if (paintedThisRound[i] > 0 && paintedThisRound.back() > 0)
+        ratios[i].push_back(paintedThisRound[i] / paintedThisRound.back());
   }
   for (std::size_t i = 0; i < programs.size(); ++i) {
     docked[i].print();
     painted[i].print();
   }
-  if (!ratios.empty()) {
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("paired ratio of the first to the second (painted): min %.2f  median %.2f  max %.2f\n", ratios.front(),
-                ratios[ratios.size() / 2], ratios.back());
+  for (std::size_t i = 0; i + 1 < programs.size(); ++i) {
+    std::vector<double>& r = ratios[i];
+    if (r.empty()) continue;
+    std::sort(r.begin(), r.end());
+    std::printf("paired ratio of %s to %s (painted): min %.2f  median %.2f  max %.2f\n", labels[i].c_str(),
+                labels.back().c_str(), r.front(), r[r.size() / 2], r.back());
   }
   std::printf("load after %s\n", loadAverage().c_str());
   return 0;

@@ -298,10 +298,11 @@ common::Expected<void> DesktopGrabber::prepare() {
   if (!read) return read.error();
   const QRect bounds = *read;
   if (bounds.isEmpty()) return fail("emptyScreen", QStringLiteral("screen size %1x%2").arg(bounds.width()).arg(bounds.height()));
-  // One copy into the segment makes both sides of it ready now rather than during the first grab.
+  // One copy into the segment makes both sides of it ready now rather than during the first grab:
+  // the server's copy creates the pages, and mapping them here as well costs no clearing.
   if (SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4)) {
     state_->lastGrabInSegment = false;
-    state_->readIntoSegment(bounds.width(), bounds.height(), *segment);
+    if (state_->readIntoSegment(bounds.width(), bounds.height(), *segment)) segment->populatePages();
   }
   return {};
 }

@@ -7,8 +7,6 @@
 
 #include "common/expected.h"
 
-class QLocalServer;
-
 namespace platform::system {
 
 inline constexpr char kNormalInstanceName[] = "Tolvane.SingleInstance";
@@ -16,7 +14,8 @@ inline constexpr char kTestInstanceName[] = "Tolvane.TestInstance";
 inline constexpr char kShowSettingsMessage[] = "Tolvane.ShowSettings";
 
 // One running copy per user and instance name: an flock on "<name>.lock" and a
-// local socket "<name>.socket" in the private runtime folder.
+// Unix socket "<name>.socket" in the private runtime folder (plain POSIX sockets: the network
+// stack is not loaded for this).
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
@@ -48,11 +47,12 @@ class SingleInstance : public QObject {
   void messageReceived(const QString& message);
 
  private:
+  struct Listener;
   void acceptConnection();
 
   QString name_;
   int lockFd_ = -1;
-  std::unique_ptr<QLocalServer> server_;
+  std::unique_ptr<Listener> listener_;
 };
 
 }  // namespace platform::system

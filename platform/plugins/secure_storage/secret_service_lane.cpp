@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace platform {
 
 struct SecretServiceCall {
-  SecretServiceLane::Operation operation;
+  SecretLane::Operation operation;
   QString key;
   QByteArray keyBytes;
   QByteArray value;
@@ -35,9 +36,9 @@ struct SecretServiceCall {
 
   const char* verb() const {
     switch (operation) {
-      case SecretServiceLane::Operation::read: return "read";
-      case SecretServiceLane::Operation::write: return "write";
-      case SecretServiceLane::Operation::remove: return "delete";
+      case SecretLane::Operation::read: return "read";
+      case SecretLane::Operation::write: return "write";
+      case SecretLane::Operation::remove: return "delete";
     }
     return "use";
   }
@@ -190,13 +191,14 @@ SecretServiceLane::~SecretServiceLane() {
   g_main_context_unref(context_);
 }
 
-QFuture<SecureStorageResult> SecretServiceLane::submit(Operation operation, const QString& key, const QString& value) {
+QFuture<SecureStorageResult> SecretServiceLane::submit(Operation operation, const QString& key, const QString& value,
+                                                      std::chrono::steady_clock::time_point deadline) {
   auto call = std::make_shared<SecretServiceCall>();
   call->operation = operation;
   call->key = key;
   call->keyBytes = key.toUtf8();
   call->value = value.toUtf8();
-  call->deadline = std::chrono::steady_clock::now() + timeout_;
+  call->deadline = deadline;
   call->promise.start();
   QFuture<SecureStorageResult> future = call->promise.future();
   {
@@ -258,3 +260,7 @@ void SecretServiceLane::finished(const CallPtr& call) {
 }
 
 }  // namespace platform
+
+extern "C" __attribute__((visibility("default"))) platform::SecretLane* tolvane_open_secret_lane(std::int64_t timeoutMs) {
+  return new platform::SecretServiceLane(std::chrono::milliseconds(timeoutMs));
+}

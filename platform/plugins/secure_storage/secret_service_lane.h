@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/plugins/secure_storage/secure_storage.h"
+#include "platform/plugins/secure_storage/secret_lane.h"
 
 typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
@@ -24,17 +24,15 @@ struct SecretServiceCall;
 // while the Secret Service or its unlock prompt never answers: the call then ends with an error
 // and is abandoned, and the next one starts. Closing ends every open call with an error at once;
 // an abandoned libsecret call that answers later finds nothing to settle.
-class SecretServiceLane {
+class SecretServiceLane : public SecretLane {
  public:
-  enum class Operation { read, write, remove };
-
   explicit SecretServiceLane(std::chrono::milliseconds timeout);
-  ~SecretServiceLane();  // stops the loop (it never waits on D-Bus) and joins its thread
+  ~SecretServiceLane() override;  // stops the loop (it never waits on D-Bus) and joins its thread
   SecretServiceLane(const SecretServiceLane&) = delete;
   SecretServiceLane& operator=(const SecretServiceLane&) = delete;
 
-  // `value` is only used by write and is wiped once handed to libsecret.
-  QFuture<SecureStorageResult> submit(Operation operation, const QString& key, const QString& value = {});
+  QFuture<SecureStorageResult> submit(Operation operation, const QString& key, const QString& value,
+                                      std::chrono::steady_clock::time_point deadline) override;
 
  private:
   using CallPtr = std::shared_ptr<SecretServiceCall>;
