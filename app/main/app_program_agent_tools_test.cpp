@@ -3,21 +3,16 @@
 // with the real small OCR model and the real worker, finds a saved capture in the history and
 // samples the colour of a pixel of the display.
 #include "app/main/testing/local_ocr_program_test.h"
+#include "app/main/testing/loopback_ai_provider.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
 
 #include "app/core/agent/tools/ai_agent_tool.h"
 #include "app/core/annotation/color_sample.h"
-#include "app/core/ai/catalog/ai_provider_catalog_repository.h"
-#include "app/core/ai/catalog/cloud_credential_store.h"
-#include "app/core/ai/catalog/configured_ai_catalog.h"
-#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/ocr/local/ocr_test_support.h"
-#include "app/core/foundation/storage/secure_secret_store.h"
 #include "common/json.h"
 #include "common/json_fields.h"
-#include "platform/plugins/secure_storage/secure_storage.h"
 #include "tests/support/http/loopback_http_server.h"
 
 namespace app {
@@ -93,39 +88,13 @@ double meanDifference(const QImage& a, const QImage& b) {
   return sum / (3.0 * a.width() * a.height());
 }
 
-ConfiguredAiProvider loopbackProvider(const QString& baseUrl) {
-  ConfiguredAiModel model;
-  model.id = QStringLiteral("tiny");
-  model.name = model.id;
-  model.contextWindow = 1000000;
-  model.maxOutputTokens = 64;
-  model.storedApplicationCapabilities = CloudCapabilities{CloudCapability::aiChat};
-  model.storedAiCapabilities = AiModelCapabilities{AiModelCapability::textInput, AiModelCapability::toolCalling,
-                                                   AiModelCapability::imageInput};
-  ConfiguredAiProvider provider;
-  provider.id = QStringLiteral("loopback");
-  provider.name = QStringLiteral("loopback");
-  provider.baseUrl = baseUrl;
-  provider.defaultModelId = model.id;
-  provider.models = {model};
-  provider.timeoutSeconds = 200;
-  return provider;
-}
-
 class AgentToolsProgramTest : public LocalOcrProgramTest {
  protected:
   void SetUp() override {
     LocalOcrProgramTest::SetUp();
-    const Json providers = Json::array({configuredAiProviderToJson(loopbackProvider(server.baseUrl()))});
-    program.setPreference(AiProviderCatalogRepository::providersKey(), QString::fromStdString(providers.dump()));
-    program.setPreference(AiProviderCatalogRepository::activeProviderKey(), QStringLiteral("loopback"));
+    useAiProvider(program, loopbackAiProvider(server.baseUrl(), QStringLiteral("loopback"), true));
     program.setPreference(QStringLiteral("aiChat.mode"), QStringLiteral("work"));
     program.setPreference(QStringLiteral("aiChat.permission"), QStringLiteral("always"));
-    // The key lives in the test session's keyring, which the program reads too.
-    platform::SecureStorage storage;
-    SecureSecretStore secrets(storage);
-    CloudCredentialStore credentials(secrets);
-    common::waitForTask(credentials.writeApiKey(QStringLiteral("loopback"), QStringLiteral("sk-loopback")));
   }
   // Waits while this process serves the provider's requests.
   static bool serveUntil(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }

@@ -3,51 +3,22 @@
 // window state are left half done. The tab must come up and stay up every time. Rounds: 2, or
 // TOLVANE_RESTART_ROUNDS (a longer hunt, as under AddressSanitizer).
 #include "app/main/testing/app_program_fixture.h"
+#include "app/main/testing/loopback_ai_provider.h"
 
-#include "app/core/ai/catalog/ai_provider_catalog_repository.h"
-#include "app/core/ai/catalog/cloud_credential_store.h"
-#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
-#include "app/core/foundation/storage/secure_secret_store.h"
-#include "common/json.h"
-#include "platform/plugins/secure_storage/secure_storage.h"
 #include "tests/support/http/loopback_http_server.h"
 
 namespace app {
 namespace {
 
-using common::Json;
 using tolvane::test::HttpReply;
 using tolvane::test::HttpRequest;
 using tolvane::test::LoopbackHttpServer;
-
-ConfiguredAiProvider loopbackProvider(const QString& baseUrl) {
-  ConfiguredAiModel model;
-  model.id = QStringLiteral("tiny");
-  model.name = model.id;
-  model.contextWindow = 1000000;
-  model.maxOutputTokens = 64;
-  model.storedApplicationCapabilities = CloudCapabilities{CloudCapability::aiChat};
-  model.storedAiCapabilities = AiModelCapabilities{AiModelCapability::textInput, AiModelCapability::imageInput};
-  ConfiguredAiProvider provider;
-  provider.id = QStringLiteral("loopback");
-  provider.name = provider.id;
-  provider.baseUrl = baseUrl;
-  provider.defaultModelId = model.id;
-  provider.models = {model};
-  return provider;
-}
 
 class ChatRestartProgramTest : public CaptureProgramTest {
  protected:
   void SetUp() override {
     CaptureProgramTest::SetUp();
-    const Json providers = Json::array({configuredAiProviderToJson(loopbackProvider(server.baseUrl()))});
-    program.setPreference(AiProviderCatalogRepository::providersKey(), QString::fromStdString(providers.dump()));
-    program.setPreference(AiProviderCatalogRepository::activeProviderKey(), QStringLiteral("loopback"));
-    platform::SecureStorage storage;
-    SecureSecretStore secrets(storage);
-    CloudCredentialStore credentials(secrets);
-    common::waitForTask(credentials.writeApiKey(QStringLiteral("loopback"), QStringLiteral("sk-loopback")));
+    useAiProvider(program, loopbackAiProvider(server.baseUrl(), QStringLiteral("loopback")));
     // No reply comes: a start is killed while its chat still waits for one.
     server.setHandler([](const HttpRequest&) {
       HttpReply reply;
