@@ -39,10 +39,11 @@ QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
 
 QCoro::Task<void> AiChatStoreGateway::saveConversation(ChatConversation conversation) {
   MessageName method = kAiChatSaveRequested;
+  Invoke invoke = invokeMain_;  // the gateway may go while the text is written
   // Written on the thread pool, as a long conversation is read.
   QFuture<Json> writing = QtConcurrent::run([conversation = std::move(conversation)] { return conversationToJson(conversation); });
   Json payload = co_await writing;
-  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
+  co_await invoke(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
 }
 
 QCoro::Task<void> AiChatStoreGateway::deleteConversation(QString id) {
