@@ -83,6 +83,9 @@ class SegmentView : public QTextBrowser {
   qreal spaceBelow() const { return document()->lastBlock().blockFormat().bottomMargin() * dpiScale(); }
 
  protected:
+  // As high as its text, a run never scrolls: the text view's first show would place its cursor
+  // in view, which lays the cursor's line out again and takes milliseconds for each run shown.
+  void showEvent(QShowEvent*) override {}
   // The run is made as high as its text, so a resize that keeps the width its text is laid out
   // for needs no new layout (QTextEdit lays aligned text out again on every resize).
   void resizeEvent(QResizeEvent* event) override {

@@ -205,6 +205,16 @@ std::optional<QList<ReplyRun>> ReplyRunCutter::goOnInOpenBlock(const QString& pr
 }
 
 QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitOpenCodeBlock) {
+  if (lastRuns_ && splitOpenCodeBlock == lastSplit_ && preparedMarkdown.size() == lastText_.size() &&
+      preparedMarkdown.constData() == lastText_.constData())
+    return *lastRuns_;
+  lastRuns_ = cutAfresh(preparedMarkdown, splitOpenCodeBlock);
+  lastText_ = preparedMarkdown;
+  lastSplit_ = splitOpenCodeBlock;
+  return *lastRuns_;
+}
+
+QList<ReplyRun> ReplyRunCutter::cutAfresh(const QString& preparedMarkdown, bool splitOpenCodeBlock) {
   if (!preparedMarkdown.startsWith(settledText_)) reset();
   // Cut back to the settled runs (text taken away), a block's pieces are joined too.
   if (preparedMarkdown.size() == settledText_.size()) joinPieces();
@@ -290,6 +300,8 @@ void ReplyRunCutter::joinPieces() {
 }
 
 void ReplyRunCutter::reset() {
+  lastText_.clear();
+  lastRuns_.reset();
   settled_.clear();
   settledText_.clear();
   openFence_.clear();

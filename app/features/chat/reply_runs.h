@@ -58,6 +58,7 @@ class ReplyRunCutter {
   qsizetype settledLength() const { return settledText_.size(); }
 
  private:
+  QList<ReplyRun> cutAfresh(const QString& preparedMarkdown, bool splitOpenCodeBlock);
   void settle(const ReplyRun& run);
   // Settles complete blocks as replyRuns cuts them: a paragraph that grew by much in one update
   // (a flood, or a reply updated seldom) is still drawn in pieces.
@@ -83,6 +84,12 @@ class ReplyRunCutter {
   qsizetype firstPiece_ = 0;
   // The settled runs [first, end) of each closed block drawn in pieces.
   std::vector<std::pair<qsizetype, qsizetype>> closedPieces_;
+  // The last text cut (shared, not copied) and its runs: a view that draws its runs over several
+  // turns cuts the same text again in each, and comparing megabytes with the settled text each
+  // time would hold the loop for milliseconds.
+  QString lastText_;
+  bool lastSplit_ = false;
+  std::optional<QList<ReplyRun>> lastRuns_;
 };
 
 }  // namespace app

@@ -82,9 +82,17 @@ QString findProgram(const QString& name) {
 
 }  // namespace
 
-X11AgentComputerService::X11AgentComputerService()
-    : windows_(std::make_unique<platform::system::WindowList>()),
-      input_(std::make_unique<platform::system::InputSynthesis>()) {}
+X11AgentComputerService::X11AgentComputerService() = default;
+
+platform::system::WindowList& X11AgentComputerService::windows() const {
+  if (!windows_) windows_ = std::make_unique<platform::system::WindowList>();
+  return *windows_;
+}
+
+platform::system::InputSynthesis& X11AgentComputerService::input() const {
+  if (!input_) input_ = std::make_unique<platform::system::InputSynthesis>();
+  return *input_;
+}
 
 X11AgentComputerService::~X11AgentComputerService() = default;
 
@@ -136,14 +144,14 @@ QCoro::Task<AiAgentLaunchOutcome> X11AgentComputerService::launch(QString applic
 
 std::vector<AiAgentDesktopWindow> X11AgentComputerService::windowEntries() const {
   std::vector<AiAgentDesktopWindow> entries;
-  auto order = windows_->stackingOrder();
-  if (order.isEmpty()) order = windows_->clientWindows();
+  auto order = windows().stackingOrder();
+  if (order.isEmpty()) order = windows().clientWindows();
   for (auto it = order.crbegin(); it != order.crend() && entries.size() < static_cast<size_t>(kMaxWindows); ++it) {
-    const QString title = windows_->title(*it);
+    const QString title = windows().title(*it);
     if (title.isEmpty()) continue;
-    const QRect frame = windows_->geometry(*it);
+    const QRect frame = windows().geometry(*it);
     if (frame.isEmpty()) continue;
-    entries.push_back(AiAgentDesktopWindow{static_cast<std::int64_t>(*it), title, windows_->processId(*it), frame.left(),
+    entries.push_back(AiAgentDesktopWindow{static_cast<std::int64_t>(*it), title, windows().processId(*it), frame.left(),
                                            frame.top(), frame.width(), frame.height()});
   }
   return entries;
@@ -168,11 +176,11 @@ QCoro::Task<AiAgentFocusOutcome> X11AgentComputerService::focus(std::optional<st
   if (!chosen) refuse("windowNotFound", QStringLiteral("没有找到匹配的可见窗口"));
   const AiAgentFocusOutcome outcome{*chosen};
   const auto id = static_cast<std::uint32_t>(outcome.window.handle);
-  bool focused = windows_->activeWindow() == id;
-  if (!focused && windows_->activateWindow(id)) {
+  bool focused = windows().activeWindow() == id;
+  if (!focused && windows().activateWindow(id)) {
     for (auto waited = 0ms; waited < kFocusWait && !focused; waited += kFocusPoll) {
       co_await QCoro::sleepFor(kFocusPoll);
-      focused = windows_->activeWindow() == id;
+      focused = windows().activeWindow() == id;
     }
   }
   if (!focused) refuse("focusFailed", QStringLiteral("窗口管理器拒绝切换前台窗口"), outcome);
@@ -182,14 +190,14 @@ QCoro::Task<AiAgentFocusOutcome> X11AgentComputerService::focus(std::optional<st
 
 std::optional<AiAgentComputerRefusal> X11AgentComputerService::targetRefusal() const {
   if (!target_) return AiAgentComputerRefusal(QStringLiteral("noTargetWindow"), QStringLiteral("请先用 windows.focus 选择目标窗口"));
-  if (windows_->activeWindow() != *target_) return AiAgentComputerRefusal(QStringLiteral("targetWindowInactive"), kFocusLeft);
+  if (windows().activeWindow() != *target_) return AiAgentComputerRefusal(QStringLiteral("targetWindowInactive"), kFocusLeft);
   return std::nullopt;
 }
 
 common::Expected<void> X11AgentComputerService::sendToTarget(const QList<QPoint>& points,
                                                              const std::function<common::Expected<void>()>& events) {
   std::optional<AiAgentComputerRefusal> outside;
-  const common::Expected<void> sent = input_->whileFocusIn(*target_, [&](QRect frame) -> common::Expected<void> {
+  const common::Expected<void> sent = input().whileFocusIn(*target_, [&](QRect frame) -> common::Expected<void> {
     for (const QPoint point : points) {
       if (frame.contains(point)) continue;
       outside = AiAgentComputerRefusal(QStringLiteral("pointOutsideTargetWindow"),
@@ -216,9 +224,9 @@ QCoro::Task<AiAgentClickOutcome> X11AgentComputerService::click(QString button, 
   if (auto refused = targetRefusal()) throw *refused;
   bool moved = false;
   const common::Expected<void> sent = sendToTarget({QPoint(x, y)}, [&]() -> common::Expected<void> {
-    if (common::Expected<void> move = input_->movePointer(QPoint(x, y)); !move) return move;
+    if (common::Expected<void> move = input().movePointer(QPoint(x, y)); !move) return move;
     moved = true;
-    return input_->click(number);
+    return input().click(number);
   });
   if (!moved) refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到目标坐标"));
   const AiAgentClickOutcome outcome{x, y, name};
@@ -236,9 +244,9 @@ QCoro::Task<AiAgentDragOutcome> X11AgentComputerService::drag(int startX, int st
   // window moves meanwhile, which each step's own check catches.
   bool moved = false;
   const common::Expected<void> pressed = sendToTarget({QPoint(startX, startY), QPoint(endX, endY)}, [&]() -> common::Expected<void> {
-    if (common::Expected<void> move = input_->movePointer(QPoint(startX, startY)); !move) return move;
+    if (common::Expected<void> move = input().movePointer(QPoint(startX, startY)); !move) return move;
     moved = true;
-    return input_->buttonPress(1);
+    return input().buttonPress(1);
   });
   if (!moved) refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到拖拽起点"));
   if (!pressed) refuse("inputSendFailed", QStringLiteral("X 服务器未接受鼠标按下输入"));
@@ -252,18 +260,18 @@ QCoro::Task<AiAgentDragOutcome> X11AgentComputerService::drag(int startX, int st
     // failed step never leaves the button held down.
     common::Expected<void> sent;
     try {
-      sent = sendToTarget({point}, [&] { return input_->movePointer(point); });
+      sent = sendToTarget({point}, [&] { return input().movePointer(point); });
     } catch (const AiAgentComputerRefusal&) {
-      (void)input_->buttonRelease(1);
+      (void)input().buttonRelease(1);
       throw;
     }
     if (!sent) {
-      (void)input_->buttonRelease(1);
+      (void)input().buttonRelease(1);
       refuse("cursorMoveFailed", QStringLiteral("拖拽过程中无法移动鼠标"));
     }
   }
   const AiAgentDragOutcome outcome{startX, startY, endX, endY, durationMs};
-  if (!input_->buttonRelease(1).hasValue()) refuse("inputSendFailed", QStringLiteral("X 服务器未接受鼠标抬起输入"), outcome);
+  if (!input().buttonRelease(1).hasValue()) refuse("inputSendFailed", QStringLiteral("X 服务器未接受鼠标抬起输入"), outcome);
   co_return outcome;
 }
 
@@ -273,25 +281,25 @@ QCoro::Task<AiAgentTypeOutcome> X11AgentComputerService::type(QString text) {
   qsizetype typed = 0;
   // The refusal that stops typing; the borrowed keys go back first.
   const auto stopped = [&](const char* code, const QString& error) {
-    input_->restoreBorrowedKeys();
+    input().restoreBorrowedKeys();
     return AiAgentComputerRefusal(QString::fromLatin1(code), error, AiAgentTypeProgress{text.size(), typed});
   };
   while (typed < text.size()) {
-    const auto keys = input_->prepareText(text.mid(typed));
+    const auto keys = input().prepareText(text.mid(typed));
     if (!keys || keys->consumed == 0) throw stopped("inputSendFailed", QStringLiteral("X 服务器未接受完整键盘输入"));
     if (keys->remapped) co_await QCoro::sleepFor(kKeymapSettle);
     // Counted per key: a stop reports every character that reached the target. Each key goes out
     // only while the server's own focus is in the target, checked with the server held.
     for (const auto& key : keys->keys) {
       if (auto refused = targetRefusal()) throw stopped("targetWindowInactive", refused->message());
-      const common::Expected<void> sent = input_->whileFocusIn(*target_, [&](QRect) { return input_->typeKey(key); });
+      const common::Expected<void> sent = input().whileFocusIn(*target_, [&](QRect) { return input().typeKey(key); });
       if (!sent && sent.error().code == QLatin1String("focusElsewhere")) throw stopped("targetWindowInactive", kFocusLeft);
       if (!sent) throw stopped("inputSendFailed", QStringLiteral("X 服务器未接受完整键盘输入"));
       typed += key.units;
     }
     if (keys->remapped) {
       co_await QCoro::sleepFor(kKeymapSettle);
-      input_->restoreBorrowedKeys();
+      input().restoreBorrowedKeys();
     }
   }
   co_return AiAgentTypeOutcome{text.size()};
@@ -317,12 +325,12 @@ QCoro::Task<AiAgentHotkeyOutcome> X11AgentComputerService::hotkey(QStringList ke
   }
   if (auto refused = targetRefusal()) throw *refused;
   bool ok = false;
-  const common::Expected<void> sent = input_->whileFocusIn(*target_, [&](QRect) -> common::Expected<void> {
+  const common::Expected<void> sent = input().whileFocusIn(*target_, [&](QRect) -> common::Expected<void> {
     qsizetype pressed = 0;
-    while (pressed < keysyms.size() && input_->keyPress(keysyms[pressed])) ++pressed;
+    while (pressed < keysyms.size() && input().keyPress(keysyms[pressed])) ++pressed;
     ok = pressed == keysyms.size();
     // Whatever went down comes up again, in reverse order.
-    while (pressed > 0) ok = input_->keyRelease(keysyms[--pressed]).hasValue() && ok;
+    while (pressed > 0) ok = input().keyRelease(keysyms[--pressed]).hasValue() && ok;
     return {};
   });
   if (!sent && sent.error().code == QLatin1String("focusElsewhere")) refuse("targetWindowInactive", kFocusLeft);

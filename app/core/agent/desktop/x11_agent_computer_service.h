@@ -43,8 +43,13 @@ class X11AgentComputerService final : public AiAgentComputerService {
   // Throws targetWindowInactive or pointOutsideTargetWindow; else returns what `events` returned.
   common::Expected<void> sendToTarget(const QList<QPoint>& points, const std::function<common::Expected<void>()>& events);
 
-  std::unique_ptr<platform::system::WindowList> windows_;
-  std::unique_ptr<platform::system::InputSynthesis> input_;
+  // Opened at first use: each opens a connection to the X server and waits for its answer, and a
+  // chat window builds this service as it opens.
+  platform::system::WindowList& windows() const;
+  platform::system::InputSynthesis& input() const;
+
+  mutable std::unique_ptr<platform::system::WindowList> windows_;
+  mutable std::unique_ptr<platform::system::InputSynthesis> input_;
   std::optional<std::uint32_t> target_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace app {
@@ -10,6 +11,14 @@ namespace {
 // The reply shown while it streams is redrawn at most this often: a flood of deltas must not
 // redraw a growing message once per delta.
 constexpr std::chrono::milliseconds kProgressInterval{50};
+// Each update hands on the whole text, which the next delta then copies (the view holds it) and
+// the view reads again: past this length the interval grows with the text, so that a flood of
+// megabytes spends no more of the window's loop on whole copies than a short reply does.
+constexpr qsizetype kUnitsPerInterval = 1 << 20;
+
+std::chrono::milliseconds progressInterval(qsizetype units) {
+  return kProgressInterval * std::max<qsizetype>(1, units / kUnitsPerInterval);
+}
 
 std::optional<QString> nonEmpty(const QString& text) {
   return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -50,7 +59,7 @@ QCoro::Task<ai::AiGatewayResponse> sendStreamingResponse(ai::AiChatGateway& gate
       }
       if (!shownLatest && !due.isActive()) {
         show();
-        due.start();
+        due.start(progressInterval(content.size()));
       }
       co_await ++it;
     }

@@ -1,6 +1,10 @@
 #include "app/core/chat/store/ai_chat_store_messages.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <stdexcept>
+
+#include <qcoro/qcorofuture.h>
 
 #include "app/core/chat/store/chat_conversation_codec.h"
 #include "app/core/history/history_message_names.h"
@@ -13,7 +17,7 @@ QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   // Named values: this compiler mishandles temporaries inside an awaited expression.
   MessageName method = kAiChatLoadRequested;
   const common::Clock& clock = clock_;  // the clock outlives this gateway, which may go while it waits
-  const Json reply = co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), Json::object());
+  Json reply = co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), Json::object());
   AiChatStoredConversations stored;
   if (!reply.is_object()) co_return stored;
   const auto list = reply.find("conversations");
@@ -21,14 +25,25 @@ QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   for (const Json& element : *list) {
     if (!element.is_object()) throw std::runtime_error("aiChat.loadRequested: a stored conversation is not a map");
   }
-  stored.conversations = conversationsFromJson(*list, clock, &stored.problems);
+  // Read on the thread pool: a long conversation is megabytes of text, which the window's loop
+  // would be held reading.
+  Json conversations = std::move(*list);
+  QFuture<AiChatStoredConversations> reading = QtConcurrent::run([conversations = std::move(conversations), &clock] {
+    AiChatStoredConversations read;
+    read.conversations = conversationsFromJson(conversations, clock, &read.problems);
+    return read;
+  });
+  stored = co_await reading;
   co_return stored;
 }
 
 QCoro::Task<void> AiChatStoreGateway::saveConversation(ChatConversation conversation) {
   MessageName method = kAiChatSaveRequested;
-  Json payload = conversationToJson(conversation);
-  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
+  Invoke invoke = invokeMain_;  // the gateway may go while the text is written
+  // Written on the thread pool, as a long conversation is read.
+  QFuture<Json> writing = QtConcurrent::run([conversation = std::move(conversation)] { return conversationToJson(conversation); });
+  Json payload = co_await writing;
+  co_await invoke(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
 }
 
 QCoro::Task<void> AiChatStoreGateway::deleteConversation(QString id) {
