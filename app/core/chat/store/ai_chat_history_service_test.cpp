@@ -122,5 +122,31 @@ TEST_F(ChatThroughHistoryFixture, TheStoresRefusalReachesTheWindowAsASaveFailure
   EXPECT_TRUE(common::waitForTask(gateway()->loadConversations()).conversations.empty());
 }
 
+// Saves and deletes reach the store in the order they were made, though a long conversation takes
+// longer to write than a short one.
+TEST_F(ChatThroughHistoryFixture, SavesAndDeletesKeepTheirOrder) {
+  const auto conversation = [](const char* id, const QString& text) {
+    const Json json = {{"id", id}, {"title", "t"}, {"mode", "question"},
+                       {"messages", Json::array({Json{{"id", std::string("m-") + id}, {"role", "user"}, {"content", text.toStdString()}}})}};
+    return *conversationFromJson(json);
+  };
+  const QString longText(4 << 20, QLatin1Char('x'));
+  const auto chat = gateway();
+  auto earlier = chat->saveConversation(conversation("kept", longText));
+  auto later = chat->saveConversation(conversation("kept", QStringLiteral("the last word")));
+  auto saved = chat->saveConversation(conversation("gone", longText));
+  auto deleted = chat->deleteConversation(QStringLiteral("gone"));
+  common::waitForTask(std::move(earlier));
+  common::waitForTask(std::move(later));
+  common::waitForTask(std::move(saved));
+  common::waitForTask(std::move(deleted));
+
+  const std::vector<ChatConversation> stored = common::waitForTask(chat->loadConversations()).conversations;
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].id, QStringLiteral("kept"));
+  ASSERT_EQ(stored[0].messages.size(), 1u);
+  EXPECT_EQ(stored[0].messages[0].content, QStringLiteral("the last word"));
+}
+
 }  // namespace
 }  // namespace app

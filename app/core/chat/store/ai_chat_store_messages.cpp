@@ -13,6 +13,11 @@ namespace app {
 
 using common::Json;
 
+AiChatStoreGateway::AiChatStoreGateway(Invoke invokeMain, const common::Clock& clock)
+    : invokeMain_(std::move(invokeMain)), clock_(clock), writes_(std::make_shared<QThreadPool>()) {
+  writes_->setMaxThreadCount(1);
+}
+
 QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   // Named values: this compiler mishandles temporaries inside an awaited expression.
   MessageName method = kAiChatLoadRequested;
@@ -40,16 +45,23 @@ QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
 QCoro::Task<void> AiChatStoreGateway::saveConversation(ChatConversation conversation) {
   MessageName method = kAiChatSaveRequested;
   Invoke invoke = invokeMain_;  // the gateway may go while the text is written
-  // Written on the thread pool, as a long conversation is read.
-  QFuture<Json> writing = QtConcurrent::run([conversation = std::move(conversation)] { return conversationToJson(conversation); });
+  const std::shared_ptr<QThreadPool> writes = writes_;
+  // Written on a thread of its own, as a long conversation is read: one thread, so that saves and
+  // deletes reach the main window in the order they were made (a later state is never overwritten
+  // by an earlier one, nor a deleted conversation saved again).
+  QFuture<Json> writing =
+      QtConcurrent::run(writes.get(), [conversation = std::move(conversation)] { return conversationToJson(conversation); });
   Json payload = co_await writing;
   co_await invoke(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
 }
 
 QCoro::Task<void> AiChatStoreGateway::deleteConversation(QString id) {
   MessageName method = kAiChatDeleteRequested;
+  Invoke invoke = invokeMain_;
+  const std::shared_ptr<QThreadPool> writes = writes_;
   Json payload = {{"id", id.toStdString()}};
-  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
+  co_await QtConcurrent::run(writes.get(), [] {});  // after the saves made before it
+  co_await invoke(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
 }
 
 }  // namespace app
