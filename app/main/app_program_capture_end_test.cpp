@@ -70,13 +70,8 @@ TEST_F(CaptureEndProgramTest, ASettingsWindowOpenBeforeACtrlYHandOffComesBack) {
   QProcess* process = startWithPicture();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
-  QProcess second;  // a second start shows the settings
-  second.setProcessEnvironment(process->processEnvironment());
-  second.start(program.path("app/tolvane_app"), {});
-  ASSERT_TRUE(second.waitForFinished(10000));
-  std::optional<QRect> settings;
-  ASSERT_TRUE(waitUntil([&] { return (settings = mainWindow(pid)).has_value(); }, 5000)) << "no settings window";
-  settledDesktop(*settings);
+  std::optional<QRect> settings = showMainWindow(process);  // a second start shows the settings
+  ASSERT_TRUE(settings) << "no settings window";
 
   ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
   EXPECT_FALSE(mainWindow(pid)) << "the settings window is out of the way while the overlay shows";

@@ -303,12 +303,8 @@ TEST_F(ColorProgramTest, ASettingsWindowOpenBeforeAPickFromTheDockComesBack) {
   QProcess* process = startWithPicture();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
-  QProcess second;  // a second start shows the settings
-  second.setProcessEnvironment(process->processEnvironment());
-  second.start(program.path("app/tolvane_app"), {});
-  ASSERT_TRUE(second.waitForFinished(10000));
-  std::optional<QRect> settings;
-  ASSERT_TRUE(waitUntil([&] { return (settings = mainWindow(pid)).has_value(); }, 5000)) << "no settings window";
+  std::optional<QRect> settings = showMainWindow(process);  // a second start shows the settings
+  ASSERT_TRUE(settings) << "no settings window";
   // On the right monitor, off the picture: the picture's window, in this busy test process, does
   // not repaint what the settings window leaves when it goes for the grab.
   for (const QString& id : visibleWindowIds(pid))

@@ -69,17 +69,6 @@ class LocalModelsProgramTest : public CaptureProgramTest {
       qunsetenv(name);
   }
 
-  // Brings the main window up as a second start does.
-  std::optional<QRect> showMainWindow(QProcess* process) {
-    QProcess second;
-    second.setProcessEnvironment(process->processEnvironment());
-    second.start(program.path("app/tolvane_app"), {});
-    second.waitForFinished(10000);
-    std::optional<QRect> window;
-    if (!waitUntil([&] { return (window = mainWindow(process->processId())).has_value(); }, 5000)) return std::nullopt;
-    settledDesktop(*window);
-    return window;
-  }
   // Opens "本地模型" from the settings menu, scrolled to its end. A window brought back may still show
   // the page: the menu is the one with a card right under the title bar (the account card).
   std::optional<QRect> openModelsPage(QProcess* process) {

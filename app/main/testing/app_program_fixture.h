@@ -178,15 +178,19 @@ class AppProgramTest : public ::testing::Test {
     if (!process) return nullptr;
     if (!waitUntil([&] { return program.trace().contains(" add=1 ") && trayIcon(); }, 10000)) return nullptr;
     EXPECT_FALSE(mainWindow(process->processId())) << "the main window must start hidden";
+    return showMainWindow(process) ? process : nullptr;
+  }
+  // Brings the main window up as a second start does; its frame once its page has faded in.
+  std::optional<QRect> showMainWindow(QProcess* process) {
     QProcess second;
     second.setProcessEnvironment(process->processEnvironment());
     second.start(program.path("app/tolvane_app"), {});
     second.waitForFinished(10000);
     EXPECT_EQ(second.exitCode(), 0);
     std::optional<QRect> window;
-    if (!waitUntil([&] { return (window = mainWindow(process->processId())).has_value(); }, 5000)) return nullptr;
-    settledDesktop(*window);  // its first page has faded in
-    return process;
+    if (!waitUntil([&] { return (window = mainWindow(process->processId())).has_value(); }, 5000)) return std::nullopt;
+    settledDesktop(*window);
+    return window;
   }
   // The close button's centre: the title bar's right-most 40 x 40 square.
   static QPoint closeButton(const QRect& window) { return {window.right() - 20, window.top() + 20}; }
