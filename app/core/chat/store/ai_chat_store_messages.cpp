@@ -13,11 +13,6 @@ namespace app {
 
 using common::Json;
 
-AiChatStoreGateway::AiChatStoreGateway(Invoke invokeMain, const common::Clock& clock)
-    : invokeMain_(std::move(invokeMain)), clock_(clock), writes_(std::make_shared<QThreadPool>()) {
-  writes_->setMaxThreadCount(1);
-}
-
 QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   // Named values: this compiler mishandles temporaries inside an awaited expression.
   MessageName method = kAiChatLoadRequested;
@@ -43,25 +38,17 @@ QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
 }
 
 QCoro::Task<void> AiChatStoreGateway::saveConversation(ChatConversation conversation) {
+  // Written and sent before the first wait: a window that closes right after still has its saves
+  // taken by the main window, and saves and deletes reach the store in the order they were made.
   MessageName method = kAiChatSaveRequested;
-  Invoke invoke = invokeMain_;  // the gateway may go while the text is written
-  const std::shared_ptr<QThreadPool> writes = writes_;
-  // Written on a thread of its own, as a long conversation is read: one thread, so that saves and
-  // deletes reach the main window in the order they were made (a later state is never overwritten
-  // by an earlier one, nor a deleted conversation saved again).
-  QFuture<Json> writing =
-      QtConcurrent::run(writes.get(), [conversation = std::move(conversation)] { return conversationToJson(conversation); });
-  Json payload = co_await writing;
-  co_await invoke(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
+  Json payload = conversationToJson(conversation);
+  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
 }
 
 QCoro::Task<void> AiChatStoreGateway::deleteConversation(QString id) {
   MessageName method = kAiChatDeleteRequested;
-  Invoke invoke = invokeMain_;
-  const std::shared_ptr<QThreadPool> writes = writes_;
   Json payload = {{"id", id.toStdString()}};
-  co_await QtConcurrent::run(writes.get(), [] {});  // after the saves made before it
-  co_await invoke(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
+  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
 }
 
 }  // namespace app

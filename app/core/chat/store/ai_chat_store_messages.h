@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
-#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,7 +21,8 @@ class AiChatStoreGateway final : public AiChatStoreApi {
   // Sends one enveloped call of this window to the main window and gives the reply's value (an
   // error reply throws).
   using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)>;
-  explicit AiChatStoreGateway(Invoke invokeMain, const common::Clock& clock = common::systemClock());
+  explicit AiChatStoreGateway(Invoke invokeMain, const common::Clock& clock = common::systemClock())
+      : invokeMain_(std::move(invokeMain)), clock_(clock) {}
 
   // A reply without a list under "conversations" gives none; an element that is not a map fails.
   // A missing or unparsable date reads as the time of reading.
@@ -34,7 +33,6 @@ class AiChatStoreGateway final : public AiChatStoreApi {
  private:
   Invoke invokeMain_;
   const common::Clock& clock_;
-  std::shared_ptr<QThreadPool> writes_;
 };
 
 }  // namespace app
