@@ -24,44 +24,20 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/core/ai/catalog/ai_provider_catalog_repository.h"
-#include "app/core/ai/catalog/cloud_credential_store.h"
-#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
-#include "app/core/foundation/storage/secure_secret_store.h"
 #include "app/features/chat/bench/long_reply_streams.h"
 #include "app/main/testing/app_program_fixture.h"
-#include "common/json.h"
-#include "platform/plugins/secure_storage/secure_storage.h"
+#include "app/main/testing/loopback_ai_provider.h"
 #include "tests/support/http/loopback_http_server.h"
 
 namespace app {
 namespace {
 
-using common::Json;
 using tolvane::test::HttpReply;
 using tolvane::test::HttpRequest;
 using tolvane::test::LoopbackHttpServer;
 
 enum class Reply { flood, steady };
-
-ConfiguredAiProvider loopbackProvider(const QString& baseUrl) {
-  ConfiguredAiModel model;
-  model.id = QStringLiteral("tiny");
-  model.name = model.id;
-  model.contextWindow = 1000000;
-  model.maxOutputTokens = 64;
-  model.storedApplicationCapabilities = CloudCapabilities{CloudCapability::aiChat};
-  model.storedAiCapabilities = AiModelCapabilities{AiModelCapability::textInput, AiModelCapability::imageInput};
-  ConfiguredAiProvider provider;
-  provider.id = QStringLiteral("deepseek-local");
-  provider.name = QStringLiteral("deepseek-local");
-  provider.baseUrl = baseUrl;
-  provider.defaultModelId = model.id;
-  provider.models = {model};
-  provider.timeoutSeconds = 200;
-  return provider;
-}
 
 // The longest and the median answer of the program's single-instance channel, asked every 5 ms
 // on a thread of its own from start() to stop().
@@ -120,13 +96,8 @@ class AnswerProbe {
 class ChatProgram {
  public:
   explicit ChatProgram(const QString& baseUrl) {
-    const Json providers = Json::array({configuredAiProviderToJson(loopbackProvider(baseUrl))});
-    program.setPreference(AiProviderCatalogRepository::providersKey(), QString::fromStdString(providers.dump()));
-    program.setPreference(AiProviderCatalogRepository::activeProviderKey(), QStringLiteral("deepseek-local"));
-    platform::SecureStorage storage;
-    SecureSecretStore secrets(storage);
-    CloudCredentialStore credentials(secrets);
-    common::waitForTask(credentials.writeApiKey(QStringLiteral("deepseek-local"), QStringLiteral("sk-loopback")));
+    // The program streams replies only from providers it knows to stream, by their id.
+    useAiProvider(program, loopbackAiProvider(baseUrl, QStringLiteral("deepseek-local")));
   }
   ~ChatProgram() { stop(); }
 
@@ -153,16 +124,7 @@ class ChatProgram {
     if (!waitUntil([&] { return program.log().count("[capture] presented: ") > presented && hasKeyboardFocus(pid); }, 5000))
       return std::nullopt;
     QThread::msleep(250);  // Qt takes the window manager's focus change a moment later
-    const QPoint from(300, 300), to(600, 500);
-    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-    xdotool({"mousedown", "1"});
-    for (int i = 1; i <= 4; ++i) {
-      const QPoint at = from + (to - from) * i / 4;
-      xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-      QThread::msleep(30);
-    }
-    xdotool({"mouseup", "1"});
-    QThread::msleep(200);
+    dragSelection({300, 300}, {600, 500});
     if (handingOff) handingOff();
     xdotool({"key", "ctrl+y"});
     std::optional<QRect> window;

@@ -150,6 +150,18 @@ void click(const QPoint& at, int button) {
   xdotool({"click", QString::number(button)});
 }
 
+void dragSelection(QPoint from, QPoint to) {
+  xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+  xdotool({"mousedown", "1"});
+  for (int i = 1; i <= 4; ++i) {
+    const QPoint at = from + (to - from) * i / 4;
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    QThread::msleep(30);
+  }
+  xdotool({"mouseup", "1"});
+  QThread::msleep(200);
+}
+
 QImage hoverAndSettle(const QPoint& at, const QRect& area) {
   xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
   QThread::msleep(150);  // pointer pacing, as in click(): the motion reaches the program first

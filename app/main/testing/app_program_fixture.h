@@ -54,6 +54,8 @@ void saveShot(const QImage& image, const QRect& area, const QString& name);
 // The bounding box of pixels of one colour inside an area.
 QRect boxOf(const QImage& image, const QRect& area, QRgb color);
 void click(const QPoint& at, int button = 1);
+// Drags a selection from `from` to `to` in four steps, as a hand does.
+void dragSelection(QPoint from, QPoint to);
 // Clicks once `area` stopped changing under the pointer (hover effects), then waits until the
 // click's effect is drawn: the area changed and stopped changing again. Gives that grab.
 // Moves the pointer, then gives the grab once `area` stopped changing (hover effects).
@@ -387,17 +389,6 @@ class CaptureProgramTest : public AppProgramTest {
     // Qt takes the window manager's focus change a moment later; keys before that are lost.
     QThread::msleep(250);
     return shown;
-  }
-  static void dragSelection(QPoint from, QPoint to) {
-    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-    xdotool({"mousedown", "1"});
-    for (int i = 1; i <= 4; ++i) {
-      const QPoint at = from + (to - from) * i / 4;
-      xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-      QThread::msleep(30);
-    }
-    xdotool({"mouseup", "1"});
-    QThread::msleep(200);
   }
   static QImage clipboardPng() {
     QProcess xclip;
