@@ -216,6 +216,8 @@ TEST_F(VisualOcrTest, ARecognitionWhoseWindowWentTouchesNothingOfIt) {
     room.end();
     gate.complete(true);
     EXPECT_EQ(failureOf(std::move(recognizing)), ChannelError::windowClosed().what());
+    // The wait it left on the hub ends with the hub, as the window's hub ends after it.
+    hub_.cancel();
   }
 }
 
