@@ -9,6 +9,7 @@
 #include "app/core/foundation/storage/image_output_store.h"
 #include "app/features/annotation/annotation_editor_export_service.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
+#include "common/testing/held_thread_pool.h"
 #include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 
@@ -69,8 +70,10 @@ TEST_F(AnnotationEditorExport, AnExportWhoseServiceWentTouchesNothingOfIt) {
         co_await std::move(exporting);
       }
     };
+    common::testing::HeldThreadPool pool;  // the picture is read only once the service went
     QCoro::Task<void> running = run();
     room.end();
+    pool.release();
     try {
       waitForTask(std::move(running));
       ADD_FAILURE() << "it ended as if the editor were there";

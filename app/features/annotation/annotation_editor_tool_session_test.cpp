@@ -9,6 +9,7 @@
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
 #include "app/core/annotation/color_sample_codec.h"
+#include "common/testing/held_thread_pool.h"
 #include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 
@@ -57,9 +58,11 @@ TEST(AnnotationEditorToolSession, AFlushWhoseWindowWentTouchesNothingOfIt) {
   common::testing::WipedRoom<AnnotationEditorToolSession> room(0xA5);
   AnnotationEditorToolSession& gone = room.make(f.prefs.get(), &output, f.dir.path(),
                                                 [](DesktopWindowKind, MessageName, Json) -> QCoro::Task<Json> { co_return Json(); });
+  common::testing::HeldThreadPool pool;  // the stored session is read only once the window went
   QCoro::Task<void> flushing = gone.flush();
   ASSERT_FALSE(flushing.isReady()) << "the stored session is being read";
   room.end();
+  pool.release();
   waitForTask(std::move(flushing));
 }
 
