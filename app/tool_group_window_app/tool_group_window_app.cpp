@@ -82,18 +82,17 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
     : engine_(engine),
       windows_(engine.registrar().get<platform::MultiWindow>()),
       launch_(std::move(launch)),
-      invokeMain_([this, alive = lifetime_.alive](DesktopWindowKind kind, MessageName method, Json payload) {
-        if (!*alive) throw ChannelError(QStringLiteral("WINDOW_CLOSED"), QStringLiteral("工具窗口已关闭"));
+      invokeMain_(whileOpen([this](DesktopWindowKind kind, MessageName method, Json payload) {
         return sendToMain(kind, method, std::move(payload));
-      }),
+      })),
       prefs_(Prefs::forRegistrar(engine.registrar())),
       palette_(engine.registrar().get<platform::PreferenceStore>()),
-      historySaves_([this](QString, MessageName method, QString, Json payload) {
+      historySaves_(whileOpen([this](QString, MessageName method, QString, Json payload) {
         return sendToMain(DesktopWindowKind::history, method, std::move(payload));
-      }),
+      })),
       visualOcr_(visualOcrHub_, invokeMain_),
       agentTools_(invokeMain_, {translationHub_, captureHub_, colorHub_},
-                  [this](AiAgentToolServices::TopologyReader read) { return grabDesktop(std::move(read)); }),
+                  whileOpen([this](AiAgentToolServices::TopologyReader read) { return grabDesktop(std::move(read)); })),
       imageOutput_(prefs_, UserPictureFolders{platform::PathProvider().picturesDirectory(),
                                               platform::PathProvider().documentsDirectory()}) {
   cancellation_.setHook([this] { return agentTools_.requestTaskCancel(visualOcr_.activeRequestId()); });
@@ -101,9 +100,7 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
     translationSecrets_ = std::make_unique<SecureSecretStore>(*secrets);
     translationKeys_ = std::make_unique<CloudCredentialStore>(*translationSecrets_);
   }
-  translationGateway_ = std::make_unique<TranslationGateway>(
-      [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); },
-      translationKeys_.get());
+  translationGateway_ = std::make_unique<TranslationGateway>(mainWindowCall(), translationKeys_.get());
   sessions_.install(DesktopWindowKind::colorPalette, std::make_unique<ColorPaletteToolSession>(palette_));
   platform::EngineView* view = engine_.view();
   auto* screens = engine_.registrar().get<platform::ScreenInfo>();
@@ -143,9 +140,9 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->setContent(shell);
     // Failure reports go out through the main window, which holds the service client and token.
-    installFeedbackSubmit(view->window(), account::feedbackThroughMainWindow([this](MessageName method, Json payload) {
+    installFeedbackSubmit(view->window(), account::feedbackThroughMainWindow(whileOpen([this](MessageName method, Json payload) {
       return sendToMain(launch_.group.activeTab().kind, method, std::move(payload));
-    }));
+    })));
   }
   ViewEnvironment* environment = shell->environment();
   const auto applyOpacity = [environment](const ToolWindowAppearance& appearance) {
@@ -180,7 +177,7 @@ AnnotationEditorPageDependencies ToolGroupWindowApp::annotationPageLinks(Annotat
   p.prefs = editor.prefs();
   p.stickyImages = &editor.stickyImages();
   p.clipboard = registrar.get<platform::Clipboard>();
-  p.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
+  p.chooseFiles = whileOpen([this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); });
   p.windowManager = window;
   p.invokeMain = editor.invokeMain();
   p.historySave = editor.historySave();
@@ -204,9 +201,12 @@ QCoro::Task<QStringList> ToolGroupWindowApp::chooseFiles(platform::FileDialogReq
 }
 
 QCoro::Task<QString> ToolGroupWindowApp::grabDesktop(AiAgentToolServices::TopologyReader readTopology) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   if (!screens_) screens_ = std::make_unique<ScreenCaptureService>();
   const QString path = co_await screens_->captureFullScreen(std::move(readTopology));
+  if (!alive.alive()) throw ChannelError::windowClosed();
   co_await screens_->desktopFileWritten(path);
+  if (!alive.alive()) throw ChannelError::windowClosed();
   // The agent's later rounds send this picture again by its path, after newer grabs.
   screens_->keepDesktopFile(path);
   co_return path;
@@ -229,17 +229,25 @@ QCoro::Task<Json> ToolGroupWindowApp::sendEnveloped(QString kind, MessageName me
   co_return reply;
 }
 
+EnvelopedCall ToolGroupWindowApp::mainWindowCall() {
+  return whileOpen([this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); });
+}
+
+MainWindowMessageSender ToolGroupWindowApp::envelopedSender() {
+  return whileOpen([this](QString kind, MessageName method, QString requestId, Json payload) {
+    return sendEnveloped(std::move(kind), method, std::move(requestId), std::move(payload));
+  });
+}
+
 void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
   if (!windows_) return;
   OcrToolTab::Links links;
-  links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
-  links.send = [this](QString kind, MessageName method, QString requestId, Json payload) {
-    return sendEnveloped(std::move(kind), method, std::move(requestId), std::move(payload));
-  };
+  links.callMain = mainWindowCall();
+  links.send = envelopedSender();
   platform::PluginRegistrar* registrar = &engine_.registrar();
   links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
   links.visualOcr = &visualOcrHub_;
-  links.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
+  links.chooseFiles = whileOpen([this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); });
   links.secrets = registrar->get<platform::SecureStorage>();
   links.dialogHost = [this]() -> QWidget* { return page_; };
   ocr_ = std::make_unique<OcrToolTab>(std::move(links));
@@ -259,9 +267,10 @@ void ToolGroupWindowApp::mountAiChat(ToolGroupWindowPageDependencies& d) {
   links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
   links.secrets = registrar->get<platform::SecureStorage>();
   links.captureHub = &captureHub_;
-  links.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
-  if (windows_) links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
-  links.historyPresenter = [this](AiHistoryColor color) { return agentTools_.presentHistoryColor(QRgb(quint32(color.argb))); };
+  links.chooseFiles = whileOpen([this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); });
+  if (windows_) links.callMain = mainWindowCall();
+  links.historyPresenter =
+      whileOpen([this](AiHistoryColor color) { return agentTools_.presentHistoryColor(QRgb(quint32(color.argb))); });
   links.agentTools = agentToolSetServices();
   links.cancelVisualTasks = visualTaskCanceller({cancellation_, captureHub_, visualOcrHub_, translationHub_, colorHub_});
   links.replyImageEditor = [this](const ToolInput& image) -> std::unique_ptr<AiReplyImageEditing> {
@@ -279,13 +288,11 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
   if (!windows_) return;
   TranslationToolTab::Links links;
   links.gateway = translationGateway_.get();
-  links.send = [this](QString kind, MessageName method, QString requestId, Json payload) {
-    return sendEnveloped(std::move(kind), method, std::move(requestId), std::move(payload));
-  };
+  links.send = envelopedSender();
   platform::PluginRegistrar* registrar = &engine_.registrar();
   links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
   links.visualTranslation = &translationHub_;
-  links.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
+  links.chooseFiles = whileOpen([this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); });
   links.credentials = translationKeys_.get();
   links.ocr = ocr_ ? &ocr_->controller() : nullptr;
   translation_ = std::make_unique<TranslationToolTab>(std::move(links));
@@ -300,9 +307,9 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
 
 void ToolGroupWindowApp::mountHistory(ToolGroupWindowPageDependencies& d) {
   HistoryToolTab::Links links;
-  links.send = [this](QString, MessageName method, QString, Json payload) {
+  links.send = whileOpen([this](QString, MessageName method, QString, Json payload) {
     return sendToMain(activeTabKind(), method, std::move(payload));
-  };
+  });
   links.waitForFrame = [this] { return page_->waitForRenderedFrame(); };
   history_ = std::make_unique<HistoryToolTab>(std::move(links));
   sessions_.install(DesktopWindowKind::history, history_->makeSession());
@@ -316,48 +323,49 @@ DesktopWindowKind ToolGroupWindowApp::activeTabKind() const {
   return (page_ ? page_->group() : launch_.group).activeTab().kind;
 }
 
+// Every function here reaches this window's parts, which the chat's tool set may outlive.
 AiAgentToolSetServices ToolGroupWindowApp::agentToolSetServices() {
-  const auto call = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
   AiAgentToolSetServices services;
-  services.ocr = std::make_shared<AiAgentOcrServiceAdapter>([call](QString path, QString pipeline, QString id) {
+  services.ocr = std::make_shared<AiAgentOcrServiceAdapter>([call = mainWindowCall()](QString path, QString pipeline, QString id) {
     return requestOcrRecognition(call, std::move(path), std::move(pipeline), std::move(id));
   });
   services.translation = std::make_shared<AiAgentTranslationServiceAdapter>(
-      [gateway = translationGateway_.get()](QString text, QString source, QString target, std::optional<QString> model,
-                                            std::optional<QString> profile, QString id) {
+      whileOpen([gateway = translationGateway_.get()](QString text, QString source, QString target, std::optional<QString> model,
+                                                      std::optional<QString> profile, QString id) {
         return agentTranslationAnswer(gateway->translateForAgent(std::move(model), std::move(profile), std::move(source),
                                                                  std::move(target), std::move(text), std::move(id)));
-      });
-  services.visualOcr = std::make_shared<AiAgentVisualOcrServiceAdapter>([this](QString path, QString pipeline, QString id) {
+      }));
+  services.visualOcr = std::make_shared<AiAgentVisualOcrServiceAdapter>(whileOpen([this](QString path, QString pipeline, QString id) {
     return visualOcrAnswer(visualOcr_.recognize(std::move(path), std::move(pipeline), std::move(id)));
-  });
+  }));
   services.visualTranslation = std::make_shared<AiAgentVisualTranslationServiceAdapter>(
-      [this](QString text, std::optional<QString> image, QString source, QString target, std::optional<QString> model,
-             std::optional<QString> profile, QString id) {
+      whileOpen([this](QString text, std::optional<QString> image, QString source, QString target, std::optional<QString> model,
+                       std::optional<QString> profile, QString id) {
         return agentTools_.translateVisually({std::move(text), std::move(image), std::move(source), std::move(target),
                                               std::move(model), std::move(profile), std::move(id)});
-      });
+      }));
   services.visualColor = std::make_shared<AiAgentVisualColorServiceAdapter>(
-      [this] { return visualAnswer(agentTools_.startColorPick()); }, [this] { return agentTools_.waitColorPick(); });
-  services.screenCapture = std::make_shared<AiAgentScreenCaptureServiceAdapter>([this] { return agentTools_.captureScreen(); });
+      whileOpen([this] { return visualAnswer(agentTools_.startColorPick()); }), whileOpen([this] { return agentTools_.waitColorPick(); }));
+  services.screenCapture =
+      std::make_shared<AiAgentScreenCaptureServiceAdapter>(whileOpen([this] { return agentTools_.captureScreen(); }));
   services.interactiveCapture = std::make_shared<AiAgentInteractiveCaptureServiceAdapter>(
-      [this] { return visualAnswer(agentTools_.startInteractiveCapture()); },
-      [this] { return visualAnswer(agentTools_.waitInteractiveCapture()); });
+      whileOpen([this] { return visualAnswer(agentTools_.startInteractiveCapture()); }),
+      whileOpen([this] { return visualAnswer(agentTools_.waitInteractiveCapture()); }));
   AiAgentToolServices* tools = &agentTools_;
   AiAgentAnnotationMessages* editor = &agentTools_.annotationEditor();
   services.visualAnnotation = std::make_shared<AiAgentVisualAnnotationServiceAdapter>(AiAgentVisualAnnotationServiceAdapter::Functions{
-      [editor](QString path) { return editor->openInAnnotationEditor(std::move(path)); },
-      [editor] { return editor->inspectAnnotation(); },
-      [editor](QString record) { return editor->openAnnotationHistory(std::move(record)); },
-      [editor](Json arguments) { return editor->addAnnotationMark(std::move(arguments)); },
-      [editor](Json arguments) { return editor->setAnnotationSequence(std::move(arguments)); },
-      [editor](Json arguments) { return editor->updateAnnotationText(std::move(arguments)); },
-      [editor](QString path) { return editor->saveAnnotationHistory(std::move(path)); },
-      [editor](QString tool) { return editor->selectAnnotationTool(std::move(tool)); },
-      [editor](QString color) { return editor->setAnnotationColor(std::move(color)); },
-      [editor](std::optional<QString> path, bool overwrite) { return editor->exportAnnotation(std::move(path), overwrite); }});
+      whileOpen([editor](QString path) { return editor->openInAnnotationEditor(std::move(path)); }),
+      whileOpen([editor] { return editor->inspectAnnotation(); }),
+      whileOpen([editor](QString record) { return editor->openAnnotationHistory(std::move(record)); }),
+      whileOpen([editor](Json arguments) { return editor->addAnnotationMark(std::move(arguments)); }),
+      whileOpen([editor](Json arguments) { return editor->setAnnotationSequence(std::move(arguments)); }),
+      whileOpen([editor](Json arguments) { return editor->updateAnnotationText(std::move(arguments)); }),
+      whileOpen([editor](QString path) { return editor->saveAnnotationHistory(std::move(path)); }),
+      whileOpen([editor](QString tool) { return editor->selectAnnotationTool(std::move(tool)); }),
+      whileOpen([editor](QString color) { return editor->setAnnotationColor(std::move(color)); }),
+      whileOpen([editor](std::optional<QString> path, bool overwrite) { return editor->exportAnnotation(std::move(path), overwrite); })});
   services.history = std::make_shared<AiAgentHistoryServiceAdapter>(
-      [tools](HistoryQuery query) { return tools->queryHistory(std::move(query)); });
+      whileOpen([tools](HistoryQuery query) { return tools->queryHistory(std::move(query)); }));
   return services;
 }
 

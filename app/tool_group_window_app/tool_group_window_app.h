@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/storage/image_output_store.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/theme/theme_messages.h"
@@ -17,9 +19,11 @@
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
+#include "app/shared/tool_session/enveloped_call_messages.h"
 #include "app/shared/tool_session/tool_sessions.h"
 #include "platform/engine/app_module.h"
 #include "platform/plugins/file_selector/file_selector.h"
+#include "common/lifetime.h"
 
 namespace platform {
 class Engine;
@@ -79,6 +83,9 @@ class ToolGroupWindowApp : public platform::AppInstance {
   // The same with the caller's envelope (or request id).
   QCoro::Task<common::Json> callMain(QString method, common::Json envelope);
   QCoro::Task<common::Json> sendEnveloped(QString kind, MessageName method, QString requestId, common::Json payload);
+  // The two as handed out to the tabs and the gateway, refused once the window is gone.
+  EnvelopedCall mainWindowCall();
+  MainWindowMessageSender envelopedSender();
   void mountOcr(struct ToolGroupWindowPageDependencies& d);
   void mountAiChat(ToolGroupWindowPageDependencies& d);
   void mountTranslation(ToolGroupWindowPageDependencies& d);
@@ -87,13 +94,20 @@ class ToolGroupWindowApp : public platform::AppInstance {
   DesktopWindowKind activeTabKind() const;
   QWidget* createPalettePage(QWidget* parent);
   QCoro::Task<void> openPaletteRecord(common::Json moduleState);
+  // `call` as handed out to what this window holds: once the window is gone (a longer-lived object
+  // calls later, as the chat's last saves do), it fails with the "WINDOW_CLOSED" ChannelError before
+  // it touches the window.
+  template <class Call>
+  auto whileOpen(Call call) const {
+    return [call = std::move(call), alive = lifetime_.guard()](auto&&... args) {
+      if (!alive.alive()) throw ChannelError::windowClosed();
+      return call(std::forward<decltype(args)>(args)...);
+    };
+  }
 
-  // False once the window is gone: a call that a longer-lived object makes later (the chat's last
-  // saves) must not touch it. Declared first, so it goes after everything else.
-  struct Lifetime {
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    ~Lifetime() { *alive = false; }
-  } lifetime_;
+  // Declared first, so that it goes after everything else: the calls that the members make while
+  // they go (the chat's last saves) still reach the main window.
+  common::Lifetime lifetime_;
   platform::Engine& engine_;
   platform::MultiWindow* windows_;
   ToolWindowGroupLaunchArgs launch_;

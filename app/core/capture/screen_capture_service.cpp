@@ -134,6 +134,11 @@ SavedPicture saveIntoFolder(QByteArray png, QString folder, const common::Clock*
   return {target, QString()};
 }
 
+// Called after each wait: a call whose service went ends here, before it reads anything of it.
+void ensureOpen(const common::Lifetime::Guard& service) {
+  if (!service.alive()) throw CaptureError(QStringLiteral("截图服务已关闭"));
+}
+
 }  // namespace
 
 ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DesktopPixelSource> source, ScreenCaptureFolders folders,
@@ -190,6 +195,7 @@ QCoro::Task<QImage> ScreenCaptureService::grabBoundTo(CaptureDisplayTopology top
 }
 
 QCoro::Task<QString> ScreenCaptureService::captureFullScreen(TopologyReader readDisplayTopology) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   warmMemory_.captureStarted();
   const QString folder = temporaryFolder();
   const QString path = folder + QStringLiteral("/tolvane_%1.png").arg(clock_.wallMillis());
@@ -197,11 +203,14 @@ QCoro::Task<QString> ScreenCaptureService::captureFullScreen(TopologyReader read
   QImage pixels;
   for (int attempt = 0; attempt < 2; ++attempt) {
     topology = co_await readDisplayTopology();
+    ensureOpen(alive);
     if (!topology) throw CaptureError(QStringLiteral("无法读取显示器拓扑，已阻止坐标不确定的截图"));
     try {
       pixels = co_await grabBoundTo(*topology);
+      ensureOpen(alive);
       break;
     } catch (const CaptureTopologyChangedException&) {
+      ensureOpen(alive);
       if (attempt == 1) throw;
       common::debugLog("capture", QStringLiteral("display topology changed during the grab; grabbing again"));
     }
@@ -234,7 +243,9 @@ QCoro::Task<void> ScreenCaptureService::showGrabBehind(quint32 window) {
     return source->showLastGrabBehind(window, &error) ? QString() : error;
   };
   QFuture<QString> shown = QtConcurrent::run(&grabPool_, show);
+  const common::Lifetime::Guard alive = lifetime_.guard();
   const QString failure = co_await shown;
+  if (!alive.alive()) co_return;
   if (failure.isEmpty()) grabShownBehind_ = window;
   else common::debugLog("capture", QStringLiteral("the surface is mapped without the grab behind it: ") + failure);
 }
@@ -340,7 +351,9 @@ QCoro::Task<QByteArray> ScreenCaptureService::cropToPng(QString path, QRectF sel
 QCoro::Task<QString> ScreenCaptureService::createTemporaryCrop(QString path, QRectF selection,
                                                                 CaptureImageMapping mapping) {
   ImageFileJob job;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   job.image = co_await cropImage(path, selection, mapping);
+  ensureOpen(alive);
   job.writePath = temporaryFolder() + QStringLiteral("/tolvane_tool_input_%1.png").arg(clock_.wallMicros());
   const ImageFileResult written = co_await runImageFileJob(std::move(job));
   co_return written.path;

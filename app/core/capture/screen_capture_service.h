@@ -20,6 +20,7 @@
 #include "app/core/capture/desktop_pixel_source.h"
 #include "app/core/capture/warm_capture_memory.h"
 #include "common/clock.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -32,6 +33,7 @@ struct ScreenCaptureFolders {
 
 // Grabs the whole virtual desktop bound to the host's display topology, keeps its pixels for the
 // overlay and the crops, and writes the desktop PNG in the background while the overlay is up.
+// A call still open when the service goes ends with CaptureError and touches nothing of it.
 class ScreenCaptureService {
  public:
   // The host's display topology, read again before every grab; none when the host has none.
@@ -123,6 +125,7 @@ class ScreenCaptureService {
   WarmCaptureMemory warmMemory_;
   std::function<qint64()> alongsideBytes_;
   std::function<void()> releaseAlongside_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace app

@@ -15,6 +15,8 @@
 #include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/png_encoder.h"
+#include "common/async_event.h"
+#include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -113,6 +115,30 @@ TEST_F(ScreenCaptureServiceTest, NegativeVirtualLeftGrabsTheWholeDesktopFromItsO
   EXPECT_TRUE(s->desktopImage(path).isNull());
   s.reset();  // waits for the queued deletion
   EXPECT_FALSE(QFile::exists(path));
+}
+
+// The service goes (its window closed) while a capture reads the display topology: the capture that
+// resumes touches nothing of it, whose memory is overwritten as a reused allocation would be, and
+// ends as closed without grabbing.
+TEST_F(ScreenCaptureServiceTest, ACaptureWhoseServiceWentTouchesNothingOfIt) {
+  auto source = std::make_unique<FakeSource>(QList<QRect>{QRect(0, 0, 640, 480)});
+  common::testing::WipedRoom<ScreenCaptureService> room(0xA5);
+  ScreenCaptureService& gone = room.make(
+      std::move(source), ScreenCaptureFolders{temp.path() + "/private", temp.path() + "/Documents", temp.path() + "/Pictures"});
+  const common::AsyncEvent answered;
+  QCoro::Task<QString> capturing = gone.captureFullScreen([answered]() -> QCoro::Task<std::optional<CaptureDisplayTopology>> {
+    co_await answered.wait();
+    co_return captureDisplayTopologyOfReply(topologyJson(0, 640, 480));
+  });
+  room.end();
+  answered.set();
+  try {
+    waitForTask(std::move(capturing));
+    ADD_FAILURE() << "a capture of a service that went ended with a picture";
+  } catch (const CaptureError& e) {
+    EXPECT_EQ(e.message(), "截图服务已关闭");
+  }
+  EXPECT_TRUE(QDir(temp.path() + "/private").entryList(QDir::Files).isEmpty()) << "no desktop file was reserved";
 }
 
 TEST_F(ScreenCaptureServiceTest, AServiceEndedWithACaptureStillHeldDeletesItsDesktopFile) {

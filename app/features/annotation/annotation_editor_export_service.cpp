@@ -64,6 +64,11 @@ std::optional<QByteArray> verifiedPng(const QString& path, QSize expected) {
   return bytes;
 }
 
+// Called after the source is read: an export whose service went ends here.
+void ensureOpen(const common::Lifetime::Guard& service) {
+  if (!service.alive()) throw StateError(QStringLiteral("标注编辑器已关闭，导出已停止"));
+}
+
 // Built outside the coroutine: GCC 12 miscompiles braced JSON literals inside coroutine bodies.
 common::Json existingFile(const QString& path) { return common::Json{{"path", path.toStdString()}}; }
 
@@ -108,8 +113,10 @@ QCoro::Task<QByteArray> AnnotationEditorExportService::renderAnnotatedPng(Source
 }
 
 QCoro::Task<QByteArray> AnnotationEditorExportService::renderPng(AnnotationEditorState state) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   QCoro::Task<std::variant<Source, SourceFailure>> loading = loadSource(state);
   std::variant<Source, SourceFailure> loaded = co_await std::move(loading);
+  ensureOpen(alive);
   if (auto* failed = std::get_if<SourceFailure>(&loaded)) throw StateError(failed->message);
   Source source = std::get<Source>(std::move(loaded));
   QCoro::Task<QByteArray> rendering = renderAnnotatedPng(std::move(source), std::move(state));
@@ -118,8 +125,10 @@ QCoro::Task<QByteArray> AnnotationEditorExportService::renderPng(AnnotationEdito
 
 QCoro::Task<AnnotationExport> AnnotationEditorExportService::exportPng(std::optional<QString> requestedName,
                                                                      bool overwrite, AnnotationEditorState state) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   QCoro::Task<std::variant<Source, SourceFailure>> loading = loadSource(state);
   std::variant<Source, SourceFailure> loaded = co_await std::move(loading);
+  ensureOpen(alive);
   if (auto* failed = std::get_if<SourceFailure>(&loaded)) refuse(failed->code, failed->message);
   Source source = std::get<Source>(std::move(loaded));
   const QSize size(source.width, source.height);

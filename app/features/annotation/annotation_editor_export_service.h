@@ -11,6 +11,7 @@
 
 #include "app/features/annotation/annotation_editor_state.h"
 #include "common/clock.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -31,7 +32,8 @@ struct AnnotationExport {
 
 // Renders the editor's image with its marks into one PNG at the image's pixel size, for the
 // clipboard and for exports into the image output folder. Keeps no state and never changes the
-// editor: both operations work on the state they are given.
+// editor: both operations work on the state they are given. A render or export still open when the
+// service goes (its window closed) ends with StateError and touches nothing of it.
 class AnnotationEditorExportService {
  public:
   AnnotationEditorExportService(ImageOutputStore* output, StickyTemplateImageCache* stickyImages,
@@ -61,6 +63,7 @@ class AnnotationEditorExportService {
   ImageOutputStore* output_;
   StickyTemplateImageCache* stickyImages_;
   const common::Clock& clock_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace app

@@ -9,6 +9,8 @@
 #include "app/core/foundation/storage/image_output_store.h"
 #include "app/features/annotation/annotation_editor_export_service.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
+#include "common/testing/held_thread_pool.h"
+#include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -47,6 +49,40 @@ class AnnotationEditorExport : public ::testing::Test {
   StickyTemplateImageCache stickyImages;
   AnnotationEditorExportService service;
 };
+
+// The editor's window closes while the picture is read for an export or a copy: what resumes touches
+// nothing of the service, whose memory is overwritten as a reused allocation would be, and writes
+// nothing.
+TEST_F(AnnotationEditorExport, AnExportWhoseServiceWentTouchesNothingOfIt) {
+  const QString source = f.image("shot.png", 120, 90);
+  for (const bool copying : {false, true}) {
+    SCOPED_TRACE(copying ? "a copy" : "an export");
+    common::testing::WipedRoom<AnnotationEditorExportService> room(0xA5);
+    AnnotationEditorExportService& gone = room.make(&output, &stickyImages);
+    // Named first: a temporary inside the awaited call is destroyed twice by GCC 12.
+    const auto run = [&]() -> QCoro::Task<void> {
+      AnnotationEditorState state = stateFor(source, 120, 90);
+      if (copying) {
+        QCoro::Task<QByteArray> copy = gone.renderPng(std::move(state));
+        co_await std::move(copy);
+      } else {
+        QCoro::Task<AnnotationExport> exporting = gone.exportPng(QStringLiteral("gone.png"), false, std::move(state));
+        co_await std::move(exporting);
+      }
+    };
+    common::testing::HeldThreadPool pool;  // the picture is read only once the service went
+    QCoro::Task<void> running = run();
+    room.end();
+    pool.release();
+    try {
+      waitForTask(std::move(running));
+      ADD_FAILURE() << "it ended as if the editor were there";
+    } catch (const StateError& e) {
+      EXPECT_EQ(e.message(), "标注编辑器已关闭，导出已停止");
+    }
+  }
+  EXPECT_FALSE(QFile::exists(QDir(exports).filePath("gone.png")));
+}
 
 TEST_F(AnnotationEditorExport, WritesAVerifiedPngWithTheMarks) {
   const QString source = f.image("shot.png", 120, 90);

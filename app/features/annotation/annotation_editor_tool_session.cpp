@@ -184,7 +184,10 @@ void AnnotationEditorToolSession::addMessages(MessageRegistry& registry) {
 }
 
 QCoro::Task<void> AnnotationEditorToolSession::flush() {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   co_await controller_.loadLocalSession();
+  // The window may go while its stored session is read: nothing of it is left to flush.
+  if (!alive.alive()) co_return;
   co_await controller_.flushLocalSession();
 }
 

@@ -9,6 +9,7 @@
 #include "app/features/annotation/annotation_editor_export_service.h"
 #include "app/features/annotation/annotation_editor_window_page.h"
 #include "app/shared/tool_session/tool_session.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -49,6 +50,7 @@ class AnnotationEditorToolSession : public ToolSession {
   StickyTemplateImageCache stickyImages_;
   AnnotationEditorExportService exporter_;
   ColorSampleNotifier colorSamples_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace app

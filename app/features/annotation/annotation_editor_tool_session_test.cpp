@@ -9,6 +9,8 @@
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
 #include "app/core/annotation/color_sample_codec.h"
+#include "common/testing/held_thread_pool.h"
+#include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -45,6 +47,24 @@ struct SessionFixture {
   AnnotationEditorToolSession session;
   MessageRegistry messages;
 };
+
+// The window goes while its flush waits for the stored session, which is read off the GUI thread:
+// the flush that resumes touches nothing of the session, whose memory is overwritten as a reused
+// allocation would be.
+TEST(AnnotationEditorToolSession, AFlushWhoseWindowWentTouchesNothingOfIt) {
+  test::PreferenceFixture f;
+  ASSERT_TRUE(waitForTask(f.prefs->setString("annotationEditor.session", QStringLiteral("{\"stored\": true}"))));
+  ImageOutputStore output(*f.prefs, UserPictureFolders{f.dir.filePath("p"), f.dir.filePath("d")});
+  common::testing::WipedRoom<AnnotationEditorToolSession> room(0xA5);
+  AnnotationEditorToolSession& gone = room.make(f.prefs.get(), &output, f.dir.path(),
+                                                [](DesktopWindowKind, MessageName, Json) -> QCoro::Task<Json> { co_return Json(); });
+  common::testing::HeldThreadPool pool;  // the stored session is read only once the window went
+  QCoro::Task<void> flushing = gone.flush();
+  ASSERT_FALSE(flushing.isReady()) << "the stored session is being read";
+  room.end();
+  pool.release();
+  waitForTask(std::move(flushing));
+}
 
 TEST(AnnotationEditorToolSession, AnswersTheAgentsMessages) {
   SessionFixture s;

@@ -60,6 +60,8 @@ WrittenImage writeEditedImage(const QByteArray& png) {
 }  // namespace
 
 QCoro::Task<ToolInput> AnnotationReplyImageEditor::exportEdited() {
+  // The editor may close while the picture is written: what the result needs of it is taken now.
+  const ToolInput original = image_;
   QCoro::Task<QByteArray> rendering = exporter_.renderPng(controller_.state());
   const QByteArray png = co_await std::move(rendering);
   // The write and its fsync stay off the GUI thread.
@@ -67,12 +69,12 @@ QCoro::Task<ToolInput> AnnotationReplyImageEditor::exportEdited() {
   const WrittenImage written = co_await writing;
   if (written.path.isEmpty()) throw std::runtime_error(written.error.toStdString());
   ToolInput edited;
-  edited.assetId = image_.assetId;
-  edited.kind = image_.kind;
+  edited.assetId = original.assetId;
+  edited.kind = original.kind;
   edited.path = written.path;
-  edited.revision = image_.revision + 1;
-  edited.width = image_.width;
-  edited.height = image_.height;
+  edited.revision = original.revision + 1;
+  edited.width = original.width;
+  edited.height = original.height;
   co_return edited;
 }
 

@@ -18,10 +18,12 @@ common::Json consentedProviders(const std::optional<QString>& stored) {
 }  // namespace
 
 QCoro::Task<bool> CloudOcrConsent::ensure(QString providerId, QString label) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   common::Json providers = common::Json::array();
   if (prefs_) {
     QString again = kConsentKey;
     const std::optional<QString> latest = co_await prefs_->getString(std::move(again));
+    if (!alive.alive()) co_return false;
     providers = consentedProviders(latest);
   }
   for (const common::Json& id : providers)
@@ -29,11 +31,12 @@ QCoro::Task<bool> CloudOcrConsent::ensure(QString providerId, QString label) {
   if (!ask_) co_return false;
   QCoro::Task<bool> asking = ask_(providerId, label);
   const bool agreed = co_await std::move(asking);
-  if (!agreed) co_return false;
+  if (!agreed || !alive.alive()) co_return false;
   if (prefs_) {
     // Read again: another window may have added a provider while the question was open.
     QString again = kConsentKey;
     const std::optional<QString> latest = co_await prefs_->getString(std::move(again));
+    if (!alive.alive()) co_return false;
     providers = consentedProviders(latest);
     providers.push_back(providerId.toStdString());
     QString value = QString::fromStdString(common::writeJson(providers));

@@ -6,12 +6,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/lifetime.h"
+
 namespace app {
 
 class Prefs;
 
 // The user's consent to upload images to a cloud OCR provider, asked once per provider and kept in
-// the preference "settings.ocrCloudConsent" (a JSON list of provider ids).
+// the preference "settings.ocrCloudConsent" (a JSON list of provider ids). Asked of a consent that
+// goes meanwhile (its window closed), the answer is no.
 class CloudOcrConsent {
  public:
   // Asks the user; true when the user agreed.
@@ -25,6 +28,7 @@ class CloudOcrConsent {
  private:
   Prefs* prefs_;
   Ask ask_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // the faults of malformed replies, model choice with its preferences, cloud codes and consent,
 // sessions, transfers and the agent result bridge.
 #include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/cloud_ocr_consent.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "app/features/ocr/ocr_agent_result_bridge.h"
 #include "app/features/ocr/ocr_session_codec.h"
 #include "app/features/ocr/ocr_test_gateway.h"
+#include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -523,6 +525,24 @@ TEST_F(OcrControllerTest, TheAgentBridgeAnswersOnceAndReportsReplacedRequests) {
   gateway_.answer(2, QStringLiteral("crop result"));
   EXPECT_EQ(c->state().status, OcrStatus::success);
   EXPECT_FALSE(c->state().agentRequestId.has_value()) << "answered once; the crop's result goes nowhere";
+}
+
+// The window goes while the user is asked for consent: the answer that comes afterwards touches
+// nothing of the consent, whose memory is overwritten as a reused allocation would be, and counts
+// as no.
+TEST(CloudOcrConsentTest, AnAnswerAfterTheConsentWentIsNo) {
+  QTemporaryDir folder;
+  platform::PreferenceStore store{folder.filePath("preferences.json")};
+  Prefs prefs{[&store] { return &store; }};
+  Completion<bool> answer;
+  common::testing::WipedRoom<CloudOcrConsent> room(0xA5);
+  CloudOcrConsent& gone = room.make(&prefs, [answer](QString, QString) { return answer.result(); });
+  QCoro::Task<bool> asking = gone.ensure(QStringLiteral("provider-1"), QStringLiteral("Provider"));
+  QCoreApplication::processEvents();
+  room.end();
+  answer.complete(true);
+  EXPECT_FALSE(waitForTask(std::move(asking)));
+  EXPECT_FALSE(waitForTask(prefs.getString(QStringLiteral("settings.ocrCloudConsent"))));
 }
 
 }  // namespace

@@ -290,15 +290,17 @@ void OcrWindowPage::reportDockRendering(const OcrState& state) {
 
 QCoro::Task<void> OcrWindowPage::sendDockReport(QString requestId, bool success) {
   if (!d_.send) co_return;
+  // The tab may close while the main window answers: its line there is taken now.
+  const MainWindowMessageSender send = d_.send;
   common::debugLog("ocr-dock", QStringLiteral("frame requestId=") + requestId);
   QString kind = QStringLiteral("ocr");
   Json payload = {{"requestId", requestId.toStdString()}, {"success", success}};
-  QCoro::Task<Json> call = d_.send(kind, kOcrResultRendered, requestId, std::move(payload));
+  QCoro::Task<Json> call = send(kind, kOcrResultRendered, requestId, std::move(payload));
   const Json reply = co_await std::move(call);
   common::debugLog("ocr-dock", QStringLiteral("rendered response requestId=%1 response=%2")
                                    .arg(requestId, QString::fromStdString(reply.dump())));
   Json record = {{"requestId", requestId.toStdString()}};
-  QCoro::Task<Json> note = d_.send(kind, kOcrDiagnosticRecordWritten, requestId, std::move(record));
+  QCoro::Task<Json> note = send(kind, kOcrDiagnosticRecordWritten, requestId, std::move(record));
   co_await std::move(note);
 }
 

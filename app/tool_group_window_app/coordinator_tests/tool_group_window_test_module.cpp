@@ -7,17 +7,37 @@
 // arguments as a map), "test.setBusy" {kind, busy} (the kind's tool is busy: its state stays),
 // "test.visualOcr" {imagePath} (an agent's visual OCR from this window), "test.chooseFile" {path}
 // (the window's file dialog, answered with `path`, as the OCR tab's image picker opens it),
-// "test.newChats" {count} (new conversations in the chat tab, not saved yet; answers their ids).
+// "test.newChats" {count} (new conversations in the chat tab, not saved yet; answers their ids),
+// "test.keepAgentServices" {endsFile} (the agent's services of this window are kept beyond it, as
+// a chat's tool set may outlive its window; once the window went, each is called and how it ended
+// is written to `endsFile` as a map). The window's memory is overwritten when it ends, as a reused
+// allocation would be, so that a call that reaches it afterwards crashes.
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/agent/tools/ai_agent_tool_result_codec.h"
+#include "app/core/agent/tools/ai_agent_color_sample_tools.h"
+#include "app/core/agent/tools/ai_agent_ocr_service.h"
+#include "app/core/agent/tools/ai_agent_ocr_translation_tools.h"
+#include "app/core/agent/tools/ai_agent_screenshot_tools.h"
 #include "app/core/agent/tools/ai_agent_tool_set.h"
+#include "app/core/agent/tools/ai_agent_translation_service.h"
+#include "app/core/agent/tools/ai_agent_visual_annotation_tools.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/agent/visual/ai_agent_visual_codec.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "platform/plugins/preferences/preference_store.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "app/tool_group_window_app/tool_group_window_app.h"
+#include "common/testing/wiped_room.h"
 #include "app/core/chat/session/ai_chat_controller.h"
 #include "app/features/chat/ai_chat_tool_tab.h"
 #include "platform/engine/app_module.h"
@@ -32,16 +52,68 @@ using common::Json;
 using platform::MethodCall;
 using platform::MethodReply;
 
+// The agent's services of a window that went, and where to write how their calls ended.
+struct KeptAgentServices {
+  app::AiAgentToolSetServices services;
+  QString endsFile;
+};
+std::optional<KeptAgentServices>& keptAgentServices() {
+  static std::optional<KeptAgentServices> kept;
+  return kept;
+}
+
+// One call of a kept service: the code of its failure, else "answered", under `name` in `ends`.
+template <class T>
+QCoro::Task<void> recordEnd(std::shared_ptr<Json> ends, std::string name, std::function<QCoro::Task<T>()> call) {
+  std::string how = "answered";
+  try {
+    QCoro::Task<T> running = call();
+    co_await std::move(running);
+  } catch (const app::ChannelError& e) {
+    how = e.code().toStdString();
+  } catch (const std::exception& e) {
+    how = e.what();
+  }
+  (*ends)[name] = how;
+}
+
+void callKeptAgentServices() {
+  const KeptAgentServices kept = *std::exchange(keptAgentServices(), std::nullopt);
+  const app::AiAgentToolSetServices s = kept.services;
+  using Answer = app::AiAgentWindowAnswer;
+  auto ends = std::make_shared<Json>(Json::object());
+  recordEnd<app::HistoryQueryResult>(ends, "history", [s] { return s.history->query(app::HistoryQuery{}); });
+  recordEnd<QString>(ends, "screenCapture", [s] { return s.screenCapture->capture(); });
+  recordEnd<Answer>(ends, "interactiveCapture", [s] { return s.interactiveCapture->start(); });
+  recordEnd<Answer>(ends, "visualColor", [s] { return s.visualColor->start(); });
+  recordEnd<Answer>(ends, "ocr", [s] { return s.ocr->recognize("kept.png", "default", "kept-1"); });
+  recordEnd<Answer>(ends, "visualOcr", [s] { return s.visualOcr->recognize("kept.png", "default", "kept-2"); });
+  recordEnd<Answer>(ends, "translation", [s] { return s.translation->translate("你好", "zh-Hans", "en", {}, {}, "kept-3"); });
+  recordEnd<Answer>(ends, "visualTranslation",
+                    [s] { return s.visualTranslation->translate("你好", {}, "zh-Hans", "en", {}, {}, "kept-4"); });
+  recordEnd<Answer>(ends, "visualAnnotation", [s] { return s.visualAnnotation->inspect(); });
+  // Every call above ends at its first step; the file is written once they all have.
+  QTimer::singleShot(0, qApp, [ends, file = kept.endsFile] {
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly)) out.write(QByteArray::fromStdString(ends->dump()));
+  });
+}
+
 class LoggedGroupWindow : public platform::AppInstance {
  public:
   LoggedGroupWindow(platform::Engine& engine, app::ToolWindowGroupLaunchArgs args)
       : engine_(engine),
         launch_(common::parseJson(args.encode().toStdString()).value_or(Json())),
-        app_(engine, std::move(args)) {
+        app_(room_.make(engine, std::move(args))) {
     platform::MultiWindow* windows = engine.registrar().get<platform::MultiWindow>();
     // The window installs its handler in its first start-up stage, before its constructor returns.
     windowHandler_ = windows->methodHandler();
     windows->setMethodHandler([this](const MethodCall& call, MethodReply reply) { handle(call, std::move(reply)); });
+  }
+  // The members, the window's app among them, end after this body: the kept services are called
+  // on a later turn, once the window has gone.
+  ~LoggedGroupWindow() override {
+    if (keptAgentServices()) QTimer::singleShot(0, qApp, [] { callKeptAgentServices(); });
   }
 
  private:
@@ -67,6 +139,11 @@ class LoggedGroupWindow : public platform::AppInstance {
         ids.push_back(chat.state().activeConversationId.toStdString());
       }
       return reply.success(ids);
+    }
+    if (m == QLatin1String("test.keepAgentServices")) {
+      keptAgentServices() = KeptAgentServices{app_.agentToolSetServices(),
+                                              QString::fromStdString(call.arguments.value("endsFile", std::string()))};
+      return reply.success();
     }
     if (m == QLatin1String("test.chooseFile")) {
       const QString path = QString::fromStdString(call.arguments.value("path", std::string()));
@@ -143,7 +220,8 @@ class LoggedGroupWindow : public platform::AppInstance {
   Json launch_;
   QTemporaryDir switchesFolder_;
   platform::PreferenceStore switches_{switchesFolder_.filePath("preferences.json")};
-  app::ToolGroupWindowApp app_;
+  common::testing::WipedRoom<app::ToolGroupWindowApp> room_{0xA5};
+  app::ToolGroupWindowApp& app_;
   std::unique_ptr<app::AiAgentToolRegistry> tools_;  // made at the first tool call; goes before the window
   platform::MethodChannel::Handler windowHandler_;
   Json log_ = Json::array();

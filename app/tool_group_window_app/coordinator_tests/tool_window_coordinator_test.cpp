@@ -677,6 +677,23 @@ TEST_F(RealGroupWindowTest, ClosingAChatWindowSavesEveryUnsavedConversation) {
       << ids.dump() << " saved: " << Json(*saved).dump();
 }
 
+// A chat's tool set that outlives its window (an agent's turn still holding it) reaches nothing of
+// the window that went: each of the window's agent services fails as closed. The test module
+// overwrites the window's memory when it ends, so that a call reaching it crashes.
+TEST_F(RealGroupWindowTest, AgentServicesThatOutliveTheirWindowReachNothingOfIt) {
+  const QString window = waitForTask(coordinator().show(Kind::aiChat));
+  QTemporaryDir folder;
+  const QString endsFile = folder.filePath("ends.json");
+  ASSERT_TRUE(host().call(window, "test.keepAgentServices", {{"endsFile", endsFile.toStdString()}}).isSuccess());
+  ASSERT_TRUE(host().host().destroy(window));
+  ASSERT_TRUE(ToolWindowTestHost::waitFor([&] { return QFileInfo::exists(endsFile); }));
+  QFile file(endsFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const Json ends = Json::parse(file.readAll().toStdString());
+  EXPECT_EQ(ends.size(), 9u) << ends.dump();
+  for (const auto& [service, how] : ends.items()) EXPECT_EQ(how, "WINDOW_CLOSED") << service;
+}
+
 // The agent of a window's chat drives the annotation editor of another window through the main
 // window: the image is loaded, a mark added and the editor's own state shows it.
 TEST_F(RealGroupWindowTest, TheAgentsAnnotationToolsDriveTheEditorWindow) {

@@ -91,9 +91,12 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startInteractiveCapt
   // The tag names this window's capture, so that only its own confirmed region completes the wait.
   const QString tag = QStringLiteral("agent-capture-") + common::uuidV4();
   hubs_.capture.begin(tag);
-  const auto start = [](AiAgentToolServices* self, QString captureTag) -> QCoro::Task<AiAgentDesktopObservation> {
+  const common::Lifetime::Guard alive = lifetime_.guard();
+  const auto start = [](AiAgentToolServices* self, common::Lifetime::Guard alive,
+                        QString captureTag) -> QCoro::Task<AiAgentDesktopObservation> {
     Json sent = {{"source", "aiAgentVisualCapture"}, {AiAgentVisualCaptureHub::kTagKey, captureTag.toStdString()}};
     const Json reply = co_await self->invokeMain_(Kind::aiChat, kToolWindowRequestCapture, std::move(sent));
+    if (!alive.alive()) throw ChannelError::windowClosed();
     if (common::isTrue(reply, "accepted")) co_return co_await self->startedWithScreen();
     std::string failure = "截图界面启动失败";
     const Json reason = reply.is_object() ? reply.value("reason", Json()) : Json();
@@ -101,8 +104,10 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startInteractiveCapt
     throw std::runtime_error(failure);
   };
   AiAgentVisualCaptureHub* hub = &hubs_.capture;
-  std::function<void(const QString&)> failHub = [hub](const QString& error) { hub->fail(error); };
-  QCoro::Task<AiAgentDesktopObservation> started = start(this, tag);
+  std::function<void(const QString&)> failHub = [hub, alive](const QString& error) {
+    if (alive.alive()) hub->fail(error);
+  };
+  QCoro::Task<AiAgentDesktopObservation> started = start(this, alive, tag);
   co_return co_await failingSlot(std::move(started), std::move(failHub));
 }
 
@@ -120,17 +125,21 @@ QCoro::Task<AiAgentConfirmedCapture> AiAgentToolServices::waitInteractiveCapture
 
 QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startColorPick() {
   hubs_.color.begin();
-  const auto start = [](AiAgentToolServices* self) -> QCoro::Task<AiAgentDesktopObservation> {
+  const common::Lifetime::Guard alive = lifetime_.guard();
+  const auto start = [](AiAgentToolServices* self, common::Lifetime::Guard alive) -> QCoro::Task<AiAgentDesktopObservation> {
     Json sent = {{"source", "aiAgentVisualColor"}};
     const Json reply = co_await self->invokeMain_(Kind::aiChat, kColorPickerGlobalRequested, std::move(sent));
+    if (!alive.alive()) throw ChannelError::windowClosed();
     // A refused pick would otherwise leave the agent waiting for a colour that never comes.
     if (!reply.is_object()) throw std::runtime_error("取色界面启动失败：badResponse");
     if (const auto reason = refusal(reply)) throw std::runtime_error("取色界面启动失败：" + *reason);
     co_return co_await self->startedWithScreen();
   };
   AiAgentVisualColorHub* hub = &hubs_.color;
-  std::function<void(const QString&)> failHub = [hub](const QString& error) { hub->fail(error); };
-  QCoro::Task<AiAgentDesktopObservation> started = start(this);
+  std::function<void(const QString&)> failHub = [hub, alive](const QString& error) {
+    if (alive.alive()) hub->fail(error);
+  };
+  QCoro::Task<AiAgentDesktopObservation> started = start(this, alive);
   co_return co_await failingSlot(std::move(started), std::move(failHub));
 }
 
@@ -140,6 +149,7 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::waitColorPick() {
 
 QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentVisualTranslationRequest request) {
   const QString id = request.requestId;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   activeTranslationId_ = id;
   hubs_.translation.begin(id);
   const auto open = [](AiAgentToolServices* self, AiAgentVisualTranslationRequest r) -> QCoro::Task<Json> {
@@ -167,17 +177,20 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
     co_return reply;
   };
   AiAgentVisualTranslationHub* hub = &hubs_.translation;
-  std::function<void(const QString&)> failHub = [hub, id](const QString& error) { hub->fail(id, error); };
+  std::function<void(const QString&)> failHub = [hub, id, alive](const QString& error) {
+    if (alive.alive()) hub->fail(id, error);
+  };
   QCoro::Task<Json> opened = open(this, std::move(request));
   AiAgentWindowAnswer value;
   std::exception_ptr failure;
   try {
     co_await failingSlot(std::move(opened), std::move(failHub));
+    if (!alive.alive()) throw ChannelError::windowClosed();
     value = co_await hub->wait(id);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (activeTranslationId_ == id) activeTranslationId_.reset();
+  if (alive.alive() && activeTranslationId_ == id) activeTranslationId_.reset();
   if (failure) std::rethrow_exception(failure);
   co_return value;
 }

@@ -14,6 +14,7 @@
 #include "app/core/agent/visual/ai_agent_visual_types.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/history/history_query.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -31,7 +32,9 @@ struct AiAgentVisualTranslationRequest {
 // What the agent of a group window's AI chat tab uses of the other tools: screen captures (silent
 // and confirmed by the user), global colour picks, visual translation, the annotation editor's
 // commands and history search. Each reaches the main window as an enveloped call of this window
-// and, where the user acts in another window, waits on its rendezvous hub.
+// and, where the user acts in another window, waits on its rendezvous hub. The hubs outlive the
+// services; a call still open when the services go (their window closed) ends with the
+// "WINDOW_CLOSED" ChannelError and touches neither them nor the hubs.
 class AiAgentToolServices {
  public:
   using Invoke = AiAgentWindowVisualOcr::Invoke;
@@ -83,6 +86,7 @@ class AiAgentToolServices {
   GrabDesktop grab_;
   AiAgentAnnotationMessages annotation_;
   std::optional<QString> activeTranslationId_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace app

@@ -16,6 +16,8 @@
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_record_messages.h"
+#include "app/core/inference/completion.h"
+#include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -52,6 +54,10 @@ class AgentToolsTest : public ::testing::Test {
   // Answers every call with the reply scripted for its method (none: null); an error reply throws.
   QCoro::Task<Json> answer(Kind kind, QString method, Json payload) {
     sent_.push_back({kind, method, payload});
+    if (method == held_) {
+      const Completion<bool> gate = gate_;
+      co_await gate.result();
+    }
     const auto reply = replies_.find(method);
     if (reply == replies_.end()) co_return Json();
     if (reply->second.is_string() && reply->second.get<std::string>().rfind("error:", 0) == 0)
@@ -66,11 +72,13 @@ class AgentToolsTest : public ::testing::Test {
     const QString path = desktop_;  // a copy: the task takes what it returns
     co_return path;
   }
-  AiAgentToolServices services() {
-    return AiAgentToolServices([this](Kind k, MessageName m, Json p) { return answer(k, m.toQString(), p); },
-                               {translation_, capture_, color_},
-                               [this](AiAgentToolServices::TopologyReader read) { return grab(std::move(read)); });
+  AiAgentToolServices::Invoke invoke() {
+    return [this](Kind k, MessageName m, Json p) { return answer(k, m.toQString(), p); };
   }
+  AiAgentToolServices::GrabDesktop grabber() {
+    return [this](AiAgentToolServices::TopologyReader read) { return grab(std::move(read)); };
+  }
+  AiAgentToolServices services() { return AiAgentToolServices(invoke(), {translation_, capture_, color_}, grabber()); }
   const Sent* last(const char* method) const {
     for (auto it = sent_.rbegin(); it != sent_.rend(); ++it)
       if (it->method == QLatin1String(method)) return &*it;
@@ -83,6 +91,8 @@ class AgentToolsTest : public ::testing::Test {
   std::map<QString, Json> replies_;
   std::vector<Sent> sent_;
   std::optional<CaptureDisplayTopology> topology_;
+  QString held_;  // the method whose reply waits for the gate
+  Completion<bool> gate_;
   AiAgentVisualTranslationHub translation_;
   AiAgentVisualCaptureHub capture_;
   AiAgentVisualColorHub color_;
@@ -281,6 +291,48 @@ TEST_F(AgentToolsTest, AStopCancelsTheRunningLocalTranslationByItsRequestId) {
   EXPECT_EQ(restored, std::vector<Kind>{Kind::translation});
   translation_.cancel();
   EXPECT_EQ(failureOf(std::move(translating)), "可视化翻译任务已取消");
+}
+
+// The window goes while the main window answers a start: what resumes touches neither the services
+// nor the hubs, which their window owned; the services' memory is overwritten as a reused
+// allocation would be.
+TEST_F(AgentToolsTest, StartsWhoseWindowWentTouchNothingOfIt) {
+  struct Case {
+    const char* method;
+    Json reply;
+    std::function<QCoro::Task<void>(AiAgentToolServices&)> start;
+    std::string failure;
+  };
+  const std::vector<Case> cases{
+      {"toolWindow.requestCapture", Json{{"accepted", true}},
+       [](AiAgentToolServices& tools) -> QCoro::Task<void> { co_await tools.startInteractiveCapture(); },
+       ChannelError::windowClosed().what()},
+      {"colorPicker.globalRequested", Json::object(),
+       [](AiAgentToolServices& tools) -> QCoro::Task<void> { co_await tools.startColorPick(); },
+       ChannelError::windowClosed().what()},
+      {"toolWindow.openTarget", Json{{"accepted", false}, {"reason", "busy"}},
+       [](AiAgentToolServices& tools) -> QCoro::Task<void> {
+         // Named first: a temporary inside the awaited call is destroyed twice by GCC 12.
+         AiAgentVisualTranslationRequest request{.text = "你好", .source = "zh-Hans", .target = "en", .requestId = "agent-1"};
+         QCoro::Task<AiAgentWindowAnswer> translating = tools.translateVisually(std::move(request));
+         co_await std::move(translating);
+       },
+       "翻译界面启动失败：busy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    held_ = QString::fromLatin1(c.method);
+    gate_ = Completion<bool>();
+    replies_[held_] = c.reply;
+    common::testing::WipedRoom<AiAgentToolServices> room(0xA5);
+    AiAgentToolServices& gone = room.make(invoke(), AiAgentToolServices::Hubs{translation_, capture_, color_}, grabber());
+    QCoro::Task<void> starting = c.start(gone);
+    const std::size_t sentBefore = sent_.size();
+    room.end();
+    gate_.complete(true);
+    EXPECT_EQ(failureOf(std::move(starting)), c.failure);
+    EXPECT_EQ(sent_.size(), sentBefore) << "nothing more was asked of the main window";
+  }
 }
 
 TEST(AgentHubsTest, NewWaitsFailOldOnesAndTheCancelHookRunsOnce) {

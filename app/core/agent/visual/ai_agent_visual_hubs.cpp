@@ -38,11 +38,12 @@ QCoro::Task<bool> AiAgentHubDeadline::expired(common::AsyncEvent woken) const {
 template <class T>
 QCoro::Task<T> AiAgentHubDeadline::wait(std::shared_ptr<AiAgentHubSlot<T>> slot) const {
   if (slot->open()) {
-    // Either the slot's settling or the timer wakes this waiter.
+    // Either the slot's settling or the timer wakes this waiter; the timer may outlive the deadline.
+    const char* timedOutText = timedOutText_;
     common::AsyncEvent woken;
     slot->watchers.push_back(woken);
     const bool timedOut = co_await expired(woken);
-    if (timedOut && slot->open()) throw std::runtime_error(timedOutText_);
+    if (timedOut && slot->open()) throw std::runtime_error(timedOutText);
   }
   if (!slot->value) throw std::runtime_error(slot->error.toStdString());
   co_return std::as_const(*slot->value);  // a plain lvalue would be moved out of the shared slot
@@ -62,8 +63,9 @@ QCoro::Task<T> AiAgentSingleSlotHub<T>::wait() {
   if (!slot_) throw std::runtime_error(texts_.nothingWaiting);
   // The slot stays after a time-out: a late result settles it unheard and is dropped.
   const std::shared_ptr<AiAgentHubSlot<T>> slot = slot_;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   T value = co_await deadline_.wait(slot);
-  if (slot_ == slot) slot_.reset();
+  if (alive.alive() && slot_ == slot) slot_.reset();
   co_return value;
 }
 
@@ -131,6 +133,7 @@ QCoro::Task<Answer> AiAgentRequestHub::wait(QString requestId) {
   const auto it = slots_.find(requestId);
   if (it == slots_.end()) throw std::runtime_error(texts_.nothingWaiting);
   const std::shared_ptr<Slot> slot = it->second;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   std::exception_ptr failure;
   Answer value;
   try {
@@ -138,7 +141,7 @@ QCoro::Task<Answer> AiAgentRequestHub::wait(QString requestId) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (retention_ == AiAgentSlotRetention::untilWaitEnds) {
+  if (alive.alive() && retention_ == AiAgentSlotRetention::untilWaitEnds) {
     const auto current = slots_.find(requestId);
     if (current != slots_.end() && current->second == slot) slots_.erase(current);
   }

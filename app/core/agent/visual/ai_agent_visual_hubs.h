@@ -17,6 +17,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "common/async_event.h"
 #include "common/delay_scheduler.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -69,7 +70,8 @@ struct AiAgentSingleSlotTexts {
 };
 
 // Where one agent operation of its kind waits for what another window delivers: a confirmed
-// capture, a picked colour. A new wait fails the pending one.
+// capture, a picked colour. A new wait fails the pending one. A wait that outlives the hub (its
+// deadline on timers that outlive it) touches nothing of it.
 template <class T>
 class AiAgentSingleSlotHub {
  public:
@@ -89,6 +91,7 @@ class AiAgentSingleSlotHub {
   AiAgentSingleSlotTexts texts_;
   AiAgentHubDeadline deadline_;
   std::shared_ptr<AiAgentHubSlot<T>> slot_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 // The confirmed capture an agent's interactive capture waits for. The capture is tagged: only the
@@ -140,7 +143,8 @@ enum class AiAgentSlotRetention {
 };
 
 // Where an agent request waits for the result another tab delivers, one slot per agent request id.
-// Only the newest request waits: opening a slot fails every other.
+// Only the newest request waits: opening a slot fails every other. A wait that outlives the hub
+// touches nothing of it.
 class AiAgentRequestHub {
  public:
   AiAgentRequestHub(AiAgentRequestHubTexts texts, AiAgentSlotRetention retention, std::chrono::milliseconds waitLimit,
@@ -162,6 +166,7 @@ class AiAgentRequestHub {
   AiAgentSlotRetention retention_;
   std::map<QString, std::shared_ptr<Slot>> slots_;
   AiAgentHubDeadline deadline_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 // Where a visual translation of an agent waits for the translation tab's result.

@@ -27,11 +27,13 @@ AiAgentVisualOcrHub::AiAgentVisualOcrHub(std::chrono::milliseconds waitLimit, co
 
 QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pipelineId, QString requestId) {
   // The agent names the path: the main window's rule vets it before anything reads it, and the
-  // resolved path is what is opened and sent on.
+  // resolved path is what is opened and sent on. Its own parts are copied: it may go meanwhile.
+  const Invoke invoke = invokeMain_;
+  const std::chrono::milliseconds openLimit = openLimit_;
   std::optional<QString> vetted;
   std::optional<QString> refusedInput;
   try {
-    vetted = co_await vetInputFile(invokeMain_, imagePath);
+    vetted = co_await vetInputFile(invoke, imagePath);
   } catch (const ChannelError& e) {
     if (e.code() != QLatin1String("inputMissing")) refusedInput = e.code();
   }
@@ -51,8 +53,7 @@ QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pip
   Json reply;
   std::optional<QString> refusedCode;
   try {
-    reply = co_await common::withTimeout(
-        invokeMain_(DesktopWindowKind::ocr, kToolWindowOpenTarget, std::move(sent)), openLimit_);
+    reply = co_await common::withTimeout(invoke(DesktopWindowKind::ocr, kToolWindowOpenTarget, std::move(sent)), openLimit);
   } catch (const ChannelError& e) {
     refusedCode = e.code();
   }
@@ -66,6 +67,7 @@ QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pip
 }
 
 QCoro::Task<AiAgentWindowAnswer> AiAgentWindowVisualOcr::recognize(QString imagePath, QString pipelineId, QString requestId) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   activeRequestId_ = requestId;
   hub_.begin(requestId);
   // The wait starts before the tab opens: a result from this engine's own tab may come first.
@@ -76,6 +78,8 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentWindowVisualOcr::recognize(QString image
   } catch (...) {
     openFailure = std::current_exception();
   }
+  if (openFailure && !alive.alive()) std::rethrow_exception(openFailure);
+  if (!alive.alive()) throw ChannelError::windowClosed();
   if (openFailure) {
     // A refused or failed open ends the wait at once instead of after its limit.
     try {
@@ -90,7 +94,7 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentWindowVisualOcr::recognize(QString image
       common::debugLog("ai-agent", QStringLiteral("visual OCR wait ended: ") +
                                        common::exceptionText(std::current_exception()));
     }
-    if (activeRequestId_ == requestId) activeRequestId_.reset();
+    if (alive.alive() && activeRequestId_ == requestId) activeRequestId_.reset();
     std::rethrow_exception(openFailure);
   }
   AiAgentWindowAnswer value;
@@ -100,7 +104,7 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentWindowVisualOcr::recognize(QString image
   } catch (...) {
     waitFailure = std::current_exception();
   }
-  if (activeRequestId_ == requestId) activeRequestId_.reset();
+  if (alive.alive() && activeRequestId_ == requestId) activeRequestId_.reset();
   if (waitFailure) throw AiAgentVisualOcrFailure(common::exceptionText(waitFailure));
   co_return value;
 }

@@ -16,6 +16,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "common/coded_failure.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -35,7 +36,8 @@ class AiAgentVisualOcrHub : public AiAgentRequestHub {
 };
 
 // The window's visual OCR for an agent: opens the image in an OCR tab through the main window and
-// waits for that tab's result.
+// waits for that tab's result. The hub outlives it; a recognition still open when it goes (its
+// window closed) ends with the "WINDOW_CLOSED" ChannelError and touches neither it nor the hub.
 class AiAgentWindowVisualOcr {
  public:
   using Invoke = MainWindowInvoke;
@@ -57,6 +59,7 @@ class AiAgentWindowVisualOcr {
   Invoke invokeMain_;
   std::chrono::milliseconds openLimit_;
   std::optional<QString> activeRequestId_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace app

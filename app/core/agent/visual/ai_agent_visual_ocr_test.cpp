@@ -12,13 +12,16 @@
 
 #include <sys/stat.h>
 
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/inference/completion.h"
 #include "app/core/agent/tools/ai_agent_window_answer_codec.h"
 #include "app/core/agent/visual/ai_agent_visual_codec.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 
 #include "common/delay_scheduler.h"
+#include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -51,6 +54,10 @@ class VisualOcrTest : public ::testing::Test {
     });
   }
   static QCoro::Task<Json> answer(Json reply) { co_return reply; }
+  static QCoro::Task<Json> after(Completion<bool> gate, QCoro::Task<Json> reply) {
+    co_await gate.result();
+    co_return co_await std::move(reply);
+  }
   // A tab's result map as the hub carries it.
   static AiAgentWindowAnswer tabResult(Json result) { return decodeAiAgentWindowAnswer(std::move(result)); }
   template <class T>
@@ -184,6 +191,55 @@ TEST_F(VisualOcrTest, OtherHubsWaitThreeHundredSecondsAndKeepTheirSlot) {
   color.complete(tabResult({{"ok", true}}));
   EXPECT_FALSE(color.pending());
   EXPECT_EQ(timers_.pending(), 0u) << "no timer is left behind";
+}
+
+// The window goes while the main window vets the picture or opens the tab: the recognition that
+// resumes touches nothing of the window's visual OCR, whose memory is overwritten as a reused
+// allocation would be, and ends as closed.
+TEST_F(VisualOcrTest, ARecognitionWhoseWindowWentTouchesNothingOfIt) {
+  for (const char* held : {"toolWindow.inputFileVet", "toolWindow.openTarget"}) {
+    SCOPED_TRACE(held);
+    Completion<bool> gate;
+    common::testing::WipedRoom<AiAgentWindowVisualOcr> room(0xA5);
+    AiAgentWindowVisualOcr& gone = room.make(hub_, [this, gate, held](DesktopWindowKind, MessageName name, Json payload) {
+      QCoro::Task<Json> reply = answer({{"accepted", true}});
+      if (name.toQString() == QLatin1String("toolWindow.inputFileVet")) {
+        MessageContext call;
+        call.method = name.toQString();
+        call.payload = std::move(payload);
+        reply = messages_.dispatch(std::move(call));
+      }
+      return name.toQString() == QLatin1String(held) ? after(gate, std::move(reply)) : std::move(reply);
+    });
+    QCoro::Task<AiAgentWindowAnswer> recognizing = gone.recognize(image_, "default", "agent-1");
+    QCoreApplication::processEvents();
+    room.end();
+    gate.complete(true);
+    EXPECT_EQ(failureOf(std::move(recognizing)), ChannelError::windowClosed().what());
+    // The wait it left on the hub ends with the hub, as the window's hub ends after it.
+    hub_.cancel();
+  }
+}
+
+// A wait whose deadline runs on timers that outlive its hub ends at the limit without touching the
+// hub, whose memory is overwritten as a reused allocation would be.
+TEST_F(VisualOcrTest, AWaitThatOutlivesItsHubTouchesNothingOfIt) {
+  {
+    common::testing::WipedRoom<AiAgentVisualOcrHub> room(0xA5);
+    AiAgentVisualOcrHub& gone = room.make(std::chrono::seconds(135), &timers_);
+    gone.begin("a");
+    auto waiting = gone.wait("a");
+    room.end();
+    timers_.advance(std::chrono::seconds(135));
+    EXPECT_EQ(failureOf(std::move(waiting)), "等待可视化 OCR 结果超时（135 秒）");
+  }
+  common::testing::WipedRoom<AiAgentVisualColorHub> room(0xA5);
+  AiAgentVisualColorHub& gone = room.make(std::chrono::seconds(300), &timers_);
+  gone.begin();
+  auto picking = gone.wait();
+  room.end();
+  timers_.advance(std::chrono::seconds(300));
+  EXPECT_EQ(failureOf(std::move(picking)), "等待取色结果超时（300 秒）");
 }
 
 TEST_F(VisualOcrTest, ANewSlotFailsThePendingOne) {

@@ -4,6 +4,7 @@
 
 #include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/cloud_model_list_wire.h"
+#include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "common/log.h"
 
@@ -20,6 +21,10 @@ bool discoverable(const CloudModelCatalogRequest& request) {
   if (preset == QLatin1String("openai") || preset == QLatin1String("openrouter") || preset == QLatin1String("xai")) return true;
   return preset == QLatin1String("google-gemini") &&
          (request.apiFormat == QLatin1String("openai-chat-completions") || request.apiFormat == QLatin1String("openai-responses"));
+}
+
+void ensureOpen(const common::Lifetime::Guard& discovery) {
+  if (!discovery.alive()) throw StateError(QStringLiteral("model discovery ended: its catalog was closed"));
 }
 
 }  // namespace
@@ -93,9 +98,12 @@ QCoro::Task<std::vector<CloudModelDescriptor>> CloudModelCatalogHttpDiscovery::f
 }
 
 QCoro::Task<CloudModelCatalogResult> CloudModelCatalogHttpDiscovery::discover(CloudModelCatalogRequest request) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   const std::optional<CloudModelCatalogCache> cache = co_await cache_->read(request.presetId);
+  ensureOpen(alive);
   if (discoverable(request) && !request.apiKey.trimmed().isEmpty()) {
     std::vector<CloudModelDescriptor> models = co_await fetch(request);
+    ensureOpen(alive);
     if (!models.empty()) {
       const QDateTime now = nowOf(clock_);
       CloudModelCatalogCache fresh{CloudModelCatalogCache::kVersion, now,
@@ -106,6 +114,7 @@ QCoro::Task<CloudModelCatalogResult> CloudModelCatalogHttpDiscovery::discover(Cl
       } catch (const std::exception& e) {
         common::debugLog("ai-catalog", QStringLiteral("model list cache not written: ") + QString::fromStdString(e.what()));
       }
+      ensureOpen(alive);
       if (written) co_return CloudModelCatalogResult{std::move(models), true};
     }
   }

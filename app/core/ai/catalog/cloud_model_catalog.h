@@ -15,6 +15,7 @@
 #include "app/core/ai/catalog/cloud_model_descriptor.h"
 #include "app/core/ai/gateway/ai_http_exchange.h"
 #include "common/clock.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -84,7 +85,8 @@ class CloudModelCatalogDiscovery {
 
 // One GET of the provider's models list, kept for six hours as the fallback. Network and data
 // problems never fail: they give the cache, else the built-in models. The models address obeys
-// the HTTP client's rule (https except loopback), its bounded time-outs and its reply cap.
+// the HTTP client's rule (https except loopback), its bounded time-outs and its reply cap. A
+// discovery still open when this goes (the settings window closed) ends with StateError.
 class CloudModelCatalogHttpDiscovery : public CloudModelCatalogDiscovery {
  public:
   static constexpr std::chrono::seconds kCacheLifetime{21600};
@@ -106,6 +108,7 @@ class CloudModelCatalogHttpDiscovery : public CloudModelCatalogDiscovery {
   std::unique_ptr<CloudModelCatalogCacheStore> cache_;
   ai::AiHttpExchange::Timeouts timeouts_;
   const common::Clock& clock_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace app

@@ -6,7 +6,9 @@
 #include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/cloud_model_catalog.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "tests/support/http/loopback_http_server.h"
@@ -135,6 +137,23 @@ TEST_F(DiscoveryTest, ASilentProviderEndsByTheTimeout) {
   CloudModelCatalogRequest r = request("openai");
   r.baseUrl = silent.url("/v1");
   EXPECT_EQ(waitForTask(quick.discover(r)).models.size(), 3u);  // the built-in models
+}
+
+// The settings window closes while the provider has not answered: the discovery that resumes at
+// its time-out touches nothing of the catalog that went, whose memory is wiped as a reused
+// allocation would be.
+TEST_F(DiscoveryTest, ADiscoveryWhoseCatalogWentTouchesNothingOfIt) {
+  LoopbackHttpServer silent{{.threading = LoopbackHttpServer::Threading::own, .handler = [](const HttpRequest&) { return HttpReply{.silent = true}; }}};
+  common::testing::WipedRoom<CloudModelCatalogHttpDiscovery> room;
+  CloudModelCatalogHttpDiscovery& gone = room.make(
+      prefs, ai::AiHttpExchange::Timeouts{std::chrono::milliseconds(500), std::chrono::milliseconds(500), std::chrono::milliseconds(300)},
+      clock);
+  CloudModelCatalogRequest r = request("openai");
+  r.baseUrl = silent.url("/v1");
+  QCoro::Task<CloudModelCatalogResult> discovering = gone.discover(r);
+  room.end();
+  EXPECT_THROW(waitForTask(std::move(discovering)), StateError);
+  EXPECT_FALSE(cached("openai"));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ class ChannelError : public common::CodedFailure {
     return ChannelError(QStringLiteral("MISSING_PLUGIN"), QStringLiteral("No handler for %1 on %2").arg(method, channel));
   }
   bool isMissingHandler() const { return code() == QStringLiteral("MISSING_PLUGIN"); }
+  // A call of a tool window that closed before, or while, it was answered.
+  static ChannelError windowClosed() { return ChannelError(QStringLiteral("WINDOW_CLOSED"), QStringLiteral("工具窗口已关闭")); }
 };
 
 }  // namespace app

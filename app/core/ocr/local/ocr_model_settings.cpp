@@ -9,6 +9,7 @@
 #include "app/core/ocr/local/ocr_messages.h"
 #include "app/core/ocr/local/ocr_pipeline_settings.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/foundation/storage/app_errors.h"
 #include "common/log.h"
 
 namespace app {
@@ -33,6 +34,11 @@ void logStatusChange(const OcrModelSettings::Row& before, const OcrModelSettings
                                       QLatin1String(ocrModelStatusName(after.status)))
                                  .arg(completedPercent(after.progress))
                                  .arg(after.errorCode ? QStringLiteral(" (") + *after.errorCode + QLatin1Char(')') : QString()));
+}
+
+// Called after each wait: a call whose rows went ends here, before it reads anything of them.
+void ensureOpen(const common::Lifetime::Guard& rows, const char* step) {
+  if (!rows.alive()) throw StateError(QStringLiteral("model rows closed during %1").arg(QLatin1String(step)));
 }
 
 }  // namespace
@@ -80,6 +86,7 @@ OcrModelSettings::Row& OcrModelSettings::row(const QString& modelId) {
 }
 
 QCoro::Task<std::map<QString, ModelInstallSnapshot>> OcrModelSettings::refresh() {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   const bool first = !firstRefresh_;
   if (first) firstRefresh_.emplace();
   std::map<QString, ModelInstallSnapshot> snapshots;
@@ -89,9 +96,11 @@ QCoro::Task<std::map<QString, ModelInstallSnapshot>> OcrModelSettings::refresh()
       QCoro::Task<ModelInstallSnapshot> inspecting = registry_.inspectFast(manifest);
       snapshot = co_await std::move(inspecting);
     } catch (const std::exception& e) {
+      ensureOpen(alive, "a refresh");
       common::debugLog("ocr-models", QStringLiteral("inspection of %1 failed: %2").arg(manifest.id, QString::fromUtf8(e.what())));
       continue;
     }
+    ensureOpen(alive, "a refresh");
     snapshots[manifest.id] = snapshot;
     Row& entry = row(manifest.id);
     // A running download or removal shows its own state until it ends.
@@ -140,14 +149,18 @@ QCoro::Task<void> OcrModelSettings::tellInstallChanged(const LocalModelManifest&
 }
 
 QCoro::Task<void> OcrModelSettings::ensureRefreshed() {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   if (!firstRefresh_) co_await refresh();
+  ensureOpen(alive, "the first refresh");
   if (!firstRefresh_->isOpen()) co_return;
   const Completion<bool> settled = *firstRefresh_;
   co_await settled.result();
 }
 
 QCoro::Task<std::vector<OcrModelSettings::Row>> OcrModelSettings::snapshot() {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   co_await ensureRefreshed();
+  ensureOpen(alive, "a snapshot");
   std::vector<Row> rows = rows_;  // a copy: this compiler moves from a member named in co_return
   co_return rows;
 }
@@ -196,7 +209,9 @@ QCoro::Task<void> OcrModelSettings::updateAndWait(Row next) {
 QCoro::Task<void> OcrModelSettings::install(QString modelId) {
   const LocalModelManifest* manifest = find(modelId);
   if (!manifest) co_return;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   co_await ensureRefreshed();
+  ensureOpen(alive, "an install");
   if (const auto running = installs_.find(modelId); running != installs_.end()) {
     const Completion<bool> joined = running->second;
     co_await joined.result();
@@ -230,6 +245,7 @@ void OcrModelSettings::showProgress(const QString& modelId, double progress) {
 
 QCoro::Task<void> OcrModelSettings::runInstall(LocalModelManifest manifest, Completion<bool> done) {
   const QString id = manifest.id;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   running_[id] = Download{common::CancelToken(), clock_.monotonicMicros()};
   const common::CancelToken cancel = running_[id].cancel;
   update(Row{.id = id, .status = Status::downloading, .installedFlag = false});
@@ -237,13 +253,18 @@ QCoro::Task<void> OcrModelSettings::runInstall(LocalModelManifest manifest, Comp
   try {
     std::optional<QString> source;
     if (downloadSource_) source = co_await downloadSource_();
+    ensureOpen(alive, "an install");
     const QString folder = registry_.modelDir(id);
     // Named first: a lambda or copy inside the awaited call is destroyed twice by GCC 12.
-    ModelDownloadManager::ProgressCallback onProgress = [this, id](double p) { showProgress(id, p); };
+    ModelDownloadManager::ProgressCallback onProgress = [this, alive, id](double p) {
+      if (alive.alive()) showProgress(id, p);
+    };
     QCoro::Task<QString> installing = downloads_.install(cancel, manifest, folder, std::move(onProgress), source);
     co_await std::move(installing);
+    ensureOpen(alive, "an install");
     QCoro::Task<ModelInstallSnapshot> inspecting = registry_.inspectFast(manifest);
     const ModelInstallSnapshot snapshot = co_await std::move(inspecting);
+    ensureOpen(alive, "an install");
     if (snapshot.state != ModelInstallState::installed) {
       finished.status = Status::failed;
       finished.errorCode = QStringLiteral("modelStateInvalid");
@@ -261,10 +282,18 @@ QCoro::Task<void> OcrModelSettings::runInstall(LocalModelManifest manifest, Comp
                    .errorCode = QStringLiteral("downloadFailed"),
                    .errorMessage = QStringLiteral("模型下载失败，请重试。")};
   }
+  if (!alive.alive()) {
+    done.complete(true);
+    co_return;
+  }
   running_.erase(id);
   const bool installed = finished.status == Status::installed;
   update(std::move(finished));
   if (installed) co_await tellInstallChanged(manifest, true);
+  if (!alive.alive()) {
+    done.complete(true);
+    co_return;
+  }
   if (const auto entry = installs_.find(id); entry != installs_.end() && entry->second.sameAs(done)) installs_.erase(entry);
   done.complete(true);
 }
@@ -283,10 +312,13 @@ QCoro::Task<void> OcrModelSettings::uninstall(QString modelId) {
   if (!found) throw std::runtime_error("模型不存在，请刷新列表后重试。");
   if (running_.contains(modelId)) throw std::runtime_error("模型下载尚未完成，暂时无法卸载。");
   const LocalModelManifest manifest = *found;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   co_await ensureRefreshed();
+  ensureOpen(alive, "a removal");
   Row removing{.id = modelId, .status = Status::uninstalling, .installedFlag = true};
   QCoro::Task<void> showing = updateAndWait(std::move(removing));
   co_await std::move(showing);
+  ensureOpen(alive, "a removal");
   Row finished{.id = modelId, .installedFlag = false};
   try {
     const QString folder = registry_.modelDir(modelId);
@@ -306,14 +338,18 @@ QCoro::Task<void> OcrModelSettings::uninstall(QString modelId) {
                    .errorMessage = QStringLiteral("模型卸载失败，请重试。"),
                    .installedFlag = true};
   }
+  ensureOpen(alive, "a removal");
   const bool removed = finished.status == Status::notInstalled;
   co_await updateAndWait(std::move(finished));
+  ensureOpen(alive, "a removal");
   if (removed) co_await tellInstallChanged(manifest, false);
 }
 
 QCoro::Task<void> OcrModelSettings::uninstallForRequest(QString modelId) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   QCoro::Task<void> removing = uninstall(modelId);
   co_await std::move(removing);
+  ensureOpen(alive, "a removal");
   const Row& entry = row(modelId);
   if (entry.status == Status::failed && entry.errorCode == QStringLiteral("modelInUse"))
     throw ChannelError(ModelInUseException::code(), entry.errorMessage.value_or(QString()));

@@ -14,6 +14,7 @@
 #include "common/cancel_token.h"
 #include "common/clock.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -22,7 +23,8 @@ class ModelRegistry;
 
 // The main window's OCR model rows: one per built-in OCR model with its install status, download
 // progress, remaining time and error. Installs, cancels and removes models through the download
-// manager and sends every row change to the OCR tool windows.
+// manager and sends every row change to the OCR tool windows. A call still open when the rows go
+// touches nothing of them afterwards: it ends with StateError, a download in it without a row.
 class OcrModelSettings {
  public:
   enum class Status { notInstalled, downloading, finalizing, uninstalling, installed, failed };
@@ -117,6 +119,7 @@ class OcrModelSettings {
   std::map<QString, Download> running_;  // by model id, while its download runs
   std::map<QString, Completion<bool>> installs_;
   std::optional<Completion<bool>> firstRefresh_;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 const char* ocrModelStatusName(OcrModelSettings::Status status);

@@ -7,12 +7,14 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "common/crypto.h"
+#include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 #include "tests/support/http/range_file_server.h"
 
@@ -185,6 +187,71 @@ TEST_F(OcrModelSettingsTest, RemovalRefusesAnUnknownOrLeasedModelAndOtherwiseEnd
   EXPECT_EQ(row()["status"], "notInstalled");
   EXPECT_EQ(row()["installed"], false);
   EXPECT_FALSE(QFileInfo::exists(registry.modelDir(kModel)));
+}
+
+// The rows go (the program quits) while one of their calls waits: what resumes afterwards touches
+// nothing of them. Their memory is wiped when they end, as a reused allocation would be, so that a
+// call reading it crashes.
+TEST_F(OcrModelSettingsTest, CallsResumedAfterTheRowsWentTouchNothingOfThem) {
+  struct Seen {
+    bool sourceAsked = false;
+    std::vector<OcrStatusChange> changes;
+  };
+  struct Case {
+    const char* name;
+    bool holdSource;     // the download source is given when the rows went
+    bool holdBroadcast;  // a row change reaches the tool windows when the rows went
+    std::function<QCoro::Task<void>(OcrModelSettings&)> call;
+    std::function<bool(const Seen&)> goesWhen;
+    const char* failure;  // what the call ends with; an install ends quietly, as nobody shows its row
+  };
+  const auto install = [](OcrModelSettings& rows) { return rows.install(kModel); };
+  const std::vector<Case> cases{
+      {"an install waits for its download source", true, false, install, [](const Seen& s) { return s.sourceAsked; }, ""},
+      {"a download runs", false, false, install,
+       [](const Seen& s) { return !s.changes.empty() && s.changes.back().progress.get<double>() > 0; }, ""},
+      {"a removal waits for its row to reach the tool windows", false, true,
+       [](OcrModelSettings& rows) { return rows.uninstall(kModel); },
+       [](const Seen& s) { return !s.changes.empty() && s.changes.back().status == "uninstalling"; },
+       "model rows closed during a removal"},
+  };
+  // Cut once: the rest of the model comes in a second request, well after the first progress.
+  server.setBody("/det-cut.onnx", det);
+  downloads_ = std::make_unique<ModelDownloadManager>(tables, verifier, options);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.pushFault("/det-cut.onnx", {Fault::cutAfter, 1'000'000});
+    Seen seen;
+    Completion<bool> gate;
+    common::testing::WipedRoom<OcrModelSettings> room;
+    OcrModelSettings& rows = room.make(OcrModelSettings::Dependencies{
+        .registry = registry,
+        .downloads = *downloads_,
+        .broadcast = [&seen, &c, gate](OcrStatusChange change) -> QCoro::Task<void> {
+          seen.changes.push_back(std::move(change));
+          if (c.holdBroadcast) co_await gate.result();
+        },
+        .manifests = std::vector<LocalModelManifest>{manifest("/det-cut.onnx")},
+        .downloadSource = [&seen, &c, gate]() -> QCoro::Task<QString> {
+          seen.sourceAsked = true;
+          if (c.holdSource) co_await gate.result();
+          co_return QStringLiteral("auto");
+        }});
+    QCoro::Task<void> call = c.call(rows);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.goesWhen(seen); }, 20'000));
+    const std::size_t changesBefore = seen.changes.size();
+    room.end();
+    gate.complete(true);
+    std::string failure;
+    try {
+      waitForTask(std::move(call));
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(seen.changes.size(), changesBefore) << "nothing was sent for rows that went";
+    QDir(registry.modelDir(kModel)).removeRecursively();
+  }
 }
 
 TEST(OcrModelSettingsTimeTest, RemainingSecondsFollowTheRateSoFar) {

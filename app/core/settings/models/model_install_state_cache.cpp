@@ -1,5 +1,6 @@
 #include "app/core/settings/models/model_install_state_cache.h"
 
+#include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "common/json.h"
 
@@ -37,6 +38,10 @@ Decoded decode(const QString& text, const QString& root) {
   return result;
 }
 
+void ensureOpen(const common::Lifetime::Guard& cache) {
+  if (!cache.alive()) throw StateError(QStringLiteral("install-state cache closed while its preference was read or written"));
+}
+
 }  // namespace
 
 QCoro::Task<bool> ModelInstallStateCache::load(QString root) {
@@ -44,7 +49,9 @@ QCoro::Task<bool> ModelInstallStateCache::load(QString root) {
   loadedRoot_ = root;
   versions_.clear();
   QString key = QString::fromLatin1(kModelInstallStateCacheKey);
+  const common::Lifetime::Guard alive = lifetime_.guard();
   const std::optional<QString> text = co_await prefs_.getString(std::move(key));
+  ensureOpen(alive);
   if (!text || text->isEmpty()) co_return false;
   Decoded decoded = decode(*text, root);
   unreadable_ = !decoded.readable;
@@ -60,8 +67,10 @@ QCoro::Task<void> ModelInstallStateCache::replace(QString root, std::map<QString
 }
 
 QCoro::Task<void> ModelInstallStateCache::set(QString root, QString modelId, std::optional<QString> version) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   QCoro::Task<bool> loading = load(root);
   co_await std::move(loading);
+  ensureOpen(alive);
   if (version) versions_[modelId] = *version;
   else versions_.erase(modelId);
   co_await write();
@@ -72,7 +81,9 @@ QCoro::Task<void> ModelInstallStateCache::write() {
     // The damaged text goes aside first, so that rewriting the cache loses nothing.
     QString key = QString::fromLatin1(kModelInstallStateCacheUnreadableKey);
     QString text = *unreadableText_;
+    const common::Lifetime::Guard alive = lifetime_.guard();
     if (!co_await prefs_.setString(std::move(key), std::move(text))) co_return;
+    ensureOpen(alive);
     unreadableText_.reset();
   }
   Json models = Json::object();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "common/lifetime.h"
+
 namespace app {
 
 class Prefs;
@@ -16,7 +18,8 @@ inline constexpr auto kModelInstallStateCacheUnreadableKey = "models.installStat
 
 // Which model versions were installed under a models root, so that the rows show them before any
 // folder is inspected. Kept in one preference as {"schema": 1, "root": ..., "models": {id:
-// {"state": "installed", "version": ...}}}, always written whole from memory.
+// {"state": "installed", "version": ...}}}, always written whole from memory. A call still open
+// when the cache goes ends with StateError.
 class ModelInstallStateCache {
  public:
   explicit ModelInstallStateCache(Prefs& prefs) : prefs_(prefs) {}
@@ -42,6 +45,7 @@ class ModelInstallStateCache {
   std::optional<QString> loadedRoot_;
   std::optional<QString> unreadableText_;  // kept aside once before it is overwritten
   bool unreadable_ = false;
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace app

@@ -257,9 +257,11 @@ QCoro::Task<void> ModelSettingsController::install(ModelGroup group, QString mod
 }
 
 QCoro::Task<void> ModelSettingsController::cancel(QString modelId) {
+  QPointer<ModelSettingsController> self(this);
   for (ModelGroup group : kGroups) {
     QCoro::Task<void> cancelling = rows(group).cancel(modelId);
     co_await std::move(cancelling);
+    if (!self) co_return;
   }
 }
 

@@ -24,6 +24,20 @@ namespace {
 constexpr qint64 kWarmChunkBytes = 4194304;
 constexpr auto kDefaultPrefetchModel = "translation/hy-mt2-1.8b-q4";
 
+// Called after each wait: a call whose cache went ends here, before it reads anything of it.
+void ensureOpen(const common::Lifetime::Guard& cache) {
+  if (!cache.alive()) throw InferenceUnavailableFailure(QStringLiteral("the translation pipeline cache closed"));
+}
+
+QCoro::Task<void> disposeDetached(std::shared_ptr<TranslationPipeline> pipeline) {
+  try {
+    co_await pipeline->dispose();
+  } catch (const std::exception& error) {
+    common::debugLog("translation", QStringLiteral("[translation] disposing an engine nobody holds failed: ") +
+                                        QString::fromUtf8(error.what()));
+  }
+}
+
 }  // namespace
 
 TranslationPipelineCache::TranslationPipelineCache(Dependencies dependencies) : deps_(std::move(dependencies)) {
@@ -50,6 +64,7 @@ QStringList TranslationPipelineCache::loadedModelIds() const {
 
 QCoro::Task<std::optional<ResolvedTranslationPipeline>> TranslationPipelineCache::resolvePipeline(
     QString modelId, InferencePriority priority, std::optional<QString> requestId) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   const qint64 started = deps_.clock->monotonicMicros();
   const bool cacheHit = isLoaded(modelId);
   // While it resolves, a request is not generating: a load's release step must not wait for it.
@@ -57,6 +72,7 @@ QCoro::Task<std::optional<ResolvedTranslationPipeline>> TranslationPipelineCache
     if (auto found = inFlight_.find(*requestId); found != inFlight_.end()) found->second.onPipeline.reset();
   }
   const auto pipeline = co_await cachedPipeline(modelId, priority, requestId);
+  ensureOpen(alive);
   if (!pipeline) co_return std::nullopt;
   const auto manifest = manifests_.value(modelId);
   const auto packVersion = packVersions_.constFind(modelId);
@@ -93,13 +109,16 @@ QCoro::Task<std::shared_ptr<TranslationPipeline>> TranslationPipelineCache::cach
 QCoro::Task<void> TranslationPipelineCache::runLoad(QString modelId, InferencePriority priority,
                                                     std::optional<QString> requestId, Completion<bool> previous,
                                                     Completion<bool> mine, Pending pending) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   try {
     co_await previous.result();
+    ensureOpen(alive);
     std::shared_ptr<TranslationPipeline> pipeline;
     for (const auto& [id, loaded] : pipelines_)
       if (id == modelId) pipeline = loaded;
     if (!pipeline) {
       co_await releasePipelinesExcept(modelId, requestId);
+      ensureOpen(alive);
       pipeline = co_await loadVerifiedPipeline(modelId, priority);
       if (pipeline) pipelines_.emplace_back(modelId, pipeline);
     }
@@ -108,6 +127,7 @@ QCoro::Task<void> TranslationPipelineCache::runLoad(QString modelId, InferencePr
     pending.result.fail(std::current_exception());
   }
   mine.complete(true);
+  if (!alive.alive()) co_return;
   if (const auto found = pendingLoads_.find(modelId);
       found != pendingLoads_.end() && found->second.result.sameAs(pending.result))
     pendingLoads_.erase(found);
@@ -115,6 +135,7 @@ QCoro::Task<void> TranslationPipelineCache::runLoad(QString modelId, InferencePr
 
 QCoro::Task<void> TranslationPipelineCache::releasePipelinesExcept(QString modelId, std::optional<QString> requestId) {
   // Requests still resolving or waiting for a load are left out: waiting for them would never end.
+  const common::Lifetime::Guard alive = lifetime_.guard();
   for (;;) {
     std::optional<Completion<bool>> running;
     for (const auto& [id, entry] : inFlight_) {
@@ -125,10 +146,14 @@ QCoro::Task<void> TranslationPipelineCache::releasePipelinesExcept(QString model
     }
     if (!running) break;
     co_await running->result();
+    ensureOpen(alive);
   }
   const QStringList loaded = loadedModelIds();
-  for (const QString& id : loaded)
-    if (id != modelId) co_await unloadPipeline(id);
+  for (const QString& id : loaded) {
+    if (id == modelId) continue;
+    co_await unloadPipeline(id);
+    ensureOpen(alive);
+  }
 }
 
 QCoro::Task<void> TranslationPipelineCache::unloadPipeline(QString modelId) {
@@ -136,12 +161,14 @@ QCoro::Task<void> TranslationPipelineCache::unloadPipeline(QString modelId) {
                                   [&](const auto& entry) { return entry.first == modelId; });
   if (found == pipelines_.end()) co_return;
   const std::shared_ptr<TranslationPipeline> pipeline = found->second;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   std::exception_ptr failure;
   try {
     co_await pipeline->dispose();
   } catch (...) {
     failure = std::current_exception();
   }
+  ensureOpen(alive);
   std::erase_if(pipelines_, [&](const auto& entry) { return entry.first == modelId; });
   if (const auto lease = leases_.find(modelId); lease != leases_.end()) {
     ModelLease held = lease->second;
@@ -163,10 +190,12 @@ QCoro::Task<bool> TranslationPipelineCache::releaseModelForUninstall(QString mod
   const Completion<bool> previous = loadChain_;
   const Completion<bool> mine;
   loadChain_ = mine;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   bool released = false;
   std::exception_ptr failure;
   try {
     co_await previous.result();
+    ensureOpen(alive);
     released = !inUse(modelId);
     if (released) co_await unloadPipeline(modelId);
   } catch (...) {
@@ -179,15 +208,18 @@ QCoro::Task<bool> TranslationPipelineCache::releaseModelForUninstall(QString mod
 
 QCoro::Task<std::shared_ptr<TranslationPipeline>> TranslationPipelineCache::loadVerifiedPipeline(
     QString modelId, InferencePriority priority) {
+  const common::Lifetime::Guard alive = lifetime_.guard();
   const auto manifest = manifests_.value(modelId);
   QString folder;
   std::optional<QString> packVersion;
   if (manifest) {
     const auto installed = co_await deps_.registry->installedFast(manifest());
+    ensureOpen(alive);
     if (!installed) co_return std::shared_ptr<TranslationPipeline>();
     folder = installed->directory;
   } else {
     const std::optional<TranslationPackVersion> pack = co_await packOf(modelId);
+    ensureOpen(alive);
     if (!pack) co_return std::shared_ptr<TranslationPipeline>();
     folder = pack->folder;
     packVersion = pack->version;
@@ -203,6 +235,12 @@ QCoro::Task<std::shared_ptr<TranslationPipeline>> TranslationPipelineCache::load
   if (!pipeline) {
     lease.release();
     co_return std::shared_ptr<TranslationPipeline>();
+  }
+  if (!alive.alive()) {
+    // Built for a cache that went: nobody holds it, so it unloads and gives its model back now.
+    lease.release();
+    disposeDetached(std::move(pipeline));
+    ensureOpen(alive);
   }
   leases_.insert_or_assign(modelId, lease);
   if (packVersion) packVersions_.insert(modelId, *packVersion);
@@ -268,11 +306,13 @@ void TranslationPipelineCache::setActive(const QString& requestId, bool active) 
 QCoro::Task<TranslationPrewarmOutcome> TranslationPipelineCache::prewarm(TranslationPrewarmRequest request) {
   const std::optional<QString> requestId = request.requestId;
   if (requestId) setActive(*requestId, true);
+  const common::Lifetime::Guard alive = lifetime_.guard();
   std::exception_ptr failure;
   TranslationPrewarmOutcome outcome;
   try {
     const bool cancelledBefore = requestId && isCancelled(*requestId);
     if (!cancelledBefore) outcome = co_await prewarmWork(request);
+    ensureOpen(alive);
     if (requestId && isCancelled(*requestId)) {
       outcome = TranslationPrewarmOutcome{};
       outcome.kind = TranslationPrewarmOutcome::Kind::cancelled;
@@ -282,7 +322,7 @@ QCoro::Task<TranslationPrewarmOutcome> TranslationPipelineCache::prewarm(Transla
   } catch (...) {
     failure = std::current_exception();
   }
-  if (requestId) {
+  if (requestId && alive.alive()) {
     setActive(*requestId, false);
     clearCancellation(*requestId);
   }
@@ -317,9 +357,11 @@ QCoro::Task<TranslationPrewarmOutcome> TranslationPipelineCache::prewarmWork(con
   if (!registered && !deps_.packOf) co_return refused("packageMissing", "validate");
 
   const qint64 verifyStarted = deps_.clock->monotonicMicros();
+  const common::Lifetime::Guard alive = lifetime_.guard();
   bool installed = false;
   if (registered) installed = (co_await deps_.registry->inspectFast(manifests_.value(modelId)())).state == ModelInstallState::installed;
   else installed = (co_await packOf(modelId)).has_value();
+  ensureOpen(alive);
   if (cancelledNow()) co_return refused("cancelled", "cancelled");
   if (!installed) {
     refused("packageMissing", "validate");
@@ -332,6 +374,7 @@ QCoro::Task<TranslationPrewarmOutcome> TranslationPipelineCache::prewarmWork(con
   try {
     pipeline = co_await cachedPipeline(modelId, InferencePriority::background, std::nullopt);
   } catch (...) {
+    ensureOpen(alive);
     const auto error = std::current_exception();
     outcome.kind = TranslationPrewarmOutcome::Kind::pipelineFailed;
     outcome.prewarmElapsedMs = elapsedSince(started);
@@ -350,6 +393,7 @@ QCoro::Task<TranslationPrewarmOutcome> TranslationPipelineCache::prewarmWork(con
     }
     co_return outcome;
   }
+  ensureOpen(alive);
   if (cancelledNow()) co_return refused("cancelled", "cancelled");
 
   outcome.kind = TranslationPrewarmOutcome::Kind::finished;
@@ -404,7 +448,9 @@ QCoro::Task<TranslationPrefetchOutcome> TranslationPipelineCache::prefetch(std::
   const QString& modelId = outcome.modelId;
   const auto spec = TranslationModelCatalog::specForModelId(modelId);
   if (!spec || !spec->isProductionReady() || !manifests_.contains(modelId)) co_return outcome;
+  const common::Lifetime::Guard alive = lifetime_.guard();
   const auto installed = co_await deps_.registry->installedFast(manifests_.value(modelId)());
+  ensureOpen(alive);
   if (!installed) co_return outcome;
   outcome.installed = true;
   const QStringList names = spec->backend() == TranslationBackendKind::small100Onnx

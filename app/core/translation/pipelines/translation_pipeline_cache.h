@@ -21,6 +21,7 @@
 #include "app/core/translation/text/translation_trigger.h"
 #include "common/clock.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 
 namespace app {
 
@@ -80,7 +81,8 @@ using TranslationPipelineBuilder = std::function<QCoro::Task<std::shared_ptr<Tra
 
 // The pipeline management of the translation service: model id to a ready pipeline through a
 // cache that keeps one model resident, loads in start order under a model lease, prewarm,
-// prefetch and the cancellation marks of request ids. Lives on the main window's event loop.
+// prefetch and the cancellation marks of request ids. Lives on the main window's event loop. A
+// call still open when the cache goes ends with InferenceUnavailableFailure, touching nothing of it.
 class TranslationPipelineCache {
  public:
   struct Dependencies {
@@ -172,6 +174,7 @@ class TranslationPipelineCache {
   std::map<QString, InFlight> inFlight_;
   // Shared with the detached warmings, which may outlive the cache.
   std::shared_ptr<QSet<QString>> prefetched_ = std::make_shared<QSet<QString>>();
+  common::Lifetime lifetime_;  // last: it ends first
 };
 
 // Reads a file to its end in 4 MiB chunks so that it sits in the file cache; the bytes read, 0 for a

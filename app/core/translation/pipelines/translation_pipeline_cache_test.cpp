@@ -16,6 +16,7 @@
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/text/translation_failure.h"
 #include "common/crypto.h"
+#include "common/testing/wiped_room.h"
 #include "common/wait_for_task.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -97,7 +98,7 @@ class PipelineCacheTest : public ::testing::Test {
 
   // An installed version "v1" of the model with the given files.
   void install(const QString& modelId, const QStringList& files = {QStringLiteral("model.gguf")},
-               const QStringList& manifestFiles = {}) {
+               const QStringList& manifestFiles = {}, TranslationPipelineCache* into = nullptr) {
     const QString folder = registry.modelDir(modelId);
     QDir().mkpath(folder + "/v1");
     LocalModelManifest manifest{modelId, QStringLiteral("v1"), {}, QStringLiteral("MIT"), {}};
@@ -114,7 +115,7 @@ class PipelineCacheTest : public ::testing::Test {
     ASSERT_TRUE(pointer.open(QIODevice::WriteOnly));
     pointer.write(QByteArray(R"({"version":"v1","id":")") + modelId.toUtf8() + "\"}");
     pointer.close();
-    cache.registerManifest(modelId, [manifest] { return manifest; });
+    (into ? *into : cache).registerManifest(modelId, [manifest] { return manifest; });
   }
   int leasesOf(const QString& modelId) const {
     const auto found = tables.leases.find(modelFolderKey(registry.modelDir(modelId)));
@@ -377,6 +378,40 @@ TEST_F(PipelineCacheTest, PrefetchChecksTheFilesAndAFallbackModelSaysSo) {
   const auto fallback = waitForTask(cache.resolvePipeline(kFallback));
   ASSERT_TRUE(fallback);
   EXPECT_TRUE(fallback->origin.fallbackUsed);
+}
+
+// The cache goes (the main window closes) while an engine loads for a translation, a prewarm and an
+// uninstall that waits its turn: each ends with a failure and touches nothing of the cache, and the
+// engine built meanwhile is unloaded and its model given back. The cache's memory is overwritten when
+// it ends, as a reused allocation would be, so that a call reading it crashes.
+TEST_F(PipelineCacheTest, CallsResumedAfterTheCacheWentTouchNothingOfIt) {
+  common::testing::WipedRoom<TranslationPipelineCache> room(0xA5);
+  TranslationPipelineCache& gone = room.make(dependencies());
+  install(kSmall100, {QStringLiteral("encoder_model.onnx"), QStringLiteral("decoder_model_merged.onnx")}, {}, &gone);
+  loadGate.emplace();
+  std::vector<std::pair<const char*, QCoro::Task<void>>> calls;
+  const auto ending = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+  calls.emplace_back("a translation", ending(gone.resolvePipeline(kSmall100, InferencePriority::interactive, QStringLiteral("r1"))));
+  calls.emplace_back("a prewarm", ending(gone.prewarm(decodePrewarmRequest(
+                                      {{"requestId", "p1"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}}))));
+  // Of another model, which waits for its turn behind the load.
+  calls.emplace_back("an uninstall", ending(gone.releaseModelForUninstall(kModelA)));
+  spin();
+  ASSERT_EQ(builds, std::vector<QString>{kSmall100});
+  ASSERT_EQ(leasesOf(kSmall100), 1);
+  room.end();
+  loadGate->complete(true);
+  for (auto& [what, call] : calls) {
+    try {
+      waitForTask(std::move(call));
+      ADD_FAILURE() << what << " ended as if the cache were there";
+    } catch (const InferenceUnavailableFailure& failure) {
+      EXPECT_EQ(failure.detail(), "the translation pipeline cache closed") << what;
+    }
+  }
+  spin();
+  EXPECT_EQ(pipelines[kSmall100]->disposals, 1);
+  EXPECT_EQ(leasesOf(kSmall100), 0) << "the model can be removed again";
 }
 
 TEST(TranslationExecutionPolicyTest, WritesOnlyWhatIsSet) {
