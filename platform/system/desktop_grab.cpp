@@ -364,16 +364,18 @@ common::Expected<void> DesktopGrabber::warm() {
   return {};
 }
 
-void DesktopGrabber::releasePages() {
+void DesktopGrabber::releasePages(std::size_t keepUpTo) {
   state_->lastGrabInSegment = false;
-  state_->output = QImage();
-  state_->outputWarm = false;
+  if (std::size_t(state_->output.sizeInBytes()) > keepUpTo) {
+    state_->output = QImage();
+    state_->outputWarm = false;
+  }
   if (state_->lastGrab != XCB_NONE) {
     state_->dropLastGrab();
     // The copy may still be reading the segment.
     state_->roundTrip();
   }
-  if (!state_->segment) return;
+  if (!state_->segment || state_->segment->size() <= keepUpTo) return;
   // A segment an image still shows is not cleared under it: it goes with its last image instead.
   if (state_->segment->unused()) state_->segment->releasePages();
   else state_->segment.reset();

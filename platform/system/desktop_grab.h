@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 #include "common/expected.h"
@@ -48,10 +49,11 @@ class DesktopGrabber {
   // Faults in what the next grab writes (a segment no image shows, else the image buffer) unless a
   // grab since the last releasePages already did; an error when the display cannot be read.
   common::Expected<void> warm();
-  // Gives the segment's pages and the kept image buffer back to the system; the segment stays
-  // attached, so the next grab only maps its pages again (a segment an image still shows goes with
-  // its last image instead). The server's copy of the last grab goes too.
-  void releasePages();
+  // Gives the segment's pages and the kept image buffer back to the system, but for one of at most
+  // `keepUpTo` bytes, which stays resident; the segment stays attached, so the next grab only maps
+  // its pages again (a segment an image still shows goes with its last image instead). The
+  // server's copy of the last grab goes too.
+  void releasePages(std::size_t keepUpTo = 0);
   // The server keeps the last grab: a pixmap over the shared segment where it offers such
   // pixmaps, else a copy. This makes it the background of `window`: wherever the window is exposed
   // before its owner paints (right after it is mapped), the server fills it with the grabbed
