@@ -417,6 +417,9 @@ void HostWindow::presentCaptureFrame(platform::MethodReply reply, int attemptsLe
         keepCaptureBelowPinnedWindows();
         grabCaptureInput();
         reply.success();
+        // While the user selects, the runtimes a dock's tool may ask for open, should the start's
+        // own opening not have come yet.
+        if (inference_) inference_->preload();
       } else if (attemptsLeft <= 0) {
         reply.error(QStringLiteral("CAPTURE_VIEW_BOUNDS_FAILED"),
                     QStringLiteral("Engine view changed size before presentation."));
