@@ -112,7 +112,8 @@ void HostWindow::captureLikely() {
   if (captureMode_ || isVisible()) return;
   warmSurfaceStore();
   // Given back after a quiet period, should no capture come.
-  if (!surfaceStoreTimer_.isActive()) surfaceStoreTimer_.start(kSurfaceStoreQuietMs, this);
+  if (!surfaceStoreTimer_.isActive() && surfaceStoreBytes() > kSurfaceStoreRestingBytes)
+    surfaceStoreTimer_.start(kSurfaceStoreQuietMs, this);
 }
 
 void HostWindow::makeSurfaceWindow() {
@@ -305,10 +306,14 @@ void HostWindow::restoreCaptureWindowFrame(bool keepVisible) {
 void HostWindow::keepHiddenSurfaceStore() {
   // A hidden window keeps the backing store of its last paint: the surface's desktop-sized shared
   // buffer (33 MB at 4K), whose pages the next capture's first frame then finds resident.
-  const QBackingStore* store = backingStore();
-  const qint64 bytes = store ? qint64(store->size().width()) * store->size().height() * 4 : 0;
+  const qint64 bytes = surfaceStoreBytes();
   if (bytes > kSurfaceStoreBudgetBytes) releaseHiddenSurfaceStore();
-  else surfaceStoreTimer_.start(kSurfaceStoreQuietMs, this);
+  else if (bytes > kSurfaceStoreRestingBytes) surfaceStoreTimer_.start(kSurfaceStoreQuietMs, this);
+}
+
+qint64 HostWindow::surfaceStoreBytes() const {
+  const QBackingStore* store = backingStore();
+  return store ? qint64(store->size().width()) * store->size().height() * 4 : 0;
 }
 
 void HostWindow::releaseHiddenSurfaceStore() {
@@ -412,6 +417,9 @@ void HostWindow::presentCaptureFrame(platform::MethodReply reply, int attemptsLe
         keepCaptureBelowPinnedWindows();
         grabCaptureInput();
         reply.success();
+        // While the user selects, the runtimes a dock's tool may ask for open, should the start's
+        // own opening not have come yet.
+        if (inference_) inference_->preload();
       } else if (attemptsLeft <= 0) {
         reply.error(QStringLiteral("CAPTURE_VIEW_BOUNDS_FAILED"),
                     QStringLiteral("Engine view changed size before presentation."));

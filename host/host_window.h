@@ -46,6 +46,9 @@ class HostWindow : public QWidget {
   // The app's start waits this long at most for the tray icon's first paint.
   static constexpr int kAppStartWaitMs = 150;
   static constexpr qint64 kSurfaceStoreBudgetBytes = 80LL * 1024 * 1024;
+  // A store this small (a desktop up to 1920 x 1200) stays past the quiet period, so the first
+  // frame of a capture however late faults in no fresh desktop-sized memory.
+  static constexpr qint64 kSurfaceStoreRestingBytes = 1920LL * 1200 * 4;
   // A capture is likely soon after a start: the surface's store is made and faulted in this long
   // after the app has started (its own start keeps the cores first), and kept for a quiet period.
   static constexpr int kSurfaceWarmAfterStartMs = 500;
@@ -118,6 +121,7 @@ class HostWindow : public QWidget {
   QString describeCaptureBounds() const;
   void restoreCaptureWindowFrame(bool keepVisible);
   void keepHiddenSurfaceStore();
+  qint64 surfaceStoreBytes() const;
   void captureLikely();
   void makeSurfaceWindow();
   void warmSurfaceStore();

@@ -15,6 +15,9 @@ class InferenceSlot {
   virtual ~InferenceSlot() = default;
   virtual void setUp(platform::BinaryMessenger& messenger, QWidget* window) = 0;
   virtual void tearDown() = 0;
+  // A request is likely soon (a capture is on the screen, its dock a click away): what the first
+  // one needs may be made ready now.
+  virtual void preload() {}
 };
 
 }  // namespace host

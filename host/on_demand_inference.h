@@ -36,7 +36,7 @@ class OnDemandInference : public QObject, public InferenceSlot {
   // Calls still waiting for the module get the shutdown answers the service gives its own.
   void tearDown() override;
   // Starts opening the module, once, if no call has yet.
-  void preload();
+  void preload() override;
   bool loaded() const { return service_ != nullptr; }
 
   std::size_t jobsUnderWay() const { return service_ ? service_->jobsUnderWay() : 0; }

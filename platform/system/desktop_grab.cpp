@@ -137,9 +137,11 @@ struct DesktopGrabber::State {
   std::shared_ptr<XConnection> x;
   std::shared_ptr<SharedSegment> segment;  // the next grab's, which may be the last grab's
   bool sharedMemory = false;
+  bool sharedPixmaps = false;  // the server makes pixmaps whose pixels are a segment's
   xcb_pixmap_t lastGrab = XCB_NONE;  // the server's copy of the last grab
   QSize lastGrabSize;
   bool lastGrabInSegment = false;  // `segment` still holds the last grab's pixels
+  bool segmentShown = false;       // a window has the segment's pixmap as its background
   QImage output;      // without shared memory: the last grab's buffer, written again once nobody else holds it
   bool outputWarm = false;  // the output's pages are resident
 
@@ -171,12 +173,28 @@ struct DesktopGrabber::State {
   }
 
   // A pixmap holding what the last grab read. Only requests are sent: the server does the copy
-  // after the grab's reply, off the grab's path.
+  // after the grab's reply. A grab in a segment needs no copy where the server can show the
+  // segment itself as a pixmap: a copy is a desktop of fresh server memory cleared and written
+  // while every later request, the surface's first frame among them, waits behind it.
   void keepLastGrab(int width, int height, SharedSegment* from) {
     dropLastGrab();
-    lastGrab = pixmapFromGrab(x->screen()->root_depth, width, height, from);
     lastGrabSize = QSize(width, height);
     lastGrabInSegment = from != nullptr;
+    segmentShown = false;
+    if (!(from && sharedPixmaps)) lastGrab = pixmapFromGrab(x->screen()->root_depth, width, height, from);
+  }
+
+  // As a copy, the segment's pixmap is given to one window.
+  bool hasKeptGrab() const {
+    return lastGrab != XCB_NONE || (lastGrabInSegment && sharedPixmaps && segment && !segmentShown);
+  }
+
+  // A pixmap of `depth` over the segment's pixels, made by the server without a copy.
+  xcb_pixmap_t pixmapOverSegment(std::uint8_t depth) {
+    xcb_connection_t* c = x->get();
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_shm_create_pixmap(c, pixmap, x->root(), lastGrabSize.width(), lastGrabSize.height(), depth, segment->segment(), 0);
+    return pixmap;
   }
 
   // A pixmap of `depth` filled with the grab: from the segment when given, else from the root.
@@ -202,8 +220,16 @@ struct DesktopGrabber::State {
   // The grab in a pixmap of a window's depth: the kept one, or for a 32-bit (alpha) window a new
   // one from the segment, whose pixels the grab made opaque; XCB_NONE when neither can be had.
   xcb_pixmap_t backgroundFor(std::uint8_t depth) {
-    if (depth == x->screen()->root_depth) return std::exchange(lastGrab, XCB_NONE);
-    if (depth != 32 || !lastGrabInSegment || !segment) return XCB_NONE;
+    if (depth == x->screen()->root_depth && lastGrab != XCB_NONE) return std::exchange(lastGrab, XCB_NONE);
+    if (depth != x->screen()->root_depth && depth != 32) return XCB_NONE;
+    if (!lastGrabInSegment || !segment) return XCB_NONE;
+    // The segment is written again only once the capture that shows it has ended.
+    if (sharedPixmaps) {
+      if (segmentShown) return XCB_NONE;
+      segmentShown = true;
+      return pixmapOverSegment(depth);
+    }
+    if (depth != 32) return XCB_NONE;
     dropLastGrab();
     return pixmapFromGrab(32, lastGrabSize.width(), lastGrabSize.height(), segment.get());
   }
@@ -227,6 +253,13 @@ struct DesktopGrabber::State {
       }
       const auto* ext = xcb_get_extension_data(x->get(), &xcb_shm_id);
       sharedMemory = ext && ext->present;
+      sharedPixmaps = false;
+      if (sharedMemory) {
+        auto* version = xcb_shm_query_version_reply(x->get(), xcb_shm_query_version(x->get()), nullptr);
+        // Only Z-format pixmaps are laid out as the grab is.
+        sharedPixmaps = version && version->shared_pixmaps && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+        std::free(version);
+      }
     }
     return x.get();
   }
@@ -331,16 +364,18 @@ common::Expected<void> DesktopGrabber::warm() {
   return {};
 }
 
-void DesktopGrabber::releasePages() {
+void DesktopGrabber::releasePages(std::size_t keepUpTo) {
   state_->lastGrabInSegment = false;
-  state_->output = QImage();
-  state_->outputWarm = false;
+  if (std::size_t(state_->output.sizeInBytes()) > keepUpTo) {
+    state_->output = QImage();
+    state_->outputWarm = false;
+  }
   if (state_->lastGrab != XCB_NONE) {
     state_->dropLastGrab();
     // The copy may still be reading the segment.
     state_->roundTrip();
   }
-  if (!state_->segment) return;
+  if (!state_->segment || state_->segment->size() <= keepUpTo) return;
   // A segment an image still shows is not cleared under it: it goes with its last image instead.
   if (state_->segment->unused()) state_->segment->releasePages();
   else state_->segment.reset();
@@ -350,7 +385,7 @@ common::Expected<void> DesktopGrabber::showLastGrabBehind(quint32 window) {
   const common::Expected<XConnection*> connected = state_->connect();
   if (!connected) return connected.error();
   XConnection* x = *connected;
-  if (state_->lastGrab == XCB_NONE) return fail("noKeptGrab", QStringLiteral("no grab is kept on the server"));
+  if (!state_->hasKeptGrab()) return fail("noKeptGrab", QStringLiteral("no grab is kept on the server"));
   auto* geometry = xcb_get_geometry_reply(x->get(), xcb_get_geometry(x->get(), window), nullptr);
   if (!geometry) return fail("windowGone", QStringLiteral("window 0x%1 does not exist").arg(window, 0, 16));
   const std::uint8_t depth = geometry->depth;

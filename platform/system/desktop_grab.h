@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 #include "common/expected.h"
@@ -48,14 +49,16 @@ class DesktopGrabber {
   // Faults in what the next grab writes (a segment no image shows, else the image buffer) unless a
   // grab since the last releasePages already did; an error when the display cannot be read.
   common::Expected<void> warm();
-  // Gives the segment's pages and the kept image buffer back to the system; the segment stays
-  // attached, so the next grab only maps its pages again (a segment an image still shows goes with
-  // its last image instead). The server's copy of the last grab goes too.
-  void releasePages();
-  // The server keeps a copy of the last grab. This makes it the background of `window`: wherever
-  // the window is exposed before its owner paints (right after it is mapped), the server fills it
-  // with the grabbed desktop, so a window mapped now never shows empty. The copy then belongs to
-  // the window. An error when there is no copy or the window is gone.
+  // Gives the segment's pages and the kept image buffer back to the system, but for one of at most
+  // `keepUpTo` bytes, which stays resident; the segment stays attached, so the next grab only maps
+  // its pages again (a segment an image still shows goes with its last image instead). The
+  // server's copy of the last grab goes too.
+  void releasePages(std::size_t keepUpTo = 0);
+  // The server keeps the last grab: a pixmap over the shared segment where it offers such
+  // pixmaps, else a copy. This makes it the background of `window`: wherever the window is exposed
+  // before its owner paints (right after it is mapped), the server fills it with the grabbed
+  // desktop, so a window mapped now never shows empty. The pixmap then belongs to the window, once.
+  // An error when there is no grab to show or the window is gone.
   common::Expected<void> showLastGrabBehind(quint32 window);
   // Gives `window` no background again, which frees the copy on the server.
   void clearBehind(quint32 window);

@@ -3,6 +3,7 @@
 #include "platform/system/gui_test_support.h"
 #include "platform/system/x_connection.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -110,6 +111,34 @@ TEST(DesktopGrabTest, ReusedGrabberSeesTheScreenAsItIsNow) {
   ASSERT_TRUE(grabInto(grabber, third));
   EXPECT_EQ(third.pixel(centre), qRgb(30, 40, 250));
   EXPECT_EQ(third.pixel(2, 2), first.pixel(2, 2));
+}
+
+// Kilobytes of shared memory this process has resident.
+long residentSharedKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("RssShmem:")) return line.mid(9).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+// A release keeps a segment no larger than it is told to keep resident, and gives a larger one back.
+TEST(DesktopGrabTest, AReleaseKeepsASegmentWithinWhatMayStayAndGivesBackALargerOne) {
+  app();
+  DesktopGrabber grabber;
+  QImage grabbed;
+  ASSERT_TRUE(grabInto(grabber, grabbed));
+  const std::size_t bytes = std::size_t(grabbed.sizeInBytes());
+  grabbed = QImage();  // the segment is the grabber's alone again
+  const long before = residentSharedKb();
+  ASSERT_GT(before, long(bytes / 1024) - 8);
+  grabber.releasePages(bytes);
+  EXPECT_GT(residentSharedKb(), before - 64) << "a segment within the size to keep was given back";
+  grabber.releasePages(bytes - 1);
+  EXPECT_LT(residentSharedKb(), before - long(bytes / 1024) + 64) << "a larger segment stayed resident";
+  // The grab after either release copies the whole desktop.
+  ASSERT_TRUE(grabInto(grabber, grabbed));
+  EXPECT_EQ(grabbed.size(), grabber.virtualDesktopBounds().value().size());
 }
 
 // The grabbed pixels are the grab's shared memory: an image still held keeps them through the

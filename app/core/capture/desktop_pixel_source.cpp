@@ -21,7 +21,7 @@ class X11DesktopPixelSource : public DesktopPixelSource {
   void waitUntilOffScreen(quint32 window, int timeoutMs) override { waiter_.waitUntilOffScreen(window, timeoutMs); }
   void prepare() override { (void)grabber_.prepare(); }
   void warm() override { (void)grabber_.warm(); }
-  void releaseMemory() override { grabber_.releasePages(); }
+  void releaseMemory(std::size_t keepUpTo) override { grabber_.releasePages(keepUpTo); }
   bool showLastGrabBehind(quint32 window, QString* error) override {
     const common::Expected<void> shown = grabber_.showLastGrabBehind(window);
     if (!shown && error) *error = shown.error().message;

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 namespace app {
@@ -25,8 +26,9 @@ class DesktopPixelSource {
   virtual void prepare() {}
   // Faults in the memory the next grab writes, unless it is still resident from the last one.
   virtual void warm() {}
-  // Gives back the memory kept for grabs between captures (not what `prepare` set up).
-  virtual void releaseMemory() {}
+  // Gives back the memory kept for grabs between captures, but for a grab's buffer of at most
+  // `keepUpTo` bytes.
+  virtual void releaseMemory(std::size_t /*keepUpTo*/) {}
   // Makes the last grab what `window` shows until its owner paints; false when it cannot.
   virtual bool showLastGrabBehind(quint32 /*window*/, QString* /*error*/) { return false; }
   // Takes it away again.

@@ -317,7 +317,8 @@ void ScreenCaptureService::releaseWarmMemory() {
   // of staying in the allocator.
   writePool_.start([] { releaseFreedMemory(); });
   std::shared_ptr<DesktopPixelSource> source = source_;
-  grabPool_.start([source] { source->releaseMemory(); });
+  const auto resting = std::size_t(warmMemory_.budget().restingGrabBytes);
+  grabPool_.start([source, resting] { source->releaseMemory(resting); });
 }
 
 QCoro::Task<QImage> ScreenCaptureService::imageForCrop(const QString& path) {

@@ -49,12 +49,16 @@ class FakeSource : public DesktopPixelSource {
   void waitUntilOffScreen(quint32 window, int) override {
     if (window != 0) ++waited;
   }
-  void releaseMemory() override { ++released; }
+  void releaseMemory(std::size_t keepUpTo) override {
+    keptUpTo = keepUpTo;
+    ++released;
+  }
   bool failGrab = false;
   std::atomic<bool> holdWarmUp = false;  // a warm-up that takes as long as the test wants
   std::atomic<int> warmed = 0;    // counted on the grab thread
   std::atomic<int> waited = 0;
   std::atomic<int> released = 0;
+  std::atomic<std::size_t> keptUpTo = 0;
 
  private:
   QRect current() const { return live_.first(); }
@@ -208,6 +212,7 @@ TEST_F(ScreenCaptureServiceTest, WhatAStartPreparedGoesBackAfterAQuietPeriod) {
   EXPECT_TRUE(s->memoryReleasePending());
   EXPECT_TRUE(QTest::qWaitFor([&] { return fake->released == 1; }, 5000));
   EXPECT_FALSE(s->memoryReleasePending());
+  EXPECT_EQ(fake->keptUpTo, std::size_t(CaptureMemoryBudget{}.restingGrabBytes)) << "a small desktop's grab stays";
 }
 
 // What a capture leaves warm for the next one (the desktop's segment) goes back once

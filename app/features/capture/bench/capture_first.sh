@@ -2,7 +2,8 @@
 # The captures a user meets most, from outside the host (capture_road_probe), on a private Xvfb of
 # the given size over a busy desktop, in one run: the first capture after a start (the host started
 # anew for each, two seconds before the hotkey), captures back to back, and captures after a quiet
-# period (QUIET seconds, default 27: past the host's 20 s, when the warm memory has gone back).
+# period (QUIET seconds, default 27: past the host's 20 s, when the warm memory of a desktop larger
+# than 1920 x 1200 has gone back; a smaller one's stays).
 # Hotkey to the first painted frame as min / median / max, with the load; the host's own splits.
 # Usage: capture_first.sh WIDTHxHEIGHT [rounds] [build dir]   (PROBE: another capture_road_probe)
 set -euo pipefail
