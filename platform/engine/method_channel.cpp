@@ -51,14 +51,14 @@ void MethodChannel::dispatch(const Handler& handler, const QByteArray& message, 
     answer.error(QStringLiteral("MALFORMED_CALL"), call.error().message);
     return;
   }
+  const QString method = call->method;
   try {
-    handler(*call, answer);
+    handler(std::move(*call), answer);
   } catch (const common::JsonTypeError& e) {
-    answer.error(QStringLiteral("INVALID_ARGUMENT"),
-                 QStringLiteral("%1: %2").arg(call->method, QString::fromUtf8(e.what())),
+    answer.error(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("%1: %2").arg(method, QString::fromUtf8(e.what())),
                  common::Json{{"key", e.key()}, {"expected", e.expected()}, {"found", e.found()}});
   } catch (const std::exception& e) {
-    answer.error(QStringLiteral("HANDLER_FAILED"), QStringLiteral("%1: %2").arg(call->method, QString::fromUtf8(e.what())));
+    answer.error(QStringLiteral("HANDLER_FAILED"), QStringLiteral("%1: %2").arg(method, QString::fromUtf8(e.what())));
   }
 }
 

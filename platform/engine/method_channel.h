@@ -33,7 +33,8 @@ class MethodReply {
 // any other exception "HANDLER_FAILED"; both carry the exception's text as message.
 class MethodChannel {
  public:
-  using Handler = std::function<void(const MethodCall& call, MethodReply reply)>;
+  // The call is the handler's own: its arguments may be moved on rather than copied.
+  using Handler = std::function<void(MethodCall call, MethodReply reply)>;
   using ResultCallback = std::function<void(const MethodResult& result)>;
 
   MethodChannel(BinaryMessenger& messenger, QString name);
