@@ -41,7 +41,7 @@ std::optional<QString> agentRequestId(const Json& payload) {
 }  // namespace
 
 QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json arguments) {
-  MessageContext call = messageContextOf(ToolWindowMessageCodec::decode(method, arguments));
+  MessageContext call = messageContextOf(ToolWindowMessageCodec::decode(method, std::move(arguments)));
   co_return co_await messages_.dispatch(std::move(call));
 }
 

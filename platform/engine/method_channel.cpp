@@ -8,7 +8,15 @@
 
 namespace platform {
 
-void MethodReply::success(const common::Json& value) const { send(MethodResult::success(value)); }
+void MethodReply::success(const common::Json& value) const {
+  if (reply_.answered()) return;
+  // Encoded from the value itself: a reply of megabytes is not copied into a result first.
+  try {
+    reply_(StandardMethodCodec::encodeSuccessEnvelope(value));
+  } catch (const std::exception& e) {
+    failToEncode(e);
+  }
+}
 
 void MethodReply::error(const QString& code, const QString& message, const common::Json& details) const {
   send(MethodResult::error(code, message, details));
@@ -21,9 +29,13 @@ void MethodReply::send(const MethodResult& result) const {
   try {
     reply_(StandardMethodCodec::encodeResult(result));
   } catch (const std::exception& e) {
-    reply_(StandardMethodCodec::encodeErrorEnvelope(
-        {QStringLiteral("HANDLER_FAILED"), QStringLiteral("reply cannot be encoded: %1").arg(QString::fromUtf8(e.what())), nullptr}));
+    failToEncode(e);
   }
+}
+
+void MethodReply::failToEncode(const std::exception& e) const {
+  reply_(StandardMethodCodec::encodeErrorEnvelope(
+      {QStringLiteral("HANDLER_FAILED"), QStringLiteral("reply cannot be encoded: %1").arg(QString::fromUtf8(e.what())), nullptr}));
 }
 
 MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name) : messenger_(&messenger), name_(std::move(name)) {}
@@ -51,14 +63,14 @@ void MethodChannel::dispatch(const Handler& handler, const QByteArray& message, 
     answer.error(QStringLiteral("MALFORMED_CALL"), call.error().message);
     return;
   }
+  const QString method = call->method;
   try {
-    handler(*call, answer);
+    handler(std::move(*call), answer);
   } catch (const common::JsonTypeError& e) {
-    answer.error(QStringLiteral("INVALID_ARGUMENT"),
-                 QStringLiteral("%1: %2").arg(call->method, QString::fromUtf8(e.what())),
+    answer.error(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("%1: %2").arg(method, QString::fromUtf8(e.what())),
                  common::Json{{"key", e.key()}, {"expected", e.expected()}, {"found", e.found()}});
   } catch (const std::exception& e) {
-    answer.error(QStringLiteral("HANDLER_FAILED"), QStringLiteral("%1: %2").arg(call->method, QString::fromUtf8(e.what())));
+    answer.error(QStringLiteral("HANDLER_FAILED"), QStringLiteral("%1: %2").arg(method, QString::fromUtf8(e.what())));
   }
 }
 

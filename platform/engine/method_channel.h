@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 #include "platform/engine/binary_messenger.h"
@@ -23,6 +24,8 @@ class MethodReply {
   bool answered() const { return reply_.answered(); }
 
  private:
+  void failToEncode(const std::exception& e) const;
+
   BinaryReply reply_;
 };
 
@@ -33,8 +36,10 @@ class MethodReply {
 // any other exception "HANDLER_FAILED"; both carry the exception's text as message.
 class MethodChannel {
  public:
-  using Handler = std::function<void(const MethodCall& call, MethodReply reply)>;
-  using ResultCallback = std::function<void(const MethodResult& result)>;
+  // The call is the handler's own: its arguments may be moved on rather than copied.
+  using Handler = std::function<void(MethodCall call, MethodReply reply)>;
+  // The result is the callback's own: a reply of megabytes is moved on, not copied.
+  using ResultCallback = std::function<void(MethodResult result)>;
 
   MethodChannel(BinaryMessenger& messenger, QString name);
   ~MethodChannel();  // removes the handler this channel set
@@ -51,8 +56,9 @@ class MethodChannel {
   // no channel form.
   void invokeMethod(const QString& method, const common::Json& arguments = nullptr, ResultCallback onReply = {});
   // The same for coroutines: co_await channel.call(...) gives the MethodResult.
-  MethodResultAwaiter call(const QString& method, const common::Json& arguments = nullptr) {
-    return MethodResultAwaiter([this, method, arguments](ResultCallback done) { invokeMethod(method, arguments, std::move(done)); });
+  MethodResultAwaiter call(const QString& method, common::Json arguments = nullptr) {
+    return MethodResultAwaiter(
+        [this, method, arguments = std::move(arguments)](ResultCallback done) { invokeMethod(method, arguments, std::move(done)); });
   }
 
   // Runs a handler on one decoded call, turning exceptions into error replies. Shared with the

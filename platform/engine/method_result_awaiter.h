@@ -15,7 +15,7 @@ namespace platform {
 // coroutine destroyed while it waits is not resumed when the reply comes.
 class MethodResultAwaiter {
  public:
-  using Start = std::function<void(std::function<void(const MethodResult&)>)>;
+  using Start = std::function<void(std::function<void(MethodResult)>)>;
 
   explicit MethodResultAwaiter(Start start) : start_(std::move(start)), state_(std::make_shared<State>()) {}
   ~MethodResultAwaiter() {
@@ -27,8 +27,8 @@ class MethodResultAwaiter {
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> waiting) {
     state_->waiting = waiting;
-    start_([state = state_](const MethodResult& result) {
-      state->result = result;
+    start_([state = state_](MethodResult result) {
+      state->result = std::move(result);
       if (auto handle = std::exchange(state->waiting, {})) handle.resume();
     });
   }

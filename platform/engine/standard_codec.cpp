@@ -257,9 +257,49 @@ class Decoder {
 
 QByteArray StandardMessageCodec::encode(const Json& value) {
   QByteArray out;
+  encodeInto(out, value);
+  return out;
+}
+
+void StandardMessageCodec::encodeInto(QByteArray& out, const Json& value) {
+  out.reserve(out.size() + encodedSize(value));
   wire::Writer w(out);
   writeValue(w, value);
-  return out;
+}
+
+qsizetype StandardMessageCodec::encodedSize(const Json& value) {
+  const auto sized = [](std::size_t n) { return qsizetype(wire::sizeBytes(n) + n); };
+  switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::boolean:
+      return 1;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: {
+      const bool wide = value.is_number_unsigned() ? value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int32_t>::max())
+                                                   : value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+                                                         value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max();
+      return wide ? 9 : 5;
+    }
+    case Json::value_t::number_float:
+      return 9;
+    case Json::value_t::string:
+      return 1 + sized(value.get_ref<const std::string&>().size());
+    case Json::value_t::binary:
+      return 1 + sized(value.get_binary().size());
+    case Json::value_t::array: {
+      qsizetype total = 1 + wire::sizeBytes(value.size());
+      for (const auto& item : value) total += encodedSize(item);
+      return total;
+    }
+    case Json::value_t::object: {
+      qsizetype total = 1 + wire::sizeBytes(value.size());
+      for (const auto& [key, item] : value.items()) total += 1 + sized(key.size()) + encodedSize(item);
+      return total;
+    }
+    case Json::value_t::discarded:
+      break;
+  }
+  return 0;  // refused by the encoder
 }
 
 DecodeResult StandardMessageCodec::decode(QByteArrayView bytes) {

@@ -39,6 +39,11 @@ class StandardMessageCodec {
   static constexpr int kMaxDepth = 256;
 
   static QByteArray encode(const common::Json& value);
+  // Appends the binary form of `value` to `out`, grown once: a conversation of megabytes is not
+  // copied again as its buffer grows.
+  static void encodeInto(QByteArray& out, const common::Json& value);
+  // The length of the binary form, without encoding it.
+  static qsizetype encodedSize(const common::Json& value);
   static DecodeResult decode(QByteArrayView bytes);
 };
 

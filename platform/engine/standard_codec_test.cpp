@@ -37,6 +37,16 @@ TEST(StandardCodecTest, RoundTripsEveryValueKindIncludingEdgeSizes) {
     const Json back = roundTrip(value);
     EXPECT_EQ(back, value) << value.dump().substr(0, 80);
     EXPECT_EQ(back.type(), value.type()) << value.dump().substr(0, 80);
+    // Calls and envelopes frame each part by this size, written before the part is encoded.
+    EXPECT_EQ(StandardMessageCodec::encodedSize(value), StandardMessageCodec::encode(value).size()) << value.dump().substr(0, 80);
+    auto call = StandardMethodCodec::decodeMethodCall(StandardMethodCodec::encodeMethodCall({"m", value}));
+    ASSERT_TRUE(call) << call.error().message.toStdString();
+    EXPECT_EQ(call->arguments, value) << value.dump().substr(0, 80);
+  }
+  for (const std::uint64_t u : {std::uint64_t(0), std::uint64_t(std::numeric_limits<std::int32_t>::max()),
+                                std::uint64_t(std::numeric_limits<std::int32_t>::max()) + 1, std::uint64_t(1) << 40}) {
+    EXPECT_EQ(StandardMessageCodec::encodedSize(Json(u)), StandardMessageCodec::encode(Json(u)).size()) << u;
+    EXPECT_EQ(roundTrip(Json(u)), Json(u)) << u;
   }
 }
 

@@ -1,5 +1,8 @@
 #include "platform/engine/standard_method_codec.h"
 
+#include <optional>
+#include <vector>
+
 #include "platform/engine/standard_codec.h"
 #include "platform/engine/wire_format.h"
 
@@ -12,10 +15,24 @@ constexpr char kSuccess = 0;
 constexpr char kError = 1;
 
 // The message of a call or envelope is a sequence of values; decoding one at a time needs the
-// length of each, so the parts are framed by a size prefix.
-void appendPart(QByteArray& out, const QByteArray& part) {
-  wire::Writer(out).size(static_cast<std::uint32_t>(part.size()));
-  out.append(part);
+// length of each, so the parts are framed by a size prefix. Each value is encoded in place, after
+// a lead byte when there is one, into a buffer of the message's length.
+QByteArray framedParts(std::optional<char> lead, std::initializer_list<const Json*> parts) {
+  std::vector<qsizetype> sizes;
+  qsizetype total = lead ? 1 : 0;
+  for (const Json* part : parts) {
+    sizes.push_back(StandardMessageCodec::encodedSize(*part));
+    total += wire::sizeBytes(std::size_t(sizes.back())) + sizes.back();
+  }
+  QByteArray out;
+  out.reserve(total);
+  if (lead) out.append(*lead);
+  auto size = sizes.begin();
+  for (const Json* part : parts) {
+    wire::Writer(out).size(static_cast<std::uint32_t>(*size++));
+    StandardMessageCodec::encodeInto(out, *part);
+  }
+  return out;
 }
 
 // One part; an error ("truncatedPart" or "undecodablePart") whose message names the part.
@@ -38,10 +55,8 @@ QString toQString(const Json& v) { return QString::fromStdString(v.get<std::stri
 }  // namespace
 
 QByteArray StandardMethodCodec::encodeMethodCall(const MethodCall& call) {
-  QByteArray out;
-  appendPart(out, StandardMessageCodec::encode(call.method.toStdString()));
-  appendPart(out, StandardMessageCodec::encode(call.arguments));
-  return out;
+  const Json method = call.method.toStdString();
+  return framedParts(std::nullopt, {&method, &call.arguments});
 }
 
 common::Expected<MethodCall> StandardMethodCodec::decodeMethodCall(QByteArrayView bytes) {
@@ -58,18 +73,12 @@ common::Expected<MethodCall> StandardMethodCodec::decodeMethodCall(QByteArrayVie
   return MethodCall{toQString(*method), std::move(*args)};
 }
 
-QByteArray StandardMethodCodec::encodeSuccessEnvelope(const Json& value) {
-  QByteArray out(1, kSuccess);
-  appendPart(out, StandardMessageCodec::encode(value));
-  return out;
-}
+QByteArray StandardMethodCodec::encodeSuccessEnvelope(const Json& value) { return framedParts(kSuccess, {&value}); }
 
 QByteArray StandardMethodCodec::encodeErrorEnvelope(const MethodError& error) {
-  QByteArray out(1, kError);
-  appendPart(out, StandardMessageCodec::encode(error.code.toStdString()));
-  appendPart(out, StandardMessageCodec::encode(error.message.isNull() ? Json(nullptr) : Json(error.message.toStdString())));
-  appendPart(out, StandardMessageCodec::encode(error.details));
-  return out;
+  const Json code = error.code.toStdString();
+  const Json message = error.message.isNull() ? Json(nullptr) : Json(error.message.toStdString());
+  return framedParts(kError, {&code, &message, &error.details});
 }
 
 QByteArray StandardMethodCodec::encodeResult(const MethodResult& result) {

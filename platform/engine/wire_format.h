@@ -60,6 +60,9 @@ class Writer {
   QByteArray& out_;
 };
 
+// How many bytes Writer::size writes for `n`.
+constexpr qsizetype sizeBytes(std::size_t n) { return n < 254 ? 1 : n <= 0xffff ? 3 : 5; }
+
 // Bounds-checked reads; every read fails (returns nullopt/false) rather than run past the end.
 class Reader {
  public:

@@ -42,7 +42,8 @@ QCoro::Task<std::vector<Json>> loadConversations(HistoryService* history) {
 
 QCoro::Task<void> saveConversation(HistoryService* history, Json conversation) {
   co_await history->ensureReady();
-  co_await history->write(std::bind_front(&saveBlocking, history, conversation));
+  // Moved, not copied: a conversation can be megabytes, and this runs on the window's loop.
+  co_await history->write(std::bind_front(&saveBlocking, history, std::move(conversation)));
 }
 
 QCoro::Task<void> deleteConversation(HistoryService* history, QString id) {
@@ -61,9 +62,9 @@ AiChatConversations aiChatConversationsOf(HistoryService& service) {
 
 void registerAiChatMessages(MessageRegistry& registry, AiChatConversations conversations) {
   registry.add(kAiChatLoadRequested, [load = conversations.load](MessageContext) -> QCoro::Task<Json> {
-    const std::vector<Json> stored = co_await load();
+    std::vector<Json> stored = co_await load();
     Json list = Json::array();
-    for (const Json& conversation : stored) list.push_back(conversation);
+    for (Json& conversation : stored) list.push_back(std::move(conversation));
     co_return Json{{"conversations", std::move(list)}};
   });
   registry.add(kAiChatSaveRequested, [save = conversations.save](MessageContext call) -> QCoro::Task<Json> {

@@ -26,7 +26,8 @@ class PluginRegistrar;
 class MultiWindow : public QObject {
   Q_OBJECT
  public:
-  using ResultCallback = std::function<void(const MethodResult& result)>;
+  // The result is the callback's own: a reply of megabytes is moved on, not copied.
+  using ResultCallback = std::function<void(MethodResult result)>;
 
   MultiWindow(PluginRegistrar& registrar, MultiWindowHost& host, QString windowId);
   ~MultiWindow() override;
@@ -45,9 +46,10 @@ class MultiWindow : public QObject {
   // through the event loop; it never times out.
   void invokeMethod(const QString& targetId, const QString& method, const common::Json& arguments = nullptr,
                     ResultCallback onReply = {});
-  // The same for coroutines: co_await windows.call(id, ...) gives the MethodResult.
-  MethodResultAwaiter call(const QString& targetId, const QString& method, const common::Json& arguments = nullptr) {
-    return MethodResultAwaiter([this, targetId, method, arguments](ResultCallback done) {
+  // The same for coroutines: co_await windows.call(id, ...) gives the MethodResult. The arguments
+  // are kept until the call is sent, moved in (not copied) when given so.
+  MethodResultAwaiter call(const QString& targetId, const QString& method, common::Json arguments = nullptr) {
+    return MethodResultAwaiter([this, targetId, method, arguments = std::move(arguments)](ResultCallback done) {
       invokeMethod(targetId, method, arguments, std::move(done));
     });
   }

@@ -114,11 +114,14 @@ QString ReplyTablePreparer::prepare(const QString& content) {
   }
   if (settling > 0) settledContent_ += rest.left(lines[settling - 1].end);
   Scan scan = scan_;
-  QString out = settledPrepared_;
+  QString tail;
   for (std::size_t i = settling; i < lines.size(); ++i)
-    write(lines[i].text, i + 1 < lines.size() ? &lines[i + 1].text : nullptr, scan, out);
-  out.chop(1);
-  return out;
+    write(lines[i].text, i + 1 < lines.size() ? &lines[i + 1].text : nullptr, scan, tail);
+  tail.chop(1);
+  // Nothing inserted or changed: the text itself, shared; kept lines and tail joined would be a
+  // copy of megabytes at every update.
+  if (verbatim_ && QStringView(content).mid(settledContent_.size()) == tail) return content;
+  return settledPrepared_ + tail;
 }
 
 void ReplyTablePreparer::reset() {

@@ -51,6 +51,21 @@ TEST(ReplyTablePreparer, PreparesAGrowingMessageAsTheWholeTextWouldBe) {
   EXPECT_EQ(preparer.settledLength(), QStringLiteral("另一段\n").size());
 }
 
+// A growing message that needs no line inserted (tables after an empty line, fences, lists) comes
+// back as itself at every length, not as a copy of its kept lines joined with the rest.
+TEST(ReplyTablePreparer, GivesAGrowingMessageThatNeedsNoChangeBackAsItself) {
+  const QString text = QStringLiteral("## 第 1 节\n\n说明 **加粗** `代码`\n\n- 第一项\n- 第二项\n\n| 列一 | 列二 |\n|---|---|\n| 1 | 2 |\n\n"
+                                      "```cpp\nint a = 1; // | 注释\n```\n\n").repeated(6);
+  ReplyTablePreparer preparer;
+  for (qsizetype length = 0; length <= text.size(); ++length) {
+    const QString part = text.left(length);
+    const QString prepared = preparer.prepare(part);
+    ASSERT_EQ(prepared, separateReplyTables(part)) << "at " << length;
+    ASSERT_EQ(prepared.constData(), part.constData()) << "copied at " << length;
+  }
+  EXPECT_GT(preparer.settledLength(), text.size() - 40);
+}
+
 TEST(MeasureReplyTables, TakesTheLargestTableAlsoInQuotesAndLists) {
   EXPECT_EQ(measureReplyTables(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |")), (ReplyTableMeasure{2, 2}));
   EXPECT_EQ(measureReplyTables(QStringLiteral("> | a | b | c |\n> |---|---|---|\n> | 1 | 2 | 3 |\n\n"

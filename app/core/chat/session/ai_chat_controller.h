@@ -27,6 +27,7 @@
 #include "app/core/chat/session/ai_chat_configuration.h"
 #include "app/core/chat/session/ai_reply_edit.h"
 #include "app/core/chat/session/ai_streamed_reply.h"
+#include "app/core/chat/session/ai_token_tally.h"
 #include "app/core/ai/gateway/ai_chat_gateway.h"
 #include "app/core/ai/gateway/ai_image_part_cache.h"
 #include "app/core/foundation/storage/prefs.h"
@@ -215,6 +216,7 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   QString turnMessageId_;  // the assistant reply of the running agent turn
   // Per conversation: the images already encoded for a request.
   std::map<QString, std::shared_ptr<ai::AiImagePartCache>> imageCaches_;
+  mutable AiTokenTally tokenTally_;  // the context usage shown at every change of the state
   // Last, so that it ends first: a step resumed after the controller went touches nothing of it.
   common::Lifetime lifetime_;
 };

@@ -118,7 +118,8 @@ AiContextUsage AiChatController::contextUsage() const {
   std::int64_t messageShare = 0;
   std::int64_t attachmentShare = 0;
   for (const ai::AiGatewayMessage& message : messages) {
-    const std::int64_t whole = messageTokens(message);
+    // Each long text read once: this runs at every change of the state.
+    const std::int64_t whole = messageTokens(message, tokenTally_.tokens(message.content));
     const std::int64_t attachments = kTokensPerAttachment * static_cast<std::int64_t>(message.attachments.size());
     attachmentShare += attachments;
     messageShare += whole - attachments;

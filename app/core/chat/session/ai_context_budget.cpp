@@ -11,7 +11,7 @@ namespace {
 // The code points of `text` in order, as toUcs4() gives them (a lone surrogate as U+FFFD), without
 // its copy: a reply of megabytes is counted on every change of the chat's state.
 template <typename Visit>
-void forEachCodePoint(const QString& text, Visit visit) {
+void forEachCodePoint(QStringView text, Visit visit) {
   const QChar* at = text.constData();
   const QChar* const end = at + text.size();
   while (at < end) {
@@ -28,16 +28,16 @@ void forEachCodePoint(const QString& text, Visit visit) {
 
 }  // namespace
 
-std::int64_t estimateTokens(const QString& text) {
-  std::int64_t han = 0;
-  std::int64_t all = 0;
+AiTokenCounts countTokenUnits(QStringView text) {
+  AiTokenCounts counts;
   forEachCodePoint(text, [&](char32_t codePoint) {
-    ++all;
-    if (codePoint >= 0x3400 && codePoint <= 0x9FFF) ++han;
+    ++counts.codePoints;
+    if (codePoint >= 0x3400 && codePoint <= 0x9FFF) ++counts.han;
   });
-  const std::int64_t other = all - han;
-  return han + (other + 3) / 4;
+  return counts;
 }
+
+std::int64_t estimateTokens(const QString& text) { return countTokenUnits(text).tokens(); }
 
 std::int64_t contextFingerprint(const QString& text) {
   std::uint32_t hash = 2166136261u;
@@ -68,9 +68,10 @@ QString contextSignature(const QString& summary, const std::vector<ai::AiGateway
   return parts.join(QLatin1Char('|'));
 }
 
-std::int64_t messageTokens(const ai::AiGatewayMessage& message) {
-  return estimateTokens(message.content) +
-         kTokensPerAttachment * static_cast<std::int64_t>(message.attachments.size()) + kTokensPerMessage;
+std::int64_t messageTokens(const ai::AiGatewayMessage& message) { return messageTokens(message, estimateTokens(message.content)); }
+
+std::int64_t messageTokens(const ai::AiGatewayMessage& message, std::int64_t contentTokens) {
+  return contentTokens + kTokensPerAttachment * static_cast<std::int64_t>(message.attachments.size()) + kTokensPerMessage;
 }
 
 AiContextEstimate::AiContextEstimate(std::int64_t fixedTokens, const std::vector<ai::AiGatewayMessage>& messages)

@@ -14,6 +14,16 @@ namespace app {
 // (rounded up over the whole text) for every other code point. No tokenizer is involved.
 std::int64_t estimateTokens(const QString& text);
 
+// What that estimate counts of a text; the counts of two texts add up to those of the two joined
+// (unless a surrogate pair lies across the join).
+struct AiTokenCounts {
+  std::int64_t codePoints = 0;
+  std::int64_t han = 0;
+  std::int64_t tokens() const { return han + (codePoints - han + 3) / 4; }
+  AiTokenCounts operator+(const AiTokenCounts& more) const { return {codePoints + more.codePoints, han + more.han}; }
+};
+AiTokenCounts countTokenUnits(QStringView text);
+
 // 31-bit FNV-1a over the code points of a text.
 std::int64_t contextFingerprint(const QString& text);
 
@@ -29,6 +39,8 @@ inline constexpr std::int64_t kContextWindowWithoutModel = 1000000;
 // One message's share: its content, 256 per attachment and 4 of framing (reasoning and tool calls
 // are not counted).
 std::int64_t messageTokens(const ai::AiGatewayMessage& message);
+// The same, its content's estimate given.
+std::int64_t messageTokens(const ai::AiGatewayMessage& message, std::int64_t contentTokens);
 
 // The fixed part (system prompt without summary, the summary, overhead) and each message's share,
 // each estimated once; sums over any run of messages follow from them without estimating again.

@@ -24,6 +24,20 @@ TEST(AiContextBudgetTest, EstimateCountsHanOnePerCodePointAndTheRestByFour) {
   EXPECT_EQ(estimateTokens(QStringLiteral("abc😀")), 1);   // 4 others -> 1
   EXPECT_EQ(estimateTokens(QStringLiteral("abcd😀")), 2);  // 5 others -> 2
   EXPECT_EQ(estimateTokens(QString(QChar(0x3400)) + QChar(0x9FFF) + QChar(0x33FF) + QChar(0xA000)), 2 + 1);
+  // Lone surrogates count as one code point each; a pair as one; a high one before a pair is lone.
+  const QChar high(0xD83D), low(0xDE00);
+  const struct {
+    QString text;
+    std::int64_t tokens;
+  } surrogates[] = {
+      {QString(high), 1},                                                  // 1 other
+      {QString(low) + high, 1},                                            // 2 others
+      {QString(high) + high + low + QStringLiteral("ab"), 1},              // 4 others
+      {QString(high) + QStringLiteral("abcd") + low, 2},                   // 6 others
+      {QString(high) + low + high + low + high + low + high + low + high, 2},  // 5 others
+      {QString(low) + QStringLiteral("你") + high, 1 + 1},
+  };
+  for (const auto& [text, tokens] : surrogates) EXPECT_EQ(estimateTokens(text), tokens) << text.size();
 }
 
 // Figures from a Python rendering of the same hash over code points.

@@ -1,5 +1,6 @@
 #include "app/core/chat/session/ai_reply_failure.h"
 
+#include <QStringBuilder>
 #include <QStringList>
 
 #include "app/core/ai/gateway/ai_failure_diagnostics.h"
@@ -8,7 +9,8 @@ namespace app {
 
 QString failedReplyContent(const QString& content, const ai::AiGatewayFailure& failure) {
   if (content.isEmpty()) return QStringLiteral("请求未完成：") + failure.message();
-  return content + QStringLiteral("\n\n请求未完成：") + failure.message() + QStringLiteral("（已保留生成内容和工具结果）");
+  // Built in one piece: a reply of megabytes copied once per "+" held the window's loop for frames.
+  return content % QStringLiteral("\n\n请求未完成：") % failure.message() % QStringLiteral("（已保留生成内容和工具结果）");
 }
 
 QString failedReplyDiagnostics(const ai::AiGatewayFailure& failure, const AiReplyFailureContext& context) {

@@ -101,9 +101,9 @@ QCoro::Task<void> ToolWindowCoordinator::initialize() {
   if (initialized_) co_return;
   mainWindow_ = d_.windows->windowId();
   QPointer<ToolWindowCoordinator> self(this);
-  d_.windows->setMethodHandler([self](const platform::MethodCall& call, platform::MethodReply reply) {
+  d_.windows->setMethodHandler([self](platform::MethodCall call, platform::MethodReply reply) {
     if (!self) return reply.error(QStringLiteral("WINDOW_NO_REPLY"), QStringLiteral("the coordinator is gone"));
-    answerCall(Calls::dispatch(*self, call.method, call.arguments), std::move(reply));
+    answerCall(Calls::dispatch(*self, std::move(call.method), std::move(call.arguments)), std::move(reply));
   });
   co_await restoreGroups();
   if (!self) co_return;

@@ -89,7 +89,7 @@ QCoro::Task<Json> ToolWindowCoordinatorMessages::dispatch(ToolWindowCoordinator&
 }
 
 QCoro::Task<Json> ToolWindowCoordinatorMessages::dispatchEnvelope(ToolWindowCoordinator& c, MessageContext bare) {
-  ToolWindowMessage message = ToolWindowMessageCodec::decode(bare.method, bare.payload);
+  ToolWindowMessage message = ToolWindowMessageCodec::decode(bare.method, std::move(bare.payload));
   if (message.protocolVersion != 1) fail("UNSUPPORTED_TOOL_WINDOW_PROTOCOL");
   MessageContext call;
   call.kind = desktopWindowKindName(message.kind);

@@ -20,7 +20,7 @@ Json ToolWindowMessageCodec::encode(const ToolWindowMessage& message) {
           {"payload", message.payload.is_object() ? message.payload : Json::object()}};
 }
 
-ToolWindowMessage ToolWindowMessageCodec::decode(const QString& callMethod, const Json& arguments) {
+ToolWindowMessage ToolWindowMessageCodec::decode(const QString& callMethod, Json arguments) {
   if (!arguments.is_object()) invalid();
   const auto version = arguments.find("protocolVersion");
   const auto requestId = arguments.find("requestId");
@@ -39,7 +39,7 @@ ToolWindowMessage ToolWindowMessageCodec::decode(const QString& callMethod, cons
   message.kind = *known;
   message.method = method == arguments.end() ? callMethod : QString::fromStdString(method->get<std::string>());
   const auto payload = arguments.find("payload");
-  message.payload = payload != arguments.end() && payload->is_object() ? *payload : Json::object();
+  message.payload = payload != arguments.end() && payload->is_object() ? std::move(*payload) : Json::object();
   return message;
 }
 

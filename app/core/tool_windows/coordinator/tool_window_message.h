@@ -38,8 +38,9 @@ class ToolWindowMessageCodec {
 
   static common::Json encode(const ToolWindowMessage& message);
   // Throws ChannelError "INVALID_TOOL_WINDOW_MESSAGE" for anything that is not an envelope. The
-  // version is carried as read; a missing "method" takes the call's own name.
-  static ToolWindowMessage decode(const QString& callMethod, const common::Json& arguments);
+  // version is carried as read; a missing "method" takes the call's own name. The payload is
+  // moved out of `arguments` (a conversation of megabytes is not copied on the window's loop).
+  static ToolWindowMessage decode(const QString& callMethod, common::Json arguments);
 
   // The current microseconds as decimal text.
   QString timeId() const;

@@ -123,7 +123,7 @@ QCoro::Task<void> ToolWindowHost::runStartup() {
 }
 
 QCoro::Task<Json> ToolWindowHost::handle(QString method, Json arguments) {
-  const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, arguments);
+  const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, std::move(arguments));
   MessageContext call = messageContextOf(message);
   if (themeMessages_.answers(call)) co_return co_await themeMessages_.dispatch(std::move(call));
   if (callbacks_.onMessage) callbacks_.onMessage(message);

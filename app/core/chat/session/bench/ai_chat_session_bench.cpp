@@ -6,6 +6,7 @@
 
 #include "app/core/chat/session/ai_chat_context.h"
 #include "app/core/chat/session/ai_context_budget.h"
+#include "app/core/chat/session/ai_token_tally.h"
 #include "app/core/ai/gateway/ai_image_part_cache.h"
 #include "app/core/ai/gateway/ai_wire_content.h"
 
@@ -55,6 +56,25 @@ void BM_ContextBudget2000Messages(benchmark::State& bench) {
   bench.counters["kept"] = static_cast<double>(kept);
 }
 BENCHMARK(BM_ContextBudget2000Messages)->Unit(benchmark::kMillisecond);
+
+// The token estimate of a reply near the gateway's bound (4 Mi units, Han and Latin mixed) grown
+// by 64 KB, as the composer's usage indicator counts it at every update while the reply streams:
+// read whole (arg 0, the earlier way) or through the tally, which reads only what is new (arg 1).
+void BM_TokenEstimateOfAGrowingReply(benchmark::State& bench) {
+  const QString piece = QStringLiteral("回答的一部分 with some English words, 😀 and more. ").repeated(64 * 1024 / 44);
+  const QString start = piece.repeated(60);
+  AiTokenTally tally;
+  QString reply = start;
+  std::int64_t tokens = tally.tokens(reply);
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    reply = reply.size() > (4 << 20) ? start : reply + piece;  // a new buffer, as each streamed update is
+    bench.ResumeTiming();
+    benchmark::DoNotOptimize(tokens = bench.range(0) ? tally.tokens(reply) : estimateTokens(reply));
+  }
+  bench.counters["tokens"] = static_cast<double>(tokens);
+}
+BENCHMARK(BM_TokenEstimateOfAGrowingReply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The earlier way, for comparison: the whole estimate again after every removal.
 void BM_ContextBudget2000MessagesResummed(benchmark::State& bench) {
