@@ -1,8 +1,14 @@
 #include "worker/ocr_rec_run.h"
 
+#include <algorithm>
+
 namespace worker {
 
 namespace {
+
+// One row a piece up to this many pieces a session thread: a run of one crop leaves much of the
+// pool waiting between the model's small layers, and runs side by side fill those gaps.
+constexpr int kPiecesPerThread = 2;
 
 // Joins the pieces' compact forms into `output`; false when a piece's output does not hold one item
 // per row of it, as for a model whose output batch is not its input's.
@@ -45,9 +51,16 @@ Expected<void> runWhole(const SessionInput& input, int threads, OcrCompactOutput
 
 }  // namespace
 
-Expected<void> RunCompactRecogniser(const SessionInput& input, int threads, OcrCompactOutput& output,
-                                    RunTimings* timings) {
-  const std::vector<RowPiece> pieces = RowPieces(input, threads);
+Expected<void> RunCompactRecogniser(const SessionInput& input, int threads, std::atomic<RowItems>& rowItems,
+                                    OcrCompactOutput& output, RunTimings* timings) {
+  const RowItems known = rowItems.load();
+  if (known == RowItems::refuted) return runWhole(input, threads, output, timings);
+  std::vector<RowPiece> pieces = RowPieces(input, kPiecesPerThread * std::max(threads, 1));
+  const bool proving = known == RowItems::unknown;
+  if (proving && pieces.size() > 1 && pieces[0].count == 1) {
+    pieces[1] = {0, pieces[1].count + 1};
+    pieces.erase(pieces.begin());
+  }
   if (pieces.size() == 1) return runWhole(input, threads, output, timings);
   Expected<std::vector<OrtValuePtr>> outputs = RunInPieces(input, pieces, timings);
   if (!outputs) return outputs.error();
@@ -55,8 +68,12 @@ Expected<void> RunCompactRecogniser(const SessionInput& input, int threads, OcrC
   const Expected<bool> joined = joinPieces(*outputs, pieces, threads, output);
   if (timings) timings->outputReadbackMs = ElapsedMsSince(start);
   if (!joined) return joined.error();
-  if (*joined) return {};
+  if (*joined) {
+    if (proving) rowItems.store(RowItems::shown);
+    return {};
+  }
   // Rows that are not the output's items cannot be joined: the batch runs as one.
+  rowItems.store(RowItems::refuted);
   outputs->clear();
   return runWhole(input, threads, output, timings);
 }
