@@ -53,7 +53,7 @@ Expected<void> RunSingleTensor(const Json& request, SessionTable& sessions, RawT
     // The pieces and the reduction share out to the threads the session was opened with, not
     // those a later request asks for.
     const Expected<void> done =
-        RunCompactRecogniser(input, session->storedReport.value("cpu_threads", 1), compact, timings);
+        RunCompactRecogniser(input, session->storedReport.value("cpu_threads", 1), session->rowItems, compact, timings);
     if (!done) return RecodedAs(kRunFailedCode, done.error());
     if (timings) timings->tensorOutputBytes = compact.compactBytes;
     return {};

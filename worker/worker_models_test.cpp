@@ -192,52 +192,82 @@ TEST_F(CappedWorker, RecognizerRawAndCompactGiveTheSameBestClasses) {
 }
 
 // A recogniser batch runs in pieces of rows side by side on the session's threads: every row
-// reads as its crop run alone, in row order.
+// reads as its crop run alone, in row order, in the session's first batch (whose first piece takes
+// two rows to show that the output's items are the rows) and in the next (one row a piece).
 TEST_F(CappedWorker, RecognizerBatchRowsReadAsEachCropAlone) {
-  const auto id = load(testing::ocrModel("ch_PP-OCRv4_rec_infer.onnx"), {{"cpu_threads", 4}});
+  struct Case {
+    std::int64_t crops;
+    int threads;
+  };
+  // Pieces of one row; more rows than pieces (pieces of one and two rows); a full batch of eight.
+  const Case cases[] = {{4, 4}, {5, 2}, {8, 4}};
   constexpr std::size_t kCrop = 3 * 48 * 160;
   std::mt19937 random(11);
   std::uniform_real_distribution<float> pixel(-1.f, 1.f);
-  std::vector<float> batch(4 * kCrop);
-  for (auto& v : batch) v = pixel(random);
-  const auto compact = [&](const std::vector<float>& pixels, std::int64_t crops) {
-    const Json reply = run({{"op", "run"}, {"session_id", id}, {"input_name", "x"}, {"output_name", "softmax_11.tmp_0"},
-                            {"dtype", "float32"}, {"shape", {crops, 3, 48, 160}}, {"data_base64", toBase64(pixels)},
-                            {"output_mode", "ocr_rec_ctc_compact_v1"}});
-    EXPECT_EQ(reply["ok"], true) << reply.dump();
-    return reply;
-  };
-  const Json whole = compact(batch, 4);
-  EXPECT_EQ(whole["batch"], 4);
-  EXPECT_EQ(whole["source_shape"][0], 4);
-  const auto steps = whole["steps"].get<std::size_t>();
-  EXPECT_EQ(whole["compact_output_bytes"], 4 * 12 * steps);
-  EXPECT_EQ(whole["legacy_equivalent_output_bytes"], 4 * 4 * steps * 6625);
-  const auto indices = fromBase64<std::uint32_t>(whole["indices_base64"]);
-  const auto probabilities = fromBase64<double>(whole["probabilities_base64"]);
-  ASSERT_EQ(indices.size(), 4 * steps);
-  for (std::size_t crop = 0; crop < 4; ++crop) {
-    const std::vector<float> alone(batch.begin() + crop * kCrop, batch.begin() + (crop + 1) * kCrop);
-    const Json reply = compact(alone, 1);
-    const auto offset = static_cast<std::ptrdiff_t>(crop * steps);
-    EXPECT_EQ(fromBase64<std::uint32_t>(reply["indices_base64"]),
-              std::vector<std::uint32_t>(indices.begin() + offset, indices.begin() + offset + steps)) << "crop " << crop;
-    EXPECT_EQ(fromBase64<double>(reply["probabilities_base64"]),
-              std::vector<double>(probabilities.begin() + offset, probabilities.begin() + offset + steps)) << "crop " << crop;
+  for (const auto& [crops, threads] : cases) {
+    const auto id = load(testing::ocrModel("ch_PP-OCRv4_rec_infer.onnx"), {{"cpu_threads", threads}});
+    const auto rows = static_cast<std::size_t>(crops);
+    std::vector<float> batch(rows * kCrop);
+    for (auto& v : batch) v = pixel(random);
+    const auto compact = [&](const std::vector<float>& pixels, std::int64_t count) {
+      const Json reply = run({{"op", "run"}, {"session_id", id}, {"input_name", "x"},
+                              {"output_name", "softmax_11.tmp_0"}, {"dtype", "float32"},
+                              {"shape", {count, 3, 48, 160}}, {"data_base64", toBase64(pixels)},
+                              {"output_mode", "ocr_rec_ctc_compact_v1"}});
+      EXPECT_EQ(reply["ok"], true) << reply.dump();
+      return reply;
+    };
+    const Json first = compact(batch, crops);
+    const Json next = compact(batch, crops);
+    std::vector<Json> alone;
+    for (std::size_t crop = 0; crop < rows; ++crop)
+      alone.push_back(compact(std::vector<float>(batch.begin() + crop * kCrop, batch.begin() + (crop + 1) * kCrop), 1));
+    for (const Json* whole : {&first, &next}) {
+      const char* which = whole == &first ? "first batch" : "next batch";
+      EXPECT_EQ((*whole)["batch"], crops) << which;
+      EXPECT_EQ((*whole)["source_shape"][0], crops) << which;
+      const auto steps = (*whole)["steps"].get<std::size_t>();
+      EXPECT_EQ((*whole)["compact_output_bytes"], rows * 12 * steps) << which;
+      EXPECT_EQ((*whole)["legacy_equivalent_output_bytes"], rows * 4 * steps * 6625) << which;
+      const auto indices = fromBase64<std::uint32_t>((*whole)["indices_base64"]);
+      const auto probabilities = fromBase64<double>((*whole)["probabilities_base64"]);
+      ASSERT_EQ(indices.size(), rows * steps) << which;
+      for (std::size_t crop = 0; crop < rows; ++crop) {
+        const auto offset = static_cast<std::ptrdiff_t>(crop * steps);
+        EXPECT_EQ(fromBase64<std::uint32_t>(alone[crop]["indices_base64"]),
+                  std::vector<std::uint32_t>(indices.begin() + offset, indices.begin() + offset + steps))
+            << which << " of " << crops << " crops on " << threads << " threads, crop " << crop;
+        EXPECT_EQ(fromBase64<double>(alone[crop]["probabilities_base64"]),
+                  std::vector<double>(probabilities.begin() + offset, probabilities.begin() + offset + steps))
+            << which << " of " << crops << " crops on " << threads << " threads, crop " << crop;
+      }
+    }
   }
 }
 
 // A piece whose output is not one item per row (a model that sums its batch) shows that the rows
-// cannot be read apart: the batch runs whole.
+// cannot be read apart: the batch runs whole, and so does every later batch of the session. Pieces
+// of one row each would not show it, and would read the rows apart: a batch of two rows as much as
+// one of four, on as many threads as rows or fewer.
 TEST_F(CappedWorker, CompactOutputWithoutOneItemPerRowRunsWhole) {
-  const auto id = load(testing::fixture("echo.onnx"), {{"cpu_threads", 2}});
   const std::vector<float> rows = {0.1f, 0.7f, 0.2f, 0.5f, 0.1f, 0.4f, 0.3f, 0.1f, 0.1f, 0.1f, 0.6f, 0.2f};
-  const Json reply = run({{"op", "run"}, {"session_id", id}, {"input_name", "x"}, {"output_name", "y_items_sum"},
-                          {"dtype", "float32"}, {"shape", {4, 1, 3}}, {"data_base64", toBase64(rows)},
-                          {"output_mode", "ocr_rec_ctc_compact_v1"}});
-  ASSERT_EQ(reply["ok"], true) << reply.dump();
-  EXPECT_EQ(reply["source_shape"], Json::parse("[1,1,3]"));
-  EXPECT_EQ(fromBase64<std::uint32_t>(reply["indices_base64"]), std::vector<std::uint32_t>{1});
+  struct Case {
+    std::int64_t rows;
+    int threads;
+  };
+  for (const auto& [count, threads] : {Case{2, 2}, Case{4, 2}, Case{4, 4}}) {
+    const auto id = load(testing::fixture("echo.onnx"), {{"cpu_threads", threads}});
+    const std::vector<float> batch(rows.begin(), rows.begin() + count * 3);
+    for (int round = 0; round < 2; ++round) {
+      const Json reply = run({{"op", "run"}, {"session_id", id}, {"input_name", "x"}, {"output_name", "y_items_sum"},
+                              {"dtype", "float32"}, {"shape", {count, 1, 3}}, {"data_base64", toBase64(batch)},
+                              {"output_mode", "ocr_rec_ctc_compact_v1"}});
+      ASSERT_EQ(reply["ok"], true) << reply.dump();
+      EXPECT_EQ(reply["source_shape"], Json::parse("[1,1,3]")) << count << " rows on " << threads << " threads";
+      EXPECT_EQ(fromBase64<std::uint32_t>(reply["indices_base64"]), std::vector<std::uint32_t>{1})
+          << count << " rows on " << threads << " threads, round " << round;
+    }
+  }
 }
 
 TEST_F(CappedWorker, RunFailures) {

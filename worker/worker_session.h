@@ -1,8 +1,10 @@
 #pragma once
 
 #include "worker/execution_report.h"
+#include "worker/ocr_rec_run.h"
 #include "worker/output_tensor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,12 +13,14 @@
 
 namespace worker {
 
-// One loaded model: its runtime session, its names and the report of its load.
+// One loaded model: its runtime session, its names, the report of its load and what its compact
+// runs have shown of its output's rows.
 struct WorkerSession {
   OrtSessionPtr session;
   std::vector<std::string> inputs;
   std::vector<std::string> outputs;
   Json storedReport;
+  std::atomic<RowItems> rowItems{RowItems::unknown};
 };
 
 using SessionTable = std::map<std::uint64_t, std::unique_ptr<WorkerSession>>;

@@ -261,10 +261,10 @@ void runInPieces(OrtSession* session, Input& input, int pieces) {
 }
 
 // Every batch of the desktop in pieces of rows side by side, the session's own threads against its
-// pieces: the worker's 4 x 4, and fewer pool threads under 4 pieces, one after the other in each
-// iteration.
+// pieces: the worker's one row a piece (4 threads, up to 8 pieces), a piece a thread (4 x 4), and
+// fewer pool threads under 4 pieces, one after the other in each iteration.
 void BM_RecogniserPieces(benchmark::State& state) {
-  const std::pair<int, int> layouts[] = {{4, 4}, {1, 4}, {2, 4}, {2, 2}};
+  const std::pair<int, int> layouts[] = {{4, 8}, {4, 4}, {1, 4}, {2, 4}, {2, 2}};
   std::vector<platform::OrtSessionPtr> sessions;
   for (const auto& [threads, pieces] : layouts) sessions.push_back(openSession(QStringLiteral("rec.onnx"), threads, kWorker));
   std::vector<std::vector<double>> times(std::size(layouts));

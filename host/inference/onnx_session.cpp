@@ -213,7 +213,7 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
   if (compact) {
     // The recogniser's full scores stay here: the caller needs only each step's best class.
     worker::OcrCompactOutput reduced;
-    if (const auto done = worker::RunCompactRecogniser(input, entry.intraOpThreads, reduced, nullptr); !done) {
+    if (const auto done = worker::RunCompactRecogniser(input, entry.intraOpThreads, entry.rowItems, reduced, nullptr); !done) {
       completion.failure = done.error().message;
       return;
     }

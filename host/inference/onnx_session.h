@@ -2,6 +2,7 @@
 
 #include <onnxruntime_c_api.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "worker/ocr_rec_run.h"
 
 namespace host {
 
@@ -24,6 +26,7 @@ struct SessionEntry {
   std::vector<std::string> inputNames;   // in the model's order
   std::vector<std::string> outputNames;  // in the model's order
   int intraOpThreads = 1;                 // the session's pool, also shared by its output reduction
+  mutable std::atomic<worker::RowItems> rowItems{worker::RowItems::unknown};  // of its compact runs
 };
 
 struct HostTensor {
