@@ -28,15 +28,35 @@ QApplication& app() {
 // xclip reads from us, so this process must keep answering selection requests meanwhile. The read
 // ends when xclip has its answer; on a busy display that takes as long as the display needs, so
 // only a hung xclip is given up on (and reported, rather than read as an empty clipboard).
-QByteArray xclipRead(const QString& target) {
+struct XclipOutput {
+  bool finished = false;
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray error;
+};
+
+XclipOutput runXclipRead(const QString& target) {
   QProcess xclip;
   xclip.start("xclip", {"-selection", "clipboard", "-t", target, "-o"});
   QElapsedTimer timer;
   timer.start();
   while (!xclip.waitForFinished(10) && timer.elapsed() < 60000) QCoreApplication::processEvents();
-  EXPECT_EQ(xclip.state(), QProcess::NotRunning) << "xclip did not answer within a minute";
-  EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
-  return xclip.readAllStandardOutput();
+  const bool finished = xclip.state() == QProcess::NotRunning;
+  return {finished, finished ? xclip.exitCode() : -1, xclip.readAllStandardOutput(), xclip.readAllStandardError()};
+}
+
+QByteArray xclipRead(const QString& target) {
+  const XclipOutput read = runXclipRead(target);
+  EXPECT_TRUE(read.finished) << "xclip did not answer within a minute";
+  EXPECT_EQ(read.exitCode, 0) << read.error.toStdString();
+  return read.out;
+}
+
+// For reads to be tried again: our ownership reaches the server only when Qt flushes, and a read
+// that comes first is answered by the last owner (an xclip of an earlier test).
+QByteArray xclipReadOnce(const QString& target) {
+  const XclipOutput read = runXclipRead(target);
+  return read.exitCode == 0 ? read.out : QByteArray();
 }
 
 void xclipWrite(const QString& target, const QByteArray& bytes) {
@@ -89,7 +109,7 @@ TEST_F(ClipboardTest, TextBothWays) {
 TEST_F(ClipboardTest, PngBothWaysKeepsEveryPixel) {
   const QImage image = sampleImage();
   ASSERT_TRUE(clipboard_.setPng(encodePng(image)));
-  EXPECT_EQ(decode(xclipRead("image/png")), image);
+  EXPECT_TRUE(waitUntil([&] { return decode(xclipReadOnce("image/png")) == image; }));
 
   const QImage other = sampleImage().mirrored(true, false);
   xclipWrite("image/png", encodePng(other));
