@@ -172,6 +172,15 @@ class TranslationWindowPageTest : public ::testing::Test {
     waitForTask(controller().translate());
     settle(100);
   }
+  // A text the agent's request "agent-9" hands to the tab.
+  static ToolTransfer agentTransfer() {
+    ToolTransfer transfer;
+    transfer.transferId = QStringLiteral("t1");
+    transfer.target = DesktopWindowKind::translation;
+    transfer.text = QStringLiteral("你好。");
+    transfer.modulePayload = {{"agentRequestId", "agent-9"}};
+    return transfer;
+  }
   std::vector<Json> sentOf(const char* method) const {
     std::vector<Json> out;
     for (const auto& [m, payload] : sent)
@@ -391,12 +400,7 @@ TEST_F(TranslationWindowPageTest, AWindowOpenedFromItsRecordSavesEveryEditIntoIt
 
 TEST_F(TranslationWindowPageTest, AnAgentsTranslationIsReportedAndHandedBackOnce) {
   open();
-  ToolTransfer transfer;
-  transfer.transferId = QStringLiteral("t1");
-  transfer.target = DesktopWindowKind::translation;
-  transfer.text = QStringLiteral("你好。");
-  transfer.modulePayload = {{"agentRequestId", "agent-9"}};
-  controller().acceptTransfer(transfer);
+  controller().acceptTransfer(agentTransfer());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !sentOf("agent.translationResult").empty(); }, 5000));
   settle(100);
   const std::vector<Json> results = sentOf("agent.translationResult");
@@ -428,12 +432,7 @@ TEST_F(TranslationWindowPageTest, AnAgentResultFailingAfterItsWindowWentTouchesN
   hubInUse = &room.make();
   holdAgentResults = true;
   open();
-  ToolTransfer transfer;
-  transfer.transferId = QStringLiteral("t1");
-  transfer.target = DesktopWindowKind::translation;
-  transfer.text = QStringLiteral("你好。");
-  transfer.modulePayload = {{"agentRequestId", "agent-9"}};
-  controller().acceptTransfer(transfer);
+  controller().acceptTransfer(agentTransfer());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !sentOf("agent.translationResult").empty(); }, 5000));
   delete window;
   window = nullptr;
