@@ -531,6 +531,7 @@ QCoro::Task<void> TranslationWindowPage::refreshOcrModelPicker() {
   } catch (...) {
     offer.options.clear();
   }
+  if (!*alive) co_return;  // the keyring read may outlast the page
   if (d_.professionalOcrReadiness) {
     try {
       QCoro::Task<ProfessionalOcrReadiness> reading = d_.professionalOcrReadiness();
