@@ -55,10 +55,13 @@ class MethodChannel {
   // Sends a call; onReply (optional) gets the result. Throws CodecError when the arguments have
   // no channel form.
   void invokeMethod(const QString& method, const common::Json& arguments = nullptr, ResultCallback onReply = {});
-  // The same for coroutines: co_await channel.call(...) gives the MethodResult.
+  // The same for coroutines: co_await channel.call(...) gives the MethodResult, or the error
+  // "ENGINE_GONE" when the engine went before the reply came.
   MethodResultAwaiter call(const QString& method, common::Json arguments = nullptr) {
     return MethodResultAwaiter(
-        [this, method, arguments = std::move(arguments)](ResultCallback done) { invokeMethod(method, arguments, std::move(done)); });
+        [this, method, arguments = std::move(arguments)](ResultCallback done) { invokeMethod(method, arguments, std::move(done)); },
+        MethodResult::error(QStringLiteral("ENGINE_GONE"),
+                            QStringLiteral("the engine of channel %1 went before %2 was answered").arg(name_, method)));
   }
 
   // Runs a handler on one decoded call, turning exceptions into error replies. Shared with the

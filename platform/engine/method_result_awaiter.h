@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 #include "platform/engine/method_call.h"
 
@@ -12,35 +11,30 @@ namespace platform {
 
 // Lets a coroutine co_await a method call: `MethodResult r = co_await channel.call("m", args);`.
 // Replies always arrive on a later loop turn, so the coroutine never resumes inside the call. A
-// coroutine destroyed while it waits is not resumed when the reply comes.
+// coroutine destroyed while it waits is not resumed when the reply comes. One whose reply can no
+// longer come (every copy of the reply callback dropped uncalled, as when the calling engine goes)
+// gets `unanswered` on a later turn of the loop instead of waiting for ever; once the loop has
+// stopped for good (the program's end), nothing resumes it.
 class MethodResultAwaiter {
  public:
   using Start = std::function<void(std::function<void(MethodResult)>)>;
 
-  explicit MethodResultAwaiter(Start start) : start_(std::move(start)), state_(std::make_shared<State>()) {}
-  ~MethodResultAwaiter() {
-    if (state_) state_->waiting = {};
-  }
+  MethodResultAwaiter(Start start, MethodResult unanswered);
+  ~MethodResultAwaiter();
   MethodResultAwaiter(MethodResultAwaiter&&) = default;
   MethodResultAwaiter& operator=(MethodResultAwaiter&&) = default;
 
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiting) {
-    state_->waiting = waiting;
-    start_([state = state_](MethodResult result) {
-      state->result = std::move(result);
-      if (auto handle = std::exchange(state->waiting, {})) handle.resume();
-    });
-  }
-  MethodResult await_resume() { return std::move(*state_->result); }
+  // Does not suspend when the result came inside the call.
+  bool await_suspend(std::coroutine_handle<> waiting);
+  MethodResult await_resume();
 
  private:
-  struct State {
-    std::coroutine_handle<> waiting;
-    std::optional<MethodResult> result;
-  };
+  struct State;
+  class Reply;
 
   Start start_;
+  std::optional<MethodResult> unanswered_;
   std::shared_ptr<State> state_;
 };
 

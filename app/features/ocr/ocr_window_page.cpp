@@ -329,6 +329,7 @@ QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<OcrModelStatusEnt
   } catch (...) {
     options.clear();
   }
+  if (!*alive) co_return;  // the keyring read may outlast the page
   ProfessionalOcrReadiness professional;
   if (d_.professionalOcrReadiness) {
     try {

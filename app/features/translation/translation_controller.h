@@ -190,8 +190,8 @@ class TranslationController : public QObject {
   // Status snapshots.
   QCoro::Task<void> runStatusRefresh();
   QCoro::Task<void> applyStatusSnapshot(std::vector<TranslationModelStatusEntry> models,
-                                        std::vector<TranslationPairStatus> pairs,
-                                        std::vector<TranslationProfileStatus> profiles, int selectionGeneration,
+                                        std::vector<TranslationPairEntry> pairs,
+                                        std::vector<TranslationProfileEntry> profiles, int selectionGeneration,
                                         QString profileName, int refreshGeneration);
   void mergeModelStatus(std::map<QString, TranslationModelState>& states, const TranslationModelStatusEntry& entry) const;
 

@@ -12,7 +12,7 @@ bool settled(const QString& downloadState) {
          downloadState == QLatin1String("notInstalled");
 }
 
-QString pairKey(const TranslationPairStatus& pair) { return pair.source + QLatin1Char('-') + pair.target; }
+QString pairKey(const TranslationPairEntry& pair) { return pair.source + QLatin1Char('-') + pair.target; }
 
 }  // namespace
 
@@ -43,13 +43,13 @@ QCoro::Task<void> TranslationController::runStatusRefresh() {
     const int selectionGeneration = selectionGeneration_;
     const QString profileName = translationProfileName(state_.profile);
     std::vector<TranslationModelStatusEntry> models;
-    std::vector<TranslationPairStatus> pairs;
-    std::vector<TranslationProfileStatus> profiles;
+    std::vector<TranslationPairEntry> pairs;
+    std::vector<TranslationProfileEntry> profiles;
     try {
       // Started together, awaited in turn.
       QCoro::Task<std::vector<TranslationModelStatusEntry>> modelsTask = gateway->models();
-      QCoro::Task<std::vector<TranslationPairStatus>> pairsTask = gateway->pairsForProfile(profileName);
-      QCoro::Task<std::vector<TranslationProfileStatus>> profilesTask = gateway->profiles();
+      QCoro::Task<std::vector<TranslationPairEntry>> pairsTask = gateway->pairsForProfile(profileName);
+      QCoro::Task<std::vector<TranslationProfileEntry>> profilesTask = gateway->profiles();
       models = co_await std::move(modelsTask);
       pairs = co_await std::move(pairsTask);
       profiles = co_await std::move(profilesTask);
@@ -67,8 +67,8 @@ QCoro::Task<void> TranslationController::runStatusRefresh() {
 }
 
 QCoro::Task<void> TranslationController::applyStatusSnapshot(std::vector<TranslationModelStatusEntry> models,
-                                                             std::vector<TranslationPairStatus> pairs,
-                                                             std::vector<TranslationProfileStatus> profiles,
+                                                             std::vector<TranslationPairEntry> pairs,
+                                                             std::vector<TranslationProfileEntry> profiles,
                                                              int selectionGeneration, QString profileName,
                                                              int refreshGeneration) {
   const auto alive = alive_;
@@ -89,12 +89,12 @@ QCoro::Task<void> TranslationController::applyStatusSnapshot(std::vector<Transla
     states[*id] = m;
   }
   QSet<QString> installedPairs, supportedPairs;
-  for (const TranslationPairStatus& pair : pairs) {
+  for (const TranslationPairEntry& pair : pairs) {
     if (pair.installed) installedPairs.insert(pairKey(pair));
     if (pair.available) supportedPairs.insert(pairKey(pair));
   }
   std::set<TranslationQualityProfile> installedProfiles;
-  for (const TranslationProfileStatus& entry : profiles) {
+  for (const TranslationProfileEntry& entry : profiles) {
     const std::optional<QString>& code = entry.code;
     if (code && entry.installed)
       installedProfiles.insert(*code == QLatin1String("professional") ? TranslationQualityProfile::professional

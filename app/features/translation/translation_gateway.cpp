@@ -175,13 +175,13 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
   if (error) std::rethrow_exception(error);
 }
 
-QCoro::Task<std::vector<TranslationProfileStatus>> TranslationGateway::profiles() {
+QCoro::Task<std::vector<TranslationProfileEntry>> TranslationGateway::profiles() {
   QCoro::Task<Json> asking = sendTranslationMessage(call_, kTranslationProfilesRequested, Json::object(), nextRequestId());
   const Json reply = co_await std::move(asking);
   co_return decodeTranslationProfileList(reply);
 }
 
-QCoro::Task<std::vector<TranslationPairStatus>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
+QCoro::Task<std::vector<TranslationPairEntry>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
   QCoro::Task<Json> asking =
       sendTranslationMessage(call_, kTranslationPairsRequested, encodeTranslationPairsRequest(profile), nextRequestId());
   const Json reply = co_await std::move(asking);

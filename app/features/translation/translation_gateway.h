@@ -36,8 +36,8 @@ class TranslationGatewayApi {
                                                                 std::optional<QString> parentRequestId,
                                                                 QString requestId) = 0;
   virtual QCoro::Task<void> cancelActive() = 0;
-  virtual QCoro::Task<std::vector<TranslationProfileStatus>> profiles() = 0;
-  virtual QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(std::optional<QString> profile) = 0;
+  virtual QCoro::Task<std::vector<TranslationProfileEntry>> profiles() = 0;
+  virtual QCoro::Task<std::vector<TranslationPairEntry>> pairsForProfile(std::optional<QString> profile) = 0;
   virtual QCoro::Task<std::vector<TranslationModelStatusEntry>> models() = 0;
   virtual QCoro::Task<void> downloadModel(QString modelId) = 0;
   virtual QCoro::Task<void> retryModelDownload(QString modelId) = 0;
@@ -88,8 +88,8 @@ class TranslationGateway : public TranslationGatewayApi {
   QCoro::Task<TranslationReply> ocrRecognizeWithContext(QString attemptId, QString imagePath,
                                                         std::optional<QString> parentRequestId, QString requestId) override;
   QCoro::Task<void> cancelActive() override;
-  QCoro::Task<std::vector<TranslationProfileStatus>> profiles() override;
-  QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(std::optional<QString> profile) override;
+  QCoro::Task<std::vector<TranslationProfileEntry>> profiles() override;
+  QCoro::Task<std::vector<TranslationPairEntry>> pairsForProfile(std::optional<QString> profile) override;
   QCoro::Task<std::vector<TranslationModelStatusEntry>> models() override;
   QCoro::Task<void> downloadModel(QString modelId) override;
   QCoro::Task<void> retryModelDownload(QString modelId) override;

@@ -29,14 +29,14 @@ TranslationModelStatusEntry modelFrom(const Json& entry) {
           .errorMessage = textOf(entry, "errorMessage")};
 }
 
-TranslationPairStatus pairFrom(const Json& pair) {
+TranslationPairEntry pairFrom(const Json& pair) {
   return {.source = textOf(pair, "source").value_or(QString()),
           .target = textOf(pair, "target").value_or(QString()),
           .installed = common::boolOf(pair, "installed").value_or(false),
           .available = common::boolOf(pair, "available").value_or(false)};
 }
 
-TranslationProfileStatus profileFrom(const Json& profile) {
+TranslationProfileEntry profileFrom(const Json& profile) {
   return {.code = textOf(profile, "code"), .installed = common::boolOf(profile, "installed").value_or(false)};
 }
 
@@ -335,9 +335,9 @@ std::vector<TranslationModelStatusEntry> decodeTranslationModelList(const Json& 
   return mapItems(common::arrayOf(reply, "models"), &modelFrom);
 }
 
-std::vector<TranslationPairStatus> decodeTranslationPairList(const Json& reply) { return mapItems(common::arrayOf(reply, "pairs"), &pairFrom); }
+std::vector<TranslationPairEntry> decodeTranslationPairList(const Json& reply) { return mapItems(common::arrayOf(reply, "pairs"), &pairFrom); }
 
-std::vector<TranslationProfileStatus> decodeTranslationProfileList(const Json& reply) {
+std::vector<TranslationProfileEntry> decodeTranslationProfileList(const Json& reply) {
   return mapItems(common::arrayOf(reply, "profiles"), &profileFrom);
 }
 

@@ -66,8 +66,8 @@ TranslationReply fastCloudFailure(const TranslationCloudCall& call, const CloudT
 // The map items of a reply's list ("models", "pairs", "profiles"), decoded; anything else reads as
 // an empty list.
 std::vector<TranslationModelStatusEntry> decodeTranslationModelList(const common::Json& reply);
-std::vector<TranslationPairStatus> decodeTranslationPairList(const common::Json& reply);
-std::vector<TranslationProfileStatus> decodeTranslationProfileList(const common::Json& reply);
+std::vector<TranslationPairEntry> decodeTranslationPairList(const common::Json& reply);
+std::vector<TranslationProfileEntry> decodeTranslationProfileList(const common::Json& reply);
 // A "translation.statusChanged" payload (a map).
 TranslationModelStatusUpdate decodeTranslationStatusChanged(const common::Json& payload);
 

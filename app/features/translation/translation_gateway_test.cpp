@@ -95,7 +95,7 @@ TEST_F(TranslationGatewayTest, ModelActionsAndRenderingReports) {
       << "the model service's absence reaches the caller";
   EXPECT_EQ(main.calls.back().method, "translation.modelDownloadRequested");
   EXPECT_EQ(main.calls.back().payload, (Json{{"modelId", "translation/hy-mt2-7b-q4"}}));
-  const std::vector<TranslationPairStatus> pairs = waitForTask(gateway.pairsForProfile(QStringLiteral("professional")));
+  const std::vector<TranslationPairEntry> pairs = waitForTask(gateway.pairsForProfile(QStringLiteral("professional")));
   EXPECT_EQ(pairs.size(), 2u);
   EXPECT_EQ(main.calls.back().payload, (Json{{"profile", "professional"}}));
 }

@@ -55,7 +55,7 @@ struct TranslationModelStatusEntry {
 };
 
 // A language pair of "translation.pairsRequested"; missing names read as empty.
-struct TranslationPairStatus {
+struct TranslationPairEntry {
   QString source;
   QString target;
   bool installed = false;
@@ -63,7 +63,7 @@ struct TranslationPairStatus {
 };
 
 // A quality profile of "translation.profilesRequested".
-struct TranslationProfileStatus {
+struct TranslationProfileEntry {
   std::optional<QString> code;
   bool installed = false;
 };

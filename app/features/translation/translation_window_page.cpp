@@ -459,6 +459,8 @@ void TranslationWindowPage::scheduleTranslationRendered(const TranslationState& 
 QCoro::Task<void> TranslationWindowPage::sendAgentTranslationResult(QString agentRequestId) {
   const auto alive = alive_;
   AiAgentVisualTranslationHub* hub = d_.visualTranslation;
+  // The send fails with "WINDOW_CLOSED" once the window and its hub are gone.
+  const std::optional<common::Lifetime::Guard> hubAlive = hub ? std::optional(hub->guard()) : std::nullopt;
   std::optional<QString> failure;
   if (!d_.send) {
     failure = QStringLiteral("the window has no line to the main window");
@@ -473,7 +475,7 @@ QCoro::Task<void> TranslationWindowPage::sendAgentTranslationResult(QString agen
     }
   }
   if (failure) {
-    if (hub) hub->fail(agentRequestId, *failure);
+    if (hubAlive && hubAlive->alive()) hub->fail(agentRequestId, *failure);
     common::debugLog("agent-translation", QStringLiteral("result handoff failed: ") + *failure);
     co_return;
   }
@@ -529,6 +531,7 @@ QCoro::Task<void> TranslationWindowPage::refreshOcrModelPicker() {
   } catch (...) {
     offer.options.clear();
   }
+  if (!*alive) co_return;  // the keyring read may outlast the page
   if (d_.professionalOcrReadiness) {
     try {
       QCoro::Task<ProfessionalOcrReadiness> reading = d_.professionalOcrReadiness();

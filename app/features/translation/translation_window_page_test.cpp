@@ -21,6 +21,7 @@
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/shared/picture_input/picture_pane.h"
 #include "app/shared/widgets/tool_window/tool_panel.h"
@@ -39,6 +40,7 @@
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/async_event.h"
+#include "common/testing/wiped_room.h"
 #include "common/private_temp.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -120,7 +122,7 @@ class TranslationWindowPageTest : public ::testing::Test {
     d.send = sendToMain();
     if (!memory) memory = std::make_shared<TranslationPageMemory>(sendToMain(), clock);
     d.memory = memory;
-    d.visualTranslation = &hub;
+    d.visualTranslation = hubInUse;
     d.clock = &clock;
     d.longTextPromptDelay = std::chrono::milliseconds(80);
     page = new TranslationWindowPage(std::move(d));
@@ -141,6 +143,10 @@ class TranslationWindowPageTest : public ::testing::Test {
         if (holdSaves) co_await releaseSaves.wait();
         Json reply = co_await historySaveReply(handler.get(), std::move(payload));
         co_return reply;
+      }
+      if (method == QLatin1String("agent.translationResult") && holdAgentResults) {
+        co_await releaseAgentResults.wait();
+        throw ChannelError::windowClosed();
       }
       co_return Json::object();
     };
@@ -165,6 +171,15 @@ class TranslationWindowPageTest : public ::testing::Test {
     waitForTask(controller().acceptInput(textInput(text)));
     waitForTask(controller().translate());
     settle(100);
+  }
+  // A text the agent's request "agent-9" hands to the tab.
+  static ToolTransfer agentTransfer() {
+    ToolTransfer transfer;
+    transfer.transferId = QStringLiteral("t1");
+    transfer.target = DesktopWindowKind::translation;
+    transfer.text = QStringLiteral("你好。");
+    transfer.modulePayload = {{"agentRequestId", "agent-9"}};
+    return transfer;
   }
   std::vector<Json> sentOf(const char* method) const {
     std::vector<Json> out;
@@ -200,6 +215,10 @@ class TranslationWindowPageTest : public ::testing::Test {
   std::vector<std::pair<QString, Json>> sent;
   bool holdSaves = false;
   common::AsyncEvent releaseSaves;
+  // Held agent results fail as a call of a window that closed meanwhile.
+  bool holdAgentResults = false;
+  common::AsyncEvent releaseAgentResults;
+  AiAgentVisualTranslationHub* hubInUse = &hub;
 };
 
 TEST_F(TranslationWindowPageTest, BelowTwoHundredThirtyPixelsInsideTheMarginThePageIsCompact) {
@@ -381,12 +400,7 @@ TEST_F(TranslationWindowPageTest, AWindowOpenedFromItsRecordSavesEveryEditIntoIt
 
 TEST_F(TranslationWindowPageTest, AnAgentsTranslationIsReportedAndHandedBackOnce) {
   open();
-  ToolTransfer transfer;
-  transfer.transferId = QStringLiteral("t1");
-  transfer.target = DesktopWindowKind::translation;
-  transfer.text = QStringLiteral("你好。");
-  transfer.modulePayload = {{"agentRequestId", "agent-9"}};
-  controller().acceptTransfer(transfer);
+  controller().acceptTransfer(agentTransfer());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !sentOf("agent.translationResult").empty(); }, 5000));
   settle(100);
   const std::vector<Json> results = sentOf("agent.translationResult");
@@ -409,6 +423,23 @@ TEST_F(TranslationWindowPageTest, AnAgentsTranslationIsReportedAndHandedBackOnce
   controller().editTranslation(QStringLiteral("mine"));
   settle(100);
   EXPECT_EQ(main.payloadsOf(QStringLiteral("translation.resultRendered")).size(), 1u);
+}
+
+// The window closes while an agent's result is on its way to the main window: the send then fails
+// with the closed window's error, and that failure reaches neither the page nor the hub, both gone.
+TEST_F(TranslationWindowPageTest, AnAgentResultFailingAfterItsWindowWentTouchesNoHub) {
+  common::testing::WipedRoom<AiAgentVisualTranslationHub> room(0xA5);
+  hubInUse = &room.make();
+  holdAgentResults = true;
+  open();
+  controller().acceptTransfer(agentTransfer());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sentOf("agent.translationResult").empty(); }, 5000));
+  delete window;
+  window = nullptr;
+  room.end();
+  releaseAgentResults.set();
+  settle(100);
+  EXPECT_EQ(sentOf("agent.translationResult").size(), 1u);
 }
 
 TEST_F(TranslationWindowPageTest, APastedOrDroppedPictureBecomesTheInputAndABrokenFileKeepsTheOldOne) {

@@ -37,31 +37,34 @@ QWidget* MultiWindow::window() const {
 
 void MultiWindow::invokeMethod(const QString& targetId, const QString& method, const common::Json& arguments,
                                ResultCallback onReply) {
-  QPointer<MultiWindow> self(this);
+  const quint64 callNumber = nextCall_++;
+  if (onReply) pending_.emplace(callNumber, std::move(onReply));
   if (!host_) {
-    if (onReply) QTimer::singleShot(0, this, [onReply] { onReply(facilityGone()); });
+    QTimer::singleShot(0, this, [this, callNumber] { answer(callNumber, facilityGone()); });
     return;
   }
+  QPointer<MultiWindow> self(this);
   // Encoded here, decoded by the receiver: the two engines share no objects.
   QByteArray call = StandardMethodCodec::encodeMethodCall({method, arguments});
   QPointer<MultiWindowHost> host = host_;
   QMetaObject::invokeMethod(
       host.data(),
-      [self, host, targetId, method, call = std::move(call), onReply] {
+      [self, host, targetId, method, callNumber, call = std::move(call)] {
         // A call is delivered even when its window closed meanwhile (the last saves of a closing
         // window travel so); only its reply then goes nowhere.
         MultiWindow* target = host ? host->find(targetId) : nullptr;
         if (!target) {
-          if (self && onReply)
-            onReply(MethodResult::error(QStringLiteral("WINDOW_NOT_FOUND"), QStringLiteral("no window has the id %1").arg(targetId)));
+          if (self)
+            self->answer(callNumber, MethodResult::error(QStringLiteral("WINDOW_NOT_FOUND"),
+                                                         QStringLiteral("no window has the id %1").arg(targetId)));
           return;
         }
-        auto deliver = [self, onReply](QByteArray reply) {
-          if (!self || !onReply) return;
+        auto deliver = [self, callNumber](QByteArray reply) {
+          if (!self) return;
           QMetaObject::invokeMethod(
               self.data(),
-              [self, onReply, reply = std::move(reply)] {
-                if (self) onReply(StandardMethodCodec::decodeEnvelope(reply));
+              [self, callNumber, reply = std::move(reply)] {
+                if (self) self->answer(callNumber, StandardMethodCodec::decodeEnvelope(reply));
               },
               Qt::QueuedConnection);
         };
@@ -70,6 +73,14 @@ void MultiWindow::invokeMethod(const QString& targetId, const QString& method, c
         target->receive(call, BinaryReply(std::move(deliver), unanswered));
       },
       Qt::QueuedConnection);
+}
+
+void MultiWindow::answer(quint64 call, MethodResult result) {
+  auto it = pending_.find(call);
+  if (it == pending_.end()) return;
+  ResultCallback onReply = std::move(it->second);
+  pending_.erase(it);  // first: the callback may call again
+  onReply(std::move(result));
 }
 
 void MultiWindow::receive(const QByteArray& call, BinaryReply reply) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <unordered_map>
 
 #include "common/expected.h"
 #include "platform/engine/method_channel.h"
@@ -22,7 +23,8 @@ class PluginRegistrar;
 // Arguments and replies are copied through the standard codec, never shared between engines.
 // Error codes of the facility: "WINDOW_NOT_FOUND" (no window has the id), "WINDOW_NO_REPLY" (the
 // window went away or dropped the call unanswered), "WINDOW_NOT_OWNED" (destroying a window the
-// facility did not create, such as the main window).
+// facility did not create, such as the main window), "WINDOW_CLOSED" (the calling window closed
+// before its call was answered: what its awaited calls end with, on a later loop turn).
 class MultiWindow : public QObject {
   Q_OBJECT
  public:
@@ -43,15 +45,18 @@ class MultiWindow : public QObject {
   const MethodChannel::Handler& methodHandler() const { return handler_; }
 
   // Calls `method` on window `targetId` (may be this window). The reply always arrives later
-  // through the event loop; it never times out.
+  // through the event loop; it never times out. `onReply` goes uncalled with this window.
   void invokeMethod(const QString& targetId, const QString& method, const common::Json& arguments = nullptr,
                     ResultCallback onReply = {});
   // The same for coroutines: co_await windows.call(id, ...) gives the MethodResult. The arguments
   // are kept until the call is sent, moved in (not copied) when given so.
   MethodResultAwaiter call(const QString& targetId, const QString& method, common::Json arguments = nullptr) {
-    return MethodResultAwaiter([this, targetId, method, arguments = std::move(arguments)](ResultCallback done) {
-      invokeMethod(targetId, method, arguments, std::move(done));
-    });
+    return MethodResultAwaiter(
+        [this, targetId, method, arguments = std::move(arguments)](ResultCallback done) {
+          invokeMethod(targetId, method, arguments, std::move(done));
+        },
+        MethodResult::error(QStringLiteral("WINDOW_CLOSED"),
+                            QStringLiteral("window %1 closed before window %2 answered %3").arg(windowId_, targetId, method)));
   }
 
   // A new engine in a window of its own, started with `launchText`. Returns the new id, or an error:
@@ -66,11 +71,17 @@ class MultiWindow : public QObject {
  private:
   friend class MultiWindowHost;
   void receive(const QByteArray& call, BinaryReply reply);
+  // Hands a reply to its call's callback, if this window still waits for it.
+  void answer(quint64 call, MethodResult result);
 
   Engine* engine_;
   QPointer<MultiWindowHost> host_;
   QString windowId_;
   MethodChannel::Handler handler_;
+  // The callbacks of the calls not yet answered, by call number. Held here, not by the replies in
+  // flight, so that they all go with this window, whoever still holds a reply.
+  std::unordered_map<quint64, ResultCallback> pending_;
+  quint64 nextCall_ = 0;
 };
 
 }  // namespace platform

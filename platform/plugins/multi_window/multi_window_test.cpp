@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 
 #include <optional>
+#include <set>
+#include <string>
 
 #include "platform/engine/engine.h"
 #include "platform/plugins/multi_window/multi_window_host.h"
@@ -158,6 +160,49 @@ TEST_F(MultiWindowTest, CallPendingWhenTargetGoesAwayFailsWithNoReply) {
   ASSERT_TRUE(main_->destroy(id));
   ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
   EXPECT_EQ(result->error().code, "WINDOW_NOT_FOUND");
+}
+
+// A window closes while its coroutines wait on calls that are held unanswered (by another window,
+// or by a plug-in on its own engine's channel). Each wait ends with its error on a later loop turn,
+// every frame goes (LeakSanitizer sees none), and none reaches the gone window's state; an answer
+// that comes after it changes nothing.
+TEST_F(MultiWindowTest, AWindowThatClosesEndsEveryAwaitedCallWithoutReachingIt) {
+  struct Case {
+    const char* name;
+    bool answerAfterClose;  // the held replies are then answered, else dropped
+  };
+  for (const Case& c : {Case{"answered after the close", true}, Case{"dropped after the close", false}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<BinaryReply> pluginHeld;
+    host_->setWindowCreatedCallback([&](Engine& engine) {
+      engine.messenger().setMessageHandler("held", [&](const QByteArray&, BinaryReply reply) { pluginHeld.push_back(reply); });
+    });
+    const QString id = create("w");
+    ASSERT_TRUE(call(id, "awaitHeld", Json{{"target", main_->windowId().toStdString()}, {"count", 3}}).isSuccess());
+    ASSERT_TRUE(call(id, "awaitChannel", Json{{"channel", "held"}}).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return pluginHeld.size() == 1; }));
+    const Json waiting = call(main_->windowId(), "awaits").value();
+    ASSERT_EQ(waiting["live"], 7) << "three nested pairs and one channel wait";
+    ASSERT_EQ(waiting["endings"], Json::array());
+
+    ASSERT_TRUE(main_->destroy(id));
+    ASSERT_TRUE(waitFor([&] { return host_->find(id) == nullptr; }));
+    ASSERT_TRUE(call(main_->windowId(), "releaseHeld", c.answerAfterClose).isSuccess());
+    for (const BinaryReply& reply : std::exchange(pluginHeld, {}))
+      if (c.answerAfterClose) reply(QByteArray("\x00", 1));
+
+    Json ended;
+    EXPECT_TRUE(waitFor([&] {
+      ended = call(main_->windowId(), "awaits").value();
+      return ended["live"] == 0;
+    })) << "frames left: " << ended.dump();
+    const Json closed = {{"kind", "error"}, {"code", "WINDOW_CLOSED"}, {"details", nullptr}};
+    const Json gone = {{"kind", "error"}, {"code", "ENGINE_GONE"}, {"details", nullptr}};
+    std::multiset<std::string> endings;
+    for (const Json& e : ended["endings"]) endings.insert(e.dump());
+    EXPECT_EQ(endings, (std::multiset<std::string>{closed.dump(), closed.dump(), closed.dump(), gone.dump()}));
+    ASSERT_TRUE(call(main_->windowId(), "resetAwaits").isSuccess());
+  }
 }
 
 TEST_F(MultiWindowTest, FailedStartLeavesNoWindowBehind) {

@@ -156,6 +156,8 @@ class AiAgentRequestHub {
   void complete(const QString& requestId, AiAgentWindowAnswer result);
   void fail(const QString& requestId, const QString& error);
   void cancel();
+  // Whether the hub still exists, for a caller whose wait may outlive it.
+  common::Lifetime::Guard guard() const { return lifetime_.guard(); }
 
  private:
   using Slot = AiAgentHubSlot<AiAgentWindowAnswer>;

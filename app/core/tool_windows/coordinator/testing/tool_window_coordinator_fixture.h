@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <optional>
 
 #include "app/core/tool_windows/coordinator/testing/tool_window_test_host.h"
@@ -22,7 +24,12 @@ class ToolWindowCoordinatorTest : public ::testing::Test {
     host_.emplace(modulePath(), timings(), [this](ToolWindowCoordinator& created) { prepare(created); });
     common::waitForTask(coordinator().initialize());
   }
-  void TearDown() override { host_.reset(); }
+  void TearDown() override {
+    host_.reset();
+    // The closed windows' waits end on the loop's next turn; the last test's would otherwise be
+    // left to the process's end.
+    QCoreApplication::sendPostedEvents();
+  }
   virtual ToolWindowCoordinatorTimings timings() const { return {}; }
   // Adds to each new coordinator what the test's main window has (its services' messages).
   virtual void prepare(ToolWindowCoordinator&) {}
