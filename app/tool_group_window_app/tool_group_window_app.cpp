@@ -133,9 +133,17 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   d.tabPages[DesktopWindowKind::colorPalette] = [this](const ToolTabRef&, QWidget* parent) { return createPalettePage(parent); };
   d.openPaletteRecord = [this](Json moduleState) { return openPaletteRecord(std::move(moduleState)); };
 
-  page_ = new ToolGroupWindowPage(launch_, std::move(d));
-  auto* feedback = new AppFeedbackHost(page_, AppFeedbackPlacement::toolWindow);
+  // The themed shell first, in its place in the view, and the page built inside it: every widget
+  // is made with its theme, opacity and style sheet in force, instead of the whole tree being
+  // styled, told of its theme and moved into the view again once built.
+  auto* feedback = new AppFeedbackHost(nullptr, AppFeedbackPlacement::toolWindow);
   auto* shell = new SecondaryThemeBuilder(launch_.payload, theme_, feedback);
+  ViewEnvironment* environment = shell->environment();
+  const auto applyOpacity = [environment](const ToolWindowAppearance& appearance) {
+    if (environment) environment->setToolWindowOpacity(appearance.effectiveOpacity());
+  };
+  applyOpacity(appearance_.value());
+  QObject::connect(&appearance_, &ToolWindowAppearanceController::changed, shell, applyOpacity);
   if (view) {
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->setContent(shell);
@@ -144,12 +152,8 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
       return sendToMain(launch_.group.activeTab().kind, method, std::move(payload));
     })));
   }
-  ViewEnvironment* environment = shell->environment();
-  const auto applyOpacity = [environment](const ToolWindowAppearance& appearance) {
-    if (environment) environment->setToolWindowOpacity(appearance.effectiveOpacity());
-  };
-  applyOpacity(appearance_.value());
-  QObject::connect(&appearance_, &ToolWindowAppearanceController::changed, shell, applyOpacity);
+  page_ = new ToolGroupWindowPage(launch_, std::move(d), feedback);
+  feedback->setChild(page_);
   page_->initializeWindowLifecycle();
 }
 
@@ -190,10 +194,11 @@ AnnotationEditorPageDependencies ToolGroupWindowApp::annotationPageLinks(Annotat
 }
 
 QCoro::Task<Json> ToolGroupWindowApp::sendToMain(DesktopWindowKind kind, MessageName method, Json payload) {
-  const ToolWindowMessage message = codec_.message(kind, method, std::move(payload));
+  ToolWindowMessage message = codec_.message(kind, method, std::move(payload));
   const QString mainWindow = launch_.mainWindowId;
-  const platform::MethodResult result = co_await windows_->call(mainWindow, message.method, ToolWindowMessageCodec::encode(message));
-  co_return replyValue(result, mainWindow, message.method);
+  const QString name = message.method;
+  platform::MethodResult result = co_await windows_->call(mainWindow, name, ToolWindowMessageCodec::encode(std::move(message)));
+  co_return replyValue(std::move(result), mainWindow, name);
 }
 
 QCoro::Task<QStringList> ToolGroupWindowApp::chooseFiles(platform::FileDialogRequest request) {
@@ -214,8 +219,8 @@ QCoro::Task<QString> ToolGroupWindowApp::grabDesktop(AiAgentToolServices::Topolo
 
 QCoro::Task<Json> ToolGroupWindowApp::callMain(QString method, Json envelope) {
   const QString mainWindow = launch_.mainWindowId;
-  const platform::MethodResult result = co_await windows_->call(mainWindow, method, std::move(envelope));
-  co_return replyValue(result, mainWindow, method);
+  platform::MethodResult result = co_await windows_->call(mainWindow, method, std::move(envelope));
+  co_return replyValue(std::move(result), mainWindow, method);
 }
 
 QCoro::Task<Json> ToolGroupWindowApp::sendEnveloped(QString kind, MessageName method, QString requestId, Json payload) {
@@ -224,8 +229,9 @@ QCoro::Task<Json> ToolGroupWindowApp::sendEnveloped(QString kind, MessageName me
   message.kind = desktopWindowKindFromName(kind).value_or(DesktopWindowKind::ocr);
   message.method = method.toQString();
   message.payload = std::move(payload);
-  Json envelope = ToolWindowMessageCodec::encode(message);
-  Json reply = co_await callMain(message.method, std::move(envelope));
+  QString name = message.method;
+  Json envelope = ToolWindowMessageCodec::encode(std::move(message));
+  Json reply = co_await callMain(std::move(name), std::move(envelope));
   co_return reply;
 }
 

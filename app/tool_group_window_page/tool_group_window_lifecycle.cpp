@@ -110,6 +110,7 @@ QCoro::Task<void> ToolGroupWindowPage::runStartup(QString& stage) {
 }
 
 QCoro::Task<void> ToolGroupWindowPage::applyLaunchState() {
+  buildTabs();  // should its own turn not have come yet: the tab's page hears of the transfer
   const Json& payload = launch_.payload;
   applyToolWindowAppearanceJson(*d_.appearance, payload.value("appearance", Json()));
   restoreSnapshots(payload.value("snapshots", Json()));

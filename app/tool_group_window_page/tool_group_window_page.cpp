@@ -2,6 +2,7 @@
 #include "app/tool_group_window_page/tool_group_window_page.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -109,7 +110,9 @@ ToolGroupWindowPage::ToolGroupWindowPage(ToolWindowGroupLaunchArgs launch, ToolG
   frame_ = new ToolWindowFrame(column, true, this);
   mergeOverlay_ = new MergeOverlay(this);
   mergeOverlay_->hide();
-  buildTabs();
+  // The active tab's page on a turn of its own: a chat page is a big tree, and the window's engine
+  // is made in a turn that already holds the frame and its header. The first frame waits for it.
+  QTimer::singleShot(0, this, [this] { buildTabs(); });
   watchWindowEvents();
   addMainMessages();
   d_.sessions->addMessages(messages_);

@@ -38,7 +38,9 @@ class MethodResult {
   bool isNotImplemented() const { return std::holds_alternative<NotImplemented>(state_); }
 
   // Only valid for the matching kind.
-  const common::Json& value() const { return std::get<common::Json>(state_); }
+  const common::Json& value() const& { return std::get<common::Json>(state_); }
+  // Moved out: a reply can be a conversation of megabytes.
+  common::Json value() && { return std::move(std::get<common::Json>(state_)); }
   const MethodError& error() const { return std::get<MethodError>(state_); }
 
  private:

@@ -49,11 +49,17 @@ AppFeedbackHost::AppFeedbackHost(QWidget* child, AppFeedbackPlacement placement,
       ownScheduler_(scheduler ? nullptr : std::make_unique<common::TimerDelayScheduler>()),
       scheduler_(scheduler ? *scheduler : *ownScheduler_),
       controller_(this) {
-  if (child_) {
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
+  setChild(child);
+}
+
+void AppFeedbackHost::setChild(QWidget* child) {
+  child_ = child;
+  if (!child_) return;
+  if (child_->parentWidget() != this) child_->setParent(this);
+  child_->setGeometry(rect());
+  child_->show();
+  // Notices stay above the content.
+  if (incoming_) incoming_->raise();
 }
 
 AppFeedbackHost::~AppFeedbackHost() {

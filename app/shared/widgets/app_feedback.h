@@ -78,6 +78,9 @@ class AppFeedbackHost : public QWidget {
   ~AppFeedbackHost() override;
 
   QWidget* child() const { return child_; }
+  // Makes `child` the host's content. A child built with this host as its parent already is not
+  // moved, so a big tree is not styled twice.
+  void setChild(QWidget* child);
   AppFeedbackPlacement placement() const { return placement_; }
   const AppFeedbackController& controller() const { return controller_; }
   const std::optional<AppFeedbackNotice>& current() const { return current_; }

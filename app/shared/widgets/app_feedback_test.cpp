@@ -96,6 +96,22 @@ TEST_F(AppFeedbackTest, ANoticeForAHiddenWindowWaitsUntilItIsShown) {
   EXPECT_FALSE(host->current());
 }
 
+TEST_F(AppFeedbackTest, AContentBuiltInsideTheHostTakesItsPlaceUnderTheNotice) {
+  host->showNotice("已复制");
+  ASSERT_TRUE(host->noticeView());
+  auto* inside = new QWidget(host);
+  host->setChild(inside);
+  EXPECT_EQ(host->child(), inside);
+  EXPECT_EQ(inside->parentWidget(), host);
+  EXPECT_EQ(inside->geometry(), host->rect());
+  EXPECT_TRUE(inside->isVisible());
+  const QObjectList& order = host->children();
+  EXPECT_GT(order.indexOf(host->noticeView()), order.indexOf(inside)) << "the notice is drawn above the new content";
+  auto* outside = new QWidget;
+  host->setChild(outside);
+  EXPECT_EQ(outside->parentWidget(), host) << "a content made elsewhere is moved in";
+}
+
 TEST(AppFeedbackFallbackTest, AViewWithoutAHostCanShowWithoutEffect) {
   testing::TestWindow window;
   auto* orphan = new QWidget(window.get());

@@ -6,8 +6,8 @@ namespace app {
 
 using common::Json;
 
-Json replyValue(const platform::MethodResult& result, const QString& window, const QString& method) {
-  if (result.isSuccess()) return result.value();
+Json replyValue(platform::MethodResult result, const QString& window, const QString& method) {
+  if (result.isSuccess()) return std::move(result).value();
   if (result.isError()) throw ChannelError(result.error().code, result.error().message, result.error().details);
   throw ChannelError::missingHandler(QStringLiteral("window ") + window, method);
 }

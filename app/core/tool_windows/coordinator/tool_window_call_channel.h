@@ -11,8 +11,9 @@
 namespace app {
 
 // The value of a call's reply; an error reply throws ChannelError with its code, message and
-// details, a method the window does not know throws the missing-handler error.
-common::Json replyValue(const platform::MethodResult& result, const QString& window, const QString& method);
+// details, a method the window does not know throws the missing-handler error. The value is moved
+// out of `result`.
+common::Json replyValue(platform::MethodResult result, const QString& window, const QString& method);
 
 // Answers one incoming call with the outcome of `answer`: the value, the ChannelError's code, or
 // for any other failure an error carrying its text. Never lets an exception reach the loop.

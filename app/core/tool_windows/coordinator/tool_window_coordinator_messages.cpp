@@ -48,9 +48,9 @@ QCoro::Task<Json> sendUnbounded(platform::MultiWindow* windows, QString window, 
   // Everything of the message is read before the first wait: a bounded caller may be gone when
   // a late reply arrives.
   const QString method = message.method;
-  const Json arguments = ToolWindowMessageCodec::encode(message);
-  const platform::MethodResult result = co_await windows->call(window, method, arguments);
-  Json value = replyValue(result, window, method);
+  Json arguments = ToolWindowMessageCodec::encode(message);
+  platform::MethodResult result = co_await windows->call(window, method, std::move(arguments));
+  Json value = replyValue(std::move(result), window, method);
   co_return value;
 }
 

@@ -12,12 +12,13 @@ using common::Json;
 
 }  // namespace
 
-Json ToolWindowMessageCodec::encode(const ToolWindowMessage& message) {
-  return {{"protocolVersion", message.protocolVersion},
-          {"requestId", message.requestId.toStdString()},
-          {"kind", desktopWindowKindName(message.kind).toStdString()},
-          {"method", message.method.toStdString()},
-          {"payload", message.payload.is_object() ? message.payload : Json::object()}};
+Json ToolWindowMessageCodec::encode(ToolWindowMessage message) {
+  Json envelope = {{"protocolVersion", message.protocolVersion},
+                   {"requestId", message.requestId.toStdString()},
+                   {"kind", desktopWindowKindName(message.kind).toStdString()},
+                   {"method", message.method.toStdString()}};
+  envelope["payload"] = message.payload.is_object() ? std::move(message.payload) : Json::object();
+  return envelope;
 }
 
 ToolWindowMessage ToolWindowMessageCodec::decode(const QString& callMethod, Json arguments) {

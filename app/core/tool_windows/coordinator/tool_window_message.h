@@ -36,7 +36,8 @@ class ToolWindowMessageCodec {
  public:
   explicit ToolWindowMessageCodec(const common::Clock& clock = common::systemClock()) : clock_(clock) {}
 
-  static common::Json encode(const ToolWindowMessage& message);
+  // The payload is moved into the envelope.
+  static common::Json encode(ToolWindowMessage message);
   // Throws ChannelError "INVALID_TOOL_WINDOW_MESSAGE" for anything that is not an envelope. The
   // version is carried as read; a missing "method" takes the call's own name. The payload is
   // moved out of `arguments` (a conversation of megabytes is not copied on the window's loop).

@@ -77,8 +77,13 @@ TEST(ToolWindowMessageCodecTest, DecodeTable) {
   EXPECT_EQ(ToolWindowMessageCodec::decode("call", envelope({{"payload", Json::array()}})).payload, Json::object());
 
   const ToolWindowMessage m = ToolWindowMessageCodec::decode("x", envelope({}));
-  EXPECT_EQ(common::writeJson(ToolWindowMessageCodec::encode(m)),
-            R"({"protocolVersion":1,"requestId":"1","kind":"ocr","method":"ocr.recognizeRequested","payload":{"a":1}})");
+  const std::string expected = R"({"protocolVersion":1,"requestId":"1","kind":"ocr","method":"ocr.recognizeRequested","payload":{"a":1}})";
+  EXPECT_EQ(common::writeJson(ToolWindowMessageCodec::encode(m)), expected);
+  ToolWindowMessage moved = m;
+  EXPECT_EQ(common::writeJson(ToolWindowMessageCodec::encode(std::move(moved))), expected) << "a moved message encodes the same";
+  ToolWindowMessage listed = m;
+  listed.payload = Json::array({1, 2});
+  EXPECT_EQ(ToolWindowMessageCodec::encode(std::move(listed))["payload"], Json::object()) << "only a map is sent as the payload";
 }
 
 TEST(ToolWindowMessageCodecTest, CountedIdsDifferWithinOneMicrosecond) {

@@ -158,9 +158,9 @@ void ToolWindowHost::handleTransfer(const Json& payload) {
 QCoro::Task<Json> ToolWindowHost::sendToMain(ToolWindowMessage message) {
   const QString window = *mainWindow_;
   const QString method = message.method;
-  const Json arguments = ToolWindowMessageCodec::encode(message);
-  const platform::MethodResult result = co_await d_.windows->call(window, method, arguments);
-  co_return replyValue(result, window, method);
+  Json arguments = ToolWindowMessageCodec::encode(std::move(message));
+  platform::MethodResult result = co_await d_.windows->call(window, method, std::move(arguments));
+  co_return replyValue(std::move(result), window, method);
 }
 
 // The save holds nothing of the host: it may finish after the host is gone.
