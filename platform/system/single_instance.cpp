@@ -166,7 +166,7 @@ void SingleInstance::acceptConnection() {
     peer->fd = fd;
     peer->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     Listener::Peer* served = peer.get();
-    connect(served->readable.get(), &QSocketNotifier::activated, this, [this, served] {
+    auto serve = [this, served] {
       char buffer[kMaxMessageBytes];
       ssize_t got;
       do {
@@ -190,8 +190,13 @@ void SingleInstance::acceptConnection() {
       const bool tooLong = served->pending.size() > kMaxMessageBytes;
       if (tooLong) listener_->drop(served);
       for (const QString& message : messages) emit messageReceived(message);
-    });
+    };
+    connect(served->readable.get(), &QSocketNotifier::activated, this, serve);
     listener_->peers.push_back(std::move(peer));
+    // A later start writes as soon as it connects: its message is usually here already, and
+    // answering it now spares it a turn of the loop.
+    serve();
+    if (!listener_) return;  // a receiver released the instance
   }
 }
 

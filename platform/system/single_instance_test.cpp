@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <future>
 #include <gtest/gtest.h>
@@ -64,6 +65,28 @@ TEST_F(SingleInstanceTest, MessageReachesOnlyThePrimaryOfItsName) {
   QCoreApplication::processEvents();
   EXPECT_EQ(testSpy.count(), 1);
   EXPECT_EQ(normalSpy.count(), 0);
+}
+
+// Two later starts wait in the backlog; the first message is read as it is accepted and its
+// receiver gives the instance up, which must not leave the second half-served.
+TEST_F(SingleInstanceTest, AReceiverThatReleasesOnTheFirstOfTwoWaitingStartsEndsTheServing) {
+  SingleInstance primary(kTestInstanceName);
+  ASSERT_EQ(primary.acquire().value(), SingleInstance::Acquire::Primary);
+  ASSERT_TRUE(primary.listen());
+  int received = 0;
+  QObject::connect(&primary, &SingleInstance::messageReceived, [&] {
+    ++received;
+    primary.release();
+  });
+  auto send = [] { return SingleInstance::sendMessage(kTestInstanceName, kShowSettingsMessage, 1, {}, std::chrono::milliseconds(3000)); };
+  auto first = std::async(std::launch::async, send);
+  auto second = std::async(std::launch::async, send);
+  QThread::msleep(300);  // both connected and written before the loop looks
+  while (second.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready ||
+         first.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents();
+  EXPECT_EQ(received, 1);
+  EXPECT_EQ(int(bool(first.get())) + int(bool(second.get())), 1);
 }
 
 TEST_F(SingleInstanceTest, NobodyListeningGivesUpAfterTheAttempts) {
