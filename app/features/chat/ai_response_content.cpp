@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ranges>
 #include <utility>
 
 #include "app/features/chat/reply_html.h"
@@ -105,6 +106,12 @@ class SegmentView : public QTextBrowser {
 };
 
 SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view); }
+
+// The same run, told without reading its text: both hold the one shared text.
+bool sharesText(const ReplyRun& drawn, const ReplyRun& run) {
+  return drawn.text.constData() == run.text.constData() && drawn.text.size() == run.text.size() &&
+         drawn.fence == run.fence && drawn.goesOn == run.goesOn && drawn.paragraphGoesOn == run.paragraphGoesOn;
+}
 
 // Highlighting work per event-loop turn: with the layout and paint of what it changed, a frame.
 constexpr qint64 kHighlightBudgetNs = 6'000'000;
@@ -316,7 +323,17 @@ void AiResponseContent::render() {
   if (streaming_) streamed_ = true;
   if (!streamed_ && !wholeRuns_) wholeRuns_ = replyRuns(prepared_);
   const QList<ReplyRun> runs = streamed_ ? runCutter_.cut(prepared_, streaming_) : *wholeRuns_;
-  codeBlocks_.clear();
+  // The leading runs drawn with this look whose texts are the very ones drawn (settled runs are
+  // handed on, not made again) are as they were: a growing reply of thousands of runs goes on
+  // from its tail instead of going through them all at every update.
+  int kept = 0;
+  if (lastLook_ && *lastLook_ == style) {
+    const int most = std::min({drawnRuns_, int(runs.size()), int(segments_.size())});
+    while (kept < most && sharesText(segments_[kept].run, runs[kept])) ++kept;
+  }
+  lastLook_ = style;
+  codeBlocks_.resize(kept > 0 ? segments_[kept - 1].codeBlocksThrough : 0);
+  if (!codeBlocks_.isEmpty()) codeBlocks_.back().truncate(segments_[kept - 1].lastCodeBlockLength);
   int firstChanged = int(segments_.size());
   // The runs are drawn for about a frame's worth of time per turn of the event loop, together
   // with what other replies drew in it, going on in the next turn: neither a flood of text nor a
@@ -324,7 +341,8 @@ void AiResponseContent::render() {
   QElapsedTimer clock;
   clock.start();
   bool caughtUp = true;
-  for (int i = 0; i < runs.size(); ++i) {
+  int i = kept;
+  for (; i < runs.size(); ++i) {
     if (i >= int(segments_.size()) && TurnBudget::spent(kDrawBudgetNs, clock)) {
       caughtUp = false;
       break;
@@ -359,7 +377,10 @@ void AiResponseContent::render() {
     } else {
       codeBlocks_ += segment.codeBlocks;
     }
+    segment.codeBlocksThrough = codeBlocks_.size();
+    segment.lastCodeBlockLength = codeBlocks_.isEmpty() ? 0 : codeBlocks_.back().size();
   }
+  drawnRuns_ = i;
   while (caughtUp && segments_.size() > std::size_t(runs.size())) {
     delete segments_.back().view;
     segments_.pop_back();
@@ -427,6 +448,7 @@ void AiResponseContent::highlightWaitingRuns() {
     firstChanged = std::min(firstChanged, i);
     if (width() > 0) viewOf(segment.view)->layOutAt(width());  // the layout, counted in this turn's work
   }
+  drawnRuns_ = std::min(drawnRuns_, firstChanged);
   if (firstChanged < int(segments_.size())) placeChangedRuns(firstChanged);
   if (highlightPending()) pieceHighlighting_.start();
 }
@@ -462,24 +484,53 @@ void AiResponseContent::placeRuns(int from) {
     if (viewOf(segments_[i].view)->laidOutAt(w)) view->setGeometry(0, top, w, qRound(at[i].bottom) - top);
     else view->move(0, top);
   }
-  showRunsInPart(from);
+  showRunsInPart();
 }
 
 void AiResponseContent::setShownPart(int top, int bottom) {
   if (shownPart_ && *shownPart_ == std::pair(top, bottom)) return;
   shownPart_ = std::pair(top, bottom);
-  showRunsInPart(0);
+  showRunsInPart();
 }
 
-void AiResponseContent::showRunsInPart(int from) {
+void AiResponseContent::showRunsInPart() {
   if (!shownPart_) return;
   const auto [top, bottom] = *shownPart_;
-  for (int i = from; i < int(segments_.size()); ++i) {
+  const auto inPart = [this, top, bottom](int i) {
+    const QRect at = segments_[i].view->geometry();
+    return at.bottom() >= top && at.top() <= bottom && viewOf(segments_[i].view)->laidOutAt(width());
+  };
+  const auto setShown = [this](int i, bool shown) {
     QWidget* view = segments_[i].view;
-    const QRect at = view->geometry();
-    const bool shown = at.bottom() >= top && at.top() <= bottom && viewOf(segments_[i].view)->laidOutAt(width());
     if (view->isHidden() == shown) view->setVisible(shown);
+  };
+  const int count = int(segments_.size());
+  std::vector<int> shown;
+  if (!shownRuns_) {
+    // Runs made before there was a part were shown: each is told once.
+    for (int i = 0; i < count; ++i) {
+      const bool in = inPart(i);
+      setShown(i, in);
+      if (in) shown.push_back(i);
+    }
+    shownRuns_ = std::move(shown);
+    return;
   }
+  // The runs lie in order, each below the one before: only those from the last that begins at or
+  // above the part's top to the first that begins below it can reach into it, and only those
+  // and the runs shown before change.
+  const auto firstBelow = [this, count](int y) {
+    const auto runs = std::views::iota(0, count);
+    return int(std::ranges::partition_point(runs, [this, y](int i) { return segments_[i].view->y() <= y; }) - runs.begin());
+  };
+  const int first = std::max(0, firstBelow(top) - 1);
+  const int last = firstBelow(bottom);
+  for (int i = first; i < last; ++i)
+    if (inPart(i)) shown.push_back(i);
+  for (const int i : *shownRuns_)
+    if (i < count && !std::binary_search(shown.begin(), shown.end(), i)) setShown(i, false);
+  for (const int i : shown) setShown(i, true);
+  shownRuns_ = std::move(shown);
 }
 
 QString AiResponseContent::renderedHtml() const {

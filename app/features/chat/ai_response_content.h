@@ -105,6 +105,10 @@ class AiResponseContent : public QWidget {
     ReplyHtmlStyle style;   // the look it was drawn with
     bool openFence = false;  // its text ends inside a fence: drawn differently while streaming
     std::optional<CodeHighlightState> codeGoesOnFrom;  // see ReplyHtml
+    // The code blocks of the reply up to its end, and the length of the last one there (runs after
+    // it may go on with that block).
+    qsizetype codeBlocksThrough = 0;
+    qsizetype lastCodeBlockLength = 0;
   };
   // Where a run lies in the content, unrounded.
   struct RunSpan {
@@ -132,8 +136,8 @@ class AiResponseContent : public QWidget {
   const std::vector<RunSpan>& spans(int width) const;
   // Places the runs from `from` on under one another, each as high as its text.
   void placeRuns(int from);
-  // Shows the runs from `from` on that reach into the shown part, hides the others.
-  void showRunsInPart(int from);
+  // Shows the runs that reach into the shown part, hides the others.
+  void showRunsInPart();
   // Lays the runs out at the content's width, the part shown first, a few milliseconds a turn.
   void layOutRunsAgain();
 
@@ -158,6 +162,12 @@ class AiResponseContent : public QWidget {
   QStringList codeBlocks_;
   int copiedBlock_ = -1;
   std::optional<std::pair<int, int>> shownPart_;  // top and bottom; none: all
+  // The runs shown in the part; none: not yet told apart from those shown before there was a part.
+  std::optional<std::vector<int>> shownRuns_;
+  // The look of the last render before its per-run parts, and how many leading runs it went
+  // through: a render with the same look goes on from the first of them whose text changed.
+  std::optional<ReplyHtmlStyle> lastLook_;
+  int drawnRuns_ = 0;
   QTimer pieceHighlighting_;
   QTimer drawingRest_;  // runs not drawn in the last turn's budget
   QTimer layingOut_;    // runs not yet laid out at a new width

@@ -491,6 +491,49 @@ TEST(AiResponseContentTest, ANewWidthLaysALongReplyOutAgainInPiecesThatEndAtItsH
   EXPECT_FALSE(runs.back()->isVisible()) << "a run out of the part shown stays hidden";
 }
 
+// Wherever the part shown moves, as a reply grows under it or when it jumps, exactly the runs
+// that reach into it are visible: those shown before it moved are hidden again.
+TEST(AiResponseContentTest, ExactlyTheRunsInThePartShownAreVisibleWhereverItMoves) {
+  QString text;
+  for (int i = 0; i < 90; ++i)
+    text += QStringLiteral("第 %1 段：").arg(i) + QStringLiteral("words that wrap in the reply ").repeated(10) + "\n\n";
+  AiResponseContent view;
+  view.resize(500, 300);
+  view.show();
+  view.setShownPart(0, 300);
+  const auto expectOnlyPartVisible = [&](int top, int bottom, const char* what) {
+    int visible = 0;
+    for (const QTextBrowser* run : view.findChildren<QTextBrowser*>(Qt::FindDirectChildrenOnly)) {
+      const bool inPart = run->geometry().bottom() >= top && run->geometry().top() <= bottom;
+      EXPECT_EQ(run->isVisibleTo(&view), inPart) << what << ": the run at " << run->y() << " in " << top << "-" << bottom;
+      visible += inPart;
+    }
+    return visible;
+  };
+  // Following the end as it grows.
+  for (qsizetype length = 500; length < text.size(); length += 1700) {
+    streamText(view, text.left(length));
+    const int end = view.heightForWidth(500);
+    view.setShownPart(end - 300, end);
+    expectOnlyPartVisible(end - 300, end, "following the end");
+  }
+  streamText(view, text);
+  const int height = view.heightForWidth(500);
+  ASSERT_GT(view.findChildren<QTextBrowser*>(Qt::FindDirectChildrenOnly).size(), 20);
+  const struct {
+    int top, bottom;
+    const char* what;
+    bool anyVisible;
+  } parts[] = {{0, 300, "back at the top", true},          {height / 2, height / 2 + 300, "the middle", true},
+               {-400, -100, "above the reply", false},     {height + 100, height + 400, "below the reply", false},
+               {height - 300, height, "the end", true},    {0, height, "the whole reply", true},
+               {height / 3, height / 3 + 1, "one line", true}};
+  for (const auto& part : parts) {
+    view.setShownPart(part.top, part.bottom);
+    EXPECT_EQ(expectOnlyPartVisible(part.top, part.bottom, part.what) > 0, part.anyVisible) << part.what;
+  }
+}
+
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {
   AiResponseContent view;
   std::vector<QUrl> opened;
