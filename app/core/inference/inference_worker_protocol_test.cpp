@@ -45,29 +45,6 @@ TEST(InferenceWorkerProtocol, RunLineWritesTensorsAsTheirBase64Text) {
   EXPECT_TRUE(line == written) << line.substr(0, 80) << "\n" << written.substr(0, 80);
 }
 
-// A line is encoded into the last one's buffer while the transport may still hold that one for
-// writing: a held line stays as it was, and the new one is whole either way.
-TEST(InferenceWorkerProtocol, ANewLineNeverWritesIntoAHeldOne) {
-  InferenceWorkerPayload first(Json{{"op", "run"}});
-  first.fields["data_base64"] = first.tensors.add(randomBytes(40000));
-  InferenceWorkerPayload second(Json{{"op", "run"}});
-  second.fields["data_base64"] = second.tensors.add(randomBytes(300));
-  const QByteArray firstLine = encodeRunLine(first, "r-1", 2, 1765792920000);
-  const QByteArray secondLine = encodeRunLine(second, "r-2", 2, 1765792920001);
-  for (const bool held : {true, false}) {
-    QByteArray line = firstLine;
-    line.detach();
-    QByteArray transport;
-    if (held) transport = line;
-    encodeRunLineHead(second, line);
-    finishRunLine(line, "r-2", 2, 1765792920001);
-    EXPECT_TRUE(line == secondLine) << held;
-    if (held) {
-      EXPECT_TRUE(transport == firstLine);
-    }
-  }
-}
-
 TEST(InferenceWorkerProtocol, ReplyTensorsComeOutDecoded) {
   const QByteArray out = randomBytes(5000);
   const auto line = QByteArray::fromStdString(

@@ -3,19 +3,13 @@
 #include "app/core/inference/inference_worker_errors.h"
 #include "app/core/inference/inference_worker_transport.h"
 
-#include <algorithm>
-
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace app {
 
 namespace {
 
 constexpr std::chrono::seconds kRunLineKeep{5};
-// One line being written to the worker while the next is encoded.
-constexpr std::size_t kRunLinesKept = 2;
 
 }  // namespace
 
@@ -194,27 +188,24 @@ QCoro::Task<InferenceWorkerResult> InferenceWorkerSupervisor::run(InferenceWorke
     throw InferenceWorkerException("Duplicate worker request: " + requestId);
   inFlight_.insert(requestId);
 
-  // The line's bulk, its tensors' base64, is written on the pool while the request waits for the
-  // slot; the last request's run goes on meanwhile, so the worker does not wait for the writing.
-  const auto line = std::make_shared<QByteArray>(spareRunLine());
-  const QFuture<void> head = QtConcurrent::run([line, payload = std::move(payload)] { encodeRunLineHead(payload, *line); });
   std::optional<InferenceResourceLease> lease;
   std::optional<Completion<InferenceWorkerResult>> reply;
   std::exception_ptr failure;
   std::optional<InferenceWorkerResult> result;
   try {
     lease = co_await coordinator_.acquire(priority, taskKind, true, options_.requestTimeout);
-    co_await head;
     const qint64 generation = generation_;
     const qint64 deadline = options_.clock->wallMillis() + options_.requestTimeout.count();
     reply.emplace();
     pending_.insert_or_assign(requestId, Pending{generation, *reply});
     if (!transport_ || state_ != InferenceWorkerState::running)
       throw InferenceWorkerException(QStringLiteral("Worker is not running."));
-    finishRunLine(*line, requestId, generation, deadline);
-    const bool written = transport_->writeLine(*line);
-    keepRunLine(std::move(*line));
-    if (!written) throw InferenceWorkerException(QStringLiteral("Worker is not running."));
+    encodeRunLine(payload, requestId, generation, deadline, runLine_);
+    const qint64 use = ++runLineUses_;
+    QTimer::singleShot(kRunLineKeep, transport_, [this, use] {
+      if (use == runLineUses_) runLine_ = QByteArray();
+    });
+    if (!transport_->writeLine(runLine_)) throw InferenceWorkerException(QStringLiteral("Worker is not running."));
     if (!co_await reply->settledWithin(options_.requestTimeout)) {
       giveUp(QStringLiteral("request %1 exceeded %2ms").arg(requestId).arg(options_.requestTimeout.count()));
       throw InferenceWorkerTimeoutException("Worker request timed out: " + requestId);
@@ -231,24 +222,6 @@ QCoro::Task<InferenceWorkerResult> InferenceWorkerSupervisor::run(InferenceWorke
   if (lease) coordinator_.release(*lease);
   if (failure) std::rethrow_exception(failure);
   co_return *result;
-}
-
-QByteArray InferenceWorkerSupervisor::spareRunLine() {
-  // A line still queued for writing is shared with the transport; its pages are not free yet.
-  const auto free = std::find_if(runLines_.begin(), runLines_.end(), [](const QByteArray& kept) { return kept.isDetached(); });
-  if (free == runLines_.end()) return {};
-  QByteArray spare = std::move(*free);
-  runLines_.erase(free);
-  return spare;
-}
-
-void InferenceWorkerSupervisor::keepRunLine(QByteArray line) {
-  if (runLines_.size() == kRunLinesKept) runLines_.erase(runLines_.begin());
-  runLines_.push_back(std::move(line));
-  const qint64 use = ++runLineUses_;
-  QTimer::singleShot(kRunLineKeep, transport_, [this, use] {
-    if (use == runLineUses_) runLines_.clear();
-  });
 }
 
 void InferenceWorkerSupervisor::cancel(const QString& requestId) {

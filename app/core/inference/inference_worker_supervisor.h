@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -82,12 +81,8 @@ class InferenceWorkerSupervisor {
   std::map<QString, Pending> pending_;
   std::set<QString> inFlight_;
   qint64 cancelSequence_ = 0;
-  // A free kept line, or an empty one.
-  QByteArray spareRunLine();
-  void keepRunLine(QByteArray line);
-
-  // The last request lines, kept a few seconds for the next ones to reuse their pages.
-  std::vector<QByteArray> runLines_;
+  // The last request line, kept a few seconds for the next one to reuse its pages.
+  QByteArray runLine_;
   qint64 runLineUses_ = 0;
   // A dropped worker can exit after the supervisor is gone; its exit watcher checks this first.
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

@@ -141,11 +141,14 @@ QByteArray encodeRunLine(const InferenceWorkerPayload& payload, const QString& r
 
 void encodeRunLine(const InferenceWorkerPayload& payload, const QString& requestId, qint64 generation,
                    qint64 deadlineMillis, QByteArray& out) {
-  encodeRunLineHead(payload, out);
-  finishRunLine(out, requestId, generation, deadlineMillis);
-}
-
-void encodeRunLineHead(const InferenceWorkerPayload& payload, QByteArray& out) {
+  // Assigning replaces a payload key of the same name in place, as in any map.
+  common::Json line = common::Json::object();
+  line["type"] = "run";
+  for (const auto& [key, value] : payload.fields.items())
+    if (key != "type" && key != "request_id" && key != "generation" && key != "deadline_ms") line[key] = value;
+  line["request_id"] = requestId.toStdString();
+  line["generation"] = std::int64_t{generation};
+  line["deadline_ms"] = std::int64_t{deadlineMillis};
   std::size_t tensorText = 0;
   for (const auto& bytes : payload.tensors.list)
     tensorText += common::base64::encodedSize(static_cast<std::size_t>(bytes.size()));
@@ -155,24 +158,8 @@ void encodeRunLineHead(const InferenceWorkerPayload& payload, QByteArray& out) {
     out = QByteArray();
   }
   out.reserve(static_cast<qsizetype>(tensorText) + 4096);
-  out += R"({"type":"run")";
-  for (const auto& [key, value] : payload.fields.items()) {
-    if (key == "type" || key == "request_id" || key == "generation" || key == "deadline_ms") continue;
-    out += ',';
-    appendText(out, common::writeJson(common::Json(key)));
-    out += ':';
-    appendLineValue(out, value, payload.tensors);
-  }
-}
-
-void finishRunLine(QByteArray& head, const QString& requestId, qint64 generation, qint64 deadlineMillis) {
-  head += R"(,"request_id":)";
-  appendText(head, common::writeJson(common::Json(requestId.toStdString())));
-  head += R"(,"generation":)";
-  head += QByteArray::number(generation);
-  head += R"(,"deadline_ms":)";
-  head += QByteArray::number(deadlineMillis);
-  head += "}\n";
+  appendLineValue(out, line, payload.tensors);
+  out += '\n';
 }
 
 }  // namespace app

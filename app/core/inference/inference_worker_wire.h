@@ -68,9 +68,5 @@ QByteArray encodeRunLine(const InferenceWorkerPayload& payload, const QString& r
 // fresh pages for a line of tens of megabytes cost more than writing it.
 void encodeRunLine(const InferenceWorkerPayload& payload, const QString& requestId, qint64 generation,
                    qint64 deadlineMillis, QByteArray& line);
-// The same line in two steps: its head, all but the request id, generation and deadline, can be
-// written before those are known (while the request waits for its slot); finishRunLine ends it.
-void encodeRunLineHead(const InferenceWorkerPayload& payload, QByteArray& line);
-void finishRunLine(QByteArray& head, const QString& requestId, qint64 generation, qint64 deadlineMillis);
 
 }  // namespace app
