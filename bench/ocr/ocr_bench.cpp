@@ -175,11 +175,36 @@ void split(benchmark::State& state, OcrInferenceService& service, const std::vec
   state.counters["worker_transport_ms"] = median(transport);
 }
 
+// What the worker's CPU job has been held back so far (cgroup v1 or v2 "cpu.stat"): the job's quota is
+// 70 % of the processors the bench may use, so under taskset -c 4-7 four model threads share 2.8.
+struct JobThrottling {
+  double throttledMs = 0;
+  double periods = 0;
+  double throttledPeriods = 0;
+};
+
+JobThrottling jobThrottling() {
+  JobThrottling read;
+  QFile stat(qEnvironmentVariable("QUORVEL_CPU_GUARD_JOB_NAME") + "/cpu.stat");
+  if (!stat.open(QIODevice::ReadOnly)) return read;
+  for (const QByteArray& line : stat.readAll().split('\n')) {
+    const QList<QByteArray> field = line.split(' ');
+    if (field.size() != 2) continue;
+    const double value = field[1].toDouble();
+    if (field[0] == "throttled_time") read.throttledMs = value / 1e6;  // v1: nanoseconds
+    if (field[0] == "throttled_usec") read.throttledMs = value / 1e3;
+    if (field[0] == "nr_periods") read.periods = value;
+    if (field[0] == "nr_throttled") read.throttledPeriods = value;
+  }
+  return read;
+}
+
 // Every image of `paths` once per iteration, in a fixed order. The aim is per median screenshot:
 // the median over the images of each image's median, and the slowest image's median.
 void perScreenshot(benchmark::State& state, OcrInferenceService& service, const std::vector<QString>& paths) {
   for (const auto& path : paths) recognize(service, path, false);  // warm: sessions loaded
   std::vector<std::vector<double>> times(paths.size());
+  const JobThrottling before = jobThrottling();
   for (auto _ : state)
     for (std::size_t i = 0; i < paths.size(); ++i) {
       QElapsedTimer timer;
@@ -195,6 +220,12 @@ void perScreenshot(benchmark::State& state, OcrInferenceService& service, const 
   double sum = 0;
   for (const double ms : perImage) sum += ms;
   state.counters["set_ms"] = sum;
+  // Per pass over the set (the worker route only: the host route runs in no job).
+  const JobThrottling after = jobThrottling();
+  const double passes = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["job_throttled_ms"] = (after.throttledMs - before.throttledMs) / passes;
+  state.counters["job_throttled_periods"] = (after.throttledPeriods - before.throttledPeriods) / passes;
+  state.counters["job_periods"] = (after.periods - before.periods) / passes;
 }
 
 void BM_OcrDesktopWorker(benchmark::State& state) { endToEnd(state, *world->onWorker); }
