@@ -139,7 +139,7 @@ void endToEnd(benchmark::State& state, OcrInferenceService& service) {
 // each stage's model calls, which overlap the work around them.
 void split(benchmark::State& state, OcrInferenceService& service, const std::vector<QString>& paths) {
   for (const auto& path : paths) recognize(service, path, true);  // warm: sessions loaded
-  std::vector<double> decode, det, detRun, crops, rec, clsRun, recRun, ordering, total, transport, lines, batches;
+  std::vector<double> decode, resolve, det, detRun, crops, rec, clsRun, recRun, ordering, total, transport, lines, batches;
   for (auto _ : state)
     for (const auto& path : paths) {
       const auto reply = recognize(service, path, true);
@@ -147,6 +147,7 @@ void split(benchmark::State& state, OcrInferenceService& service, const std::vec
       const auto& block = reply["uiDiagnostic"];
       const auto& t = block["stageTimingsMs"];
       decode.push_back(common::numberOf(block, "imageDecodeMs").value_or(0.0));
+      resolve.push_back(common::numberOf(block, "modelResolveLoadMs").value_or(0.0));
       det.push_back(stage(t, {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms"}));
       detRun.push_back(stage(t, {"det_worker_call_ms"}));
       const double cutMs = stage(t, {"crop_cut_ms"});
@@ -164,6 +165,7 @@ void split(benchmark::State& state, OcrInferenceService& service, const std::vec
   state.counters["lines"] = median(lines);
   state.counters["rec_batches"] = median(batches);
   state.counters["decode_ms"] = median(decode);
+  state.counters["model_resolve_ms"] = median(resolve);
   state.counters["detection_ms"] = median(det);
   state.counters["det_model_ms"] = median(detRun);
   state.counters["crops_ms"] = median(crops);
