@@ -68,6 +68,12 @@ bool TurnBudget::spent(qint64 budgetNs, const QElapsedTimer& call) {
   return now.spentWhole || now.elapsedNs() > budgetNs;
 }
 
+bool TurnBudget::turnSpent(qint64 budgetNs) {
+  if (QThread::currentThread()->loopLevel() == 0) return false;
+  Turn& now = turn();
+  return now.spentWhole || now.elapsedNs() > budgetNs;
+}
+
 void TurnBudget::runAlone(QObject* context, std::function<void()> work) {
   Turn& now = turn();
   now.alone.emplace_back(context, std::move(work));
