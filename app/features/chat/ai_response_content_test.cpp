@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QCursor>
 #include <QEventLoop>
 #include <QImage>
 #include <QMimeData>
@@ -531,6 +532,53 @@ TEST(AiResponseContentTest, ExactlyTheRunsInThePartShownAreVisibleWhereverItMove
   for (const auto& part : parts) {
     view.setShownPart(part.top, part.bottom);
     EXPECT_EQ(expectOnlyPartVisible(part.top, part.bottom, part.what) > 0, part.anyVisible) << part.what;
+  }
+}
+
+// In a running loop with the pointer over the reply, Qt asks the X server where the pointer is for
+// every run shown, so the runs that come into the part may be shown over several turns: once the
+// view has settled, exactly the runs in the part are visible wherever it moved, also after a move
+// in the middle of such a showing.
+TEST(AiResponseContentTest, RunsComingIntoThePartUnderThePointerAreAllShownInTheEnd) {
+  QString text;
+  for (int i = 0; i < 300; ++i)
+    text += QStringLiteral("第 %1 段：").arg(i) + QStringLiteral("words that wrap in the reply ").repeated(8) + "\n\n";
+  AiResponseContent view;
+  view.resize(500, 900);
+  view.show();
+  view.setShownPart(0, 300);
+  streamText(view, text);
+  view.setContent(text, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 10'000));
+  ASSERT_GT(view.findChildren<QTextBrowser*>(Qt::FindDirectChildrenOnly).size(), 50);
+  QCursor::setPos(view.mapToGlobal(QPoint(250, 450)));
+  QTest::mouseMove(&view, QPoint(250, 450));
+  const int height = view.heightForWidth(500);
+  const struct {
+    int top, bottom;
+    const char* what;
+  } parts[] = {{0, height, "the whole reply"},    {height - 300, height, "the end"},   {0, 300, "back at the top"},
+               {height / 2, height, "the lower half"}, {-400, -100, "above the reply"}, {0, height / 2, "the upper half"}};
+  for (const bool movedWhileShowing : {false, true}) {
+    for (const auto& part : parts) {
+      SCOPED_TRACE(std::string(part.what) + (movedWhileShowing ? ", moved while showing" : ""));
+      QEventLoop loop;
+      QTimer::singleShot(0, &loop, [&] {
+        if (movedWhileShowing) view.setShownPart(0, height);
+        QTimer::singleShot(0, &loop, [&] { view.setShownPart(part.top, part.bottom); });
+      });
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!view.drawingPending()) loop.quit();
+      });
+      QTimer::singleShot(5, &loop, [&] { poll.start(5); });
+      QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
+      loop.exec();
+      for (const QTextBrowser* run : view.findChildren<QTextBrowser*>(Qt::FindDirectChildrenOnly)) {
+        const bool inPart = run->geometry().bottom() >= part.top && run->geometry().top() <= part.bottom;
+        EXPECT_EQ(run->isVisibleTo(&view), inPart) << "the run at " << run->y();
+      }
+    }
   }
 }
 

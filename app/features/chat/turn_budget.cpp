@@ -74,6 +74,10 @@ bool TurnBudget::turnSpent(qint64 budgetNs) {
   return now.spentWhole || now.elapsedNs() > budgetNs;
 }
 
+bool TurnBudget::callSpent(qint64 budgetNs, const QElapsedTimer& call) {
+  return QThread::currentThread()->loopLevel() > 0 && call.nsecsElapsed() > budgetNs;
+}
+
 void TurnBudget::runAlone(QObject* context, std::function<void()> work) {
   Turn& now = turn();
   now.alone.emplace_back(context, std::move(work));
