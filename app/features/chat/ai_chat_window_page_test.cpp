@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
@@ -21,6 +23,7 @@
 #include "app/features/chat/ai_message_list.h"
 #include "app/features/chat/ai_response_content.h"
 #include "app/features/chat/ai_workspace_frame.h"
+#include "app/features/chat/turn_budget.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
@@ -444,6 +447,58 @@ TEST_F(AiChatWindowPageTest, ALongReplyIsDrawnOnceAndKeepsItsViewOutOfView) {
   EXPECT_EQ(content->segmentRenders(), renders) << "nothing drawn again";
   EXPECT_EQ(content->preparations(), preparations);
   EXPECT_EQ(view->height(), height);
+}
+
+// A conversation that arrives in a turn whose time is spent (a restore lands in the turn that
+// decoded it) gets its views in the turns after, and once built its rows lie one under the other
+// with the end in view, as if built at once.
+TEST_F(AiChatWindowPageTest, AConversationArrivingInASpentTurnIsBuiltInTheTurnsAfter) {
+  struct Case {
+    const char* name;
+    int messages;
+    QString reply;
+  };
+  const Case cases[] = {
+      {"many short rows", 40, QStringLiteral("一条带 **格式** 的回答。")},
+      {"a long reply last", 2, QStringLiteral("很长的一段回答，带 `代码`。\n\n").repeated(4000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChatConversation conversation = active();
+    conversation.messages.clear();
+    for (int i = 0; i < c.messages; ++i)
+      conversation.messages.push_back(ChatMessage{.id = QString("%1-%2").arg(c.name).arg(i),
+                                                  .role = i % 2 ? "assistant" : "user",
+                                                  .content = i % 2 ? c.reply : QString("第 %1 个问题").arg(i)});
+    AiMessageList* list = pane()->messageList();
+    int builtInTheTurn = -1;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+      while (!TurnBudget::turnSpent(30'000'000)) {
+      }
+      controller->replaceConversation(conversation);
+      builtInTheTurn = list->builtViews();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (builtInTheTurn < 0) return;
+      const AiMessageView* last = list->viewAt(list->count() - 1);
+      if (last && last->isVisible() && last->geometry().bottom() == list->viewport()->height() - 10 - 1) loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(builtInTheTurn, 0) << "nothing built in the spent turn";
+    ASSERT_EQ(list->count(), c.messages);
+    const AiMessageView* last = list->viewAt(list->count() - 1);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->geometry().bottom(), list->viewport()->height() - 10 - 1) << "the end in view";
+    // Every row reaching into the view has its view, right under the one above it.
+    for (int i = list->count() - 1; i > 0 && list->viewAt(i)->y() > 0; --i) {
+      ASSERT_TRUE(list->viewAt(i - 1)) << "row " << i - 1;
+      EXPECT_EQ(list->viewAt(i)->y(), list->viewAt(i - 1)->geometry().bottom() + 1) << "row " << i;
+    }
+  }
 }
 
 // A reply whose text takes several turns to draw, above the last message, in a list that follows

@@ -26,6 +26,8 @@ constexpr int kMeasurePasses = 3;
 // latest few of them only.
 constexpr qsizetype kKeptViewUnits = 20'000;
 constexpr int kKeptViews = 3;
+// Building the views of rows that came into view, per turn, with their first layout.
+constexpr qint64 kBuildBudgetNs = 8'000'000;
 
 bool sameItem(const AiMessageItem& a, const AiMessageItem& b) {
   const ChatMessage& x = a.message;
@@ -55,6 +57,10 @@ AiMessageList::AiMessageList(AiMessageViewActions actions, QWidget* parent)
   connect(scroll_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
   connect(scroll_, &QVariantAnimation::finished, this, [this] { followEnd_ = true; relayout(); });
+  buildingRest_ = new QTimer(this);
+  buildingRest_->setSingleShot(true);
+  buildingRest_->setInterval(0);
+  connect(buildingRest_, &QTimer::timeout, this, &AiMessageList::relayout);
   // Shortly after the list is shown, while nothing waits, the fonts of replies are loaded, so that
   // the first reply that streams does not load them in one of its frames.
   QTimer::singleShot(kFontLoadDelayMs, this, [this] { TurnBudget::runAlone(this, [this] { AiResponseContent::loadFonts(this); }); });
@@ -155,24 +161,42 @@ int AiMessageList::topFor(int wanted) const {
 }
 
 bool AiMessageList::measureRowsNear(int top, int width) {
-  const int bottom = top + viewport()->height();
+  // A restored conversation brings every row in view at once, each a view to build and style:
+  // built for about a frame's worth of time per turn, the rest in the turns after, from the end
+  // when the list follows it (the end is what is seen first). Until then a row keeps its estimate.
   bool changed = false;
+  const auto measure = [&](Row& row) {
+    if (!row.view) {
+      if (TurnBudget::turnSpent(kBuildBudgetNs)) {
+        buildingRest_->start();
+        return;
+      }
+      row.view = createMessageView(row.item, actions_, viewport(), row.drawn.data());
+      row.drawn = nullptr;
+      row.measured = false;
+    }
+    if (!row.measured || row.measuredWidth != width) {
+      const int height = row.view->heightForWidth(width);
+      changed = changed || height != row.height;
+      row.height = height;
+      row.measured = true;
+      row.measuredWidth = width;
+    }
+  };
+  const int viewHeight = viewport()->height();
+  if (followEnd_) {
+    // Measured from the end up: what lies below a row is known once that row is reached.
+    for (int i = int(rows_.size()), below = kBottom; i-- > 0 && below <= viewHeight + kOverscan;) {
+      measure(rows_[i]);
+      below += rows_[i].height;
+    }
+    return changed;
+  }
+  const int bottom = top + viewHeight;
   int y = kTop;
   for (Row& row : rows_) {
-    if (y + row.height >= top - kOverscan && y <= bottom + kOverscan) {
-      if (!row.view) {
-        row.view = createMessageView(row.item, actions_, viewport(), row.drawn.data());
-        row.drawn = nullptr;
-        row.measured = false;
-      }
-      if (!row.measured || row.measuredWidth != width) {
-        const int height = row.view->heightForWidth(width);
-        changed = changed || height != row.height;
-        row.height = height;
-        row.measured = true;
-        row.measuredWidth = width;
-      }
-    }
+    if (y > bottom + kOverscan) break;
+    if (y + row.height >= top - kOverscan) measure(row);
     y += row.height;
   }
   return changed;

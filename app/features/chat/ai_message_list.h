@@ -7,6 +7,7 @@
 
 #include "app/features/chat/ai_message_views.h"
 
+class QTimer;
 class QVariantAnimation;
 
 namespace app {
@@ -56,7 +57,8 @@ class AiMessageList : public QAbstractScrollArea {
   int totalHeight() const;
   // Where the part in view begins for a scroll to `wanted`: the end while the list follows it.
   int topFor(int wanted) const;
-  // Builds and measures the rows near the part in view from `top`; whether a height changed.
+  // Builds and measures the rows near the part in view from `top` (from the end while the list
+  // follows it), building views for a budget per turn; whether a height changed.
   bool measureRowsNear(int top, int width);
   // Places the built rows near the part in view from `top`; the others lose their views, but
   // for the views of the longest replies, which are hidden and kept.
@@ -69,6 +71,7 @@ class AiMessageList : public QAbstractScrollArea {
   std::vector<Row> rows_;
   EmptyStateView* empty_ = nullptr;
   QVariantAnimation* scroll_ = nullptr;
+  QTimer* buildingRest_ = nullptr;  // rows in view still without a view, built in a later turn
   bool laying_ = false;
   bool followEnd_ = false;  // the end stays in view as rows are measured and grow
 };

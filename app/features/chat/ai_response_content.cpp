@@ -119,6 +119,8 @@ constexpr qint64 kHighlightBudgetNs = 6'000'000;
 constexpr qint64 kDrawBudgetNs = 5'000'000;
 // Between two pieces of the font loading.
 constexpr std::chrono::milliseconds kFontPieceGap{16};
+// Showing runs that came into the shown part, per turn.
+constexpr qint64 kShowBudgetNs = 3'000'000;
 // Deleting the views of runs per turn.
 constexpr qint64 kDismantleBudgetNs = 4'000'000;
 // A complete text this long is read off the window's loop: reading a few megabytes takes
@@ -148,6 +150,9 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   layingOut_.setSingleShot(true);
   layingOut_.setInterval(0);
   connect(&layingOut_, &QTimer::timeout, this, &AiResponseContent::layOutRunsAgain);
+  showingRest_.setSingleShot(true);
+  showingRest_.setInterval(0);
+  connect(&showingRest_, &QTimer::timeout, this, &AiResponseContent::showRunsInPart);
 }
 
 void AiResponseContent::loadFonts(QWidget* context, int from) {
@@ -203,6 +208,7 @@ void AiResponseContent::dismantle(std::function<void()> done) {
   readingAside_ = false;
   pieceHighlighting_.stop();
   layingOut_.stop();
+  showingRest_.stop();
   drawingRest_.stop();
   drawingRest_.disconnect(this);
   connect(&drawingRest_, &QTimer::timeout, this, [this, done = std::move(done)] {
@@ -529,8 +535,27 @@ void AiResponseContent::showRunsInPart() {
     if (inPart(i)) shown.push_back(i);
   for (const int i : *shownRuns_)
     if (i < count && !std::binary_search(shown.begin(), shown.end(), i)) setShown(i, false);
-  for (const int i : shown) setShown(i, true);
-  shownRuns_ = std::move(shown);
+  // Showing a run under the pointer waits for the X server's answer to where the pointer is: the
+  // runs that come into the part are shown for a few milliseconds a turn, the lowest first (a list
+  // that follows its end shows the end), the others in the turns after.
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<int> visible;
+  visible.reserve(shown.size());
+  bool showedOne = false;
+  for (const int i : std::views::reverse(shown)) {
+    if (segments_[i].view->isHidden()) {
+      if (showedOne && TurnBudget::callSpent(kShowBudgetNs, clock)) {
+        showingRest_.start();
+        continue;
+      }
+      setShown(i, true);
+      showedOne = true;
+    }
+    visible.push_back(i);
+  }
+  std::reverse(visible.begin(), visible.end());
+  shownRuns_ = std::move(visible);
 }
 
 QString AiResponseContent::renderedHtml() const {

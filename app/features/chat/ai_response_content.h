@@ -81,9 +81,11 @@ class AiResponseContent : public QWidget {
   QString renderedHtml() const;
   // Whether runs of a block drawn in pieces still wait for their highlighting.
   bool highlightPending() const;
-  // Whether runs still wait to be drawn in a later turn of the event loop, or the text to be
-  // read off it.
-  bool drawingPending() const { return drawingRest_.isActive() || readingAside_ || layingOut_.isActive(); }
+  // Whether runs still wait to be drawn or shown in a later turn of the event loop, or the text
+  // to be read off it.
+  bool drawingPending() const {
+    return drawingRest_.isActive() || readingAside_ || layingOut_.isActive() || showingRest_.isActive();
+  }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -136,7 +138,7 @@ class AiResponseContent : public QWidget {
   const std::vector<RunSpan>& spans(int width) const;
   // Places the runs from `from` on under one another, each as high as its text.
   void placeRuns(int from);
-  // Shows the runs that reach into the shown part, hides the others.
+  // Shows the runs that reach into the shown part (for a budget per turn), hides the others.
   void showRunsInPart();
   // Lays the runs out at the content's width, the part shown first, a few milliseconds a turn.
   void layOutRunsAgain();
@@ -171,6 +173,7 @@ class AiResponseContent : public QWidget {
   QTimer pieceHighlighting_;
   QTimer drawingRest_;  // runs not drawn in the last turn's budget
   QTimer layingOut_;    // runs not yet laid out at a new width
+  QTimer showingRest_;  // runs in the shown part not shown in the last turn's budget
   bool highlightYields_ = false;  // its next timeout lets one more turn of the event loop pass first
   int preparations_ = 0;
   int segmentRenders_ = 0;

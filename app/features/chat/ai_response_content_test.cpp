@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QCursor>
 #include <QEventLoop>
 #include <QImage>
 #include <QMimeData>
@@ -39,6 +40,25 @@ void settle() {
 void streamText(AiResponseContent& view, const QString& text) {
   view.setContent(text, true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 10'000));
+}
+
+// `count` numbered paragraphs of a line of words `repeats` times: a reply of many runs.
+QString numberedParagraphs(int count, int repeats) {
+  QString text;
+  for (int i = 0; i < count; ++i)
+    text += QStringLiteral("第 %1 段：").arg(i) + QStringLiteral("words that wrap in the reply ").repeated(repeats) + "\n\n";
+  return text;
+}
+
+// Checks that exactly the runs reaching into `top`..`bottom` are visible; gives how many are.
+int expectOnlyRunsInPartVisible(const AiResponseContent& view, int top, int bottom, const char* what) {
+  int visible = 0;
+  for (const QTextBrowser* run : view.findChildren<QTextBrowser*>(Qt::FindDirectChildrenOnly)) {
+    const bool inPart = run->geometry().bottom() >= top && run->geometry().top() <= bottom;
+    EXPECT_EQ(run->isVisibleTo(&view), inPart) << what << ": the run at " << run->y() << " in " << top << "-" << bottom;
+    visible += inPart;
+  }
+  return visible;
 }
 
 TEST(AiResponseContentTest, PreparesOnlyWhenTheTextOrTheStreamingFlagChange) {
@@ -494,28 +514,17 @@ TEST(AiResponseContentTest, ANewWidthLaysALongReplyOutAgainInPiecesThatEndAtItsH
 // Wherever the part shown moves, as a reply grows under it or when it jumps, exactly the runs
 // that reach into it are visible: those shown before it moved are hidden again.
 TEST(AiResponseContentTest, ExactlyTheRunsInThePartShownAreVisibleWhereverItMoves) {
-  QString text;
-  for (int i = 0; i < 90; ++i)
-    text += QStringLiteral("第 %1 段：").arg(i) + QStringLiteral("words that wrap in the reply ").repeated(10) + "\n\n";
+  const QString text = numberedParagraphs(90, 10);
   AiResponseContent view;
   view.resize(500, 300);
   view.show();
   view.setShownPart(0, 300);
-  const auto expectOnlyPartVisible = [&](int top, int bottom, const char* what) {
-    int visible = 0;
-    for (const QTextBrowser* run : view.findChildren<QTextBrowser*>(Qt::FindDirectChildrenOnly)) {
-      const bool inPart = run->geometry().bottom() >= top && run->geometry().top() <= bottom;
-      EXPECT_EQ(run->isVisibleTo(&view), inPart) << what << ": the run at " << run->y() << " in " << top << "-" << bottom;
-      visible += inPart;
-    }
-    return visible;
-  };
   // Following the end as it grows.
   for (qsizetype length = 500; length < text.size(); length += 1700) {
     streamText(view, text.left(length));
     const int end = view.heightForWidth(500);
     view.setShownPart(end - 300, end);
-    expectOnlyPartVisible(end - 300, end, "following the end");
+    expectOnlyRunsInPartVisible(view, end - 300, end, "following the end");
   }
   streamText(view, text);
   const int height = view.heightForWidth(500);
@@ -530,7 +539,49 @@ TEST(AiResponseContentTest, ExactlyTheRunsInThePartShownAreVisibleWhereverItMove
                {height / 3, height / 3 + 1, "one line", true}};
   for (const auto& part : parts) {
     view.setShownPart(part.top, part.bottom);
-    EXPECT_EQ(expectOnlyPartVisible(part.top, part.bottom, part.what) > 0, part.anyVisible) << part.what;
+    EXPECT_EQ(expectOnlyRunsInPartVisible(view, part.top, part.bottom, part.what) > 0, part.anyVisible) << part.what;
+  }
+}
+
+// In a running loop with the pointer over the reply, Qt asks the X server where the pointer is for
+// every run shown, so the runs that come into the part may be shown over several turns: once the
+// view has settled, exactly the runs in the part are visible wherever it moved, also after a move
+// in the middle of such a showing.
+TEST(AiResponseContentTest, RunsComingIntoThePartUnderThePointerAreAllShownInTheEnd) {
+  const QString text = numberedParagraphs(300, 8);
+  AiResponseContent view;
+  view.resize(500, 900);
+  view.show();
+  view.setShownPart(0, 300);
+  streamText(view, text);
+  view.setContent(text, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 10'000));
+  ASSERT_GT(view.findChildren<QTextBrowser*>(Qt::FindDirectChildrenOnly).size(), 50);
+  QCursor::setPos(view.mapToGlobal(QPoint(250, 450)));
+  QTest::mouseMove(&view, QPoint(250, 450));
+  const int height = view.heightForWidth(500);
+  const struct {
+    int top, bottom;
+    const char* what;
+  } parts[] = {{0, height, "the whole reply"},    {height - 300, height, "the end"},   {0, 300, "back at the top"},
+               {height / 2, height, "the lower half"}, {-400, -100, "above the reply"}, {0, height / 2, "the upper half"}};
+  for (const bool movedWhileShowing : {false, true}) {
+    for (const auto& part : parts) {
+      SCOPED_TRACE(std::string(part.what) + (movedWhileShowing ? ", moved while showing" : ""));
+      QEventLoop loop;
+      QTimer::singleShot(0, &loop, [&] {
+        if (movedWhileShowing) view.setShownPart(0, height);
+        QTimer::singleShot(0, &loop, [&] { view.setShownPart(part.top, part.bottom); });
+      });
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!view.drawingPending()) loop.quit();
+      });
+      QTimer::singleShot(5, &loop, [&] { poll.start(5); });
+      QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
+      loop.exec();
+      expectOnlyRunsInPartVisible(view, part.top, part.bottom, part.what);
+    }
   }
 }
 

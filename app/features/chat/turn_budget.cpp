@@ -60,12 +60,23 @@ Turn& turn() {
   return *current;
 }
 
+bool inRunningLoop() { return QThread::currentThread()->loopLevel() > 0; }
+
+bool turnOver(qint64 budgetNs) {
+  Turn& now = turn();
+  return now.spentWhole || now.elapsedNs() > budgetNs;
+}
+
 }  // namespace
 
 bool TurnBudget::spent(qint64 budgetNs, const QElapsedTimer& call) {
-  if (QThread::currentThread()->loopLevel() == 0) return call.nsecsElapsed() > budgetNs;
-  Turn& now = turn();
-  return now.spentWhole || now.elapsedNs() > budgetNs;
+  return inRunningLoop() ? turnOver(budgetNs) : call.nsecsElapsed() > budgetNs;
+}
+
+bool TurnBudget::turnSpent(qint64 budgetNs) { return inRunningLoop() && turnOver(budgetNs); }
+
+bool TurnBudget::callSpent(qint64 budgetNs, const QElapsedTimer& call) {
+  return inRunningLoop() && call.nsecsElapsed() > budgetNs;
 }
 
 void TurnBudget::runAlone(QObject* context, std::function<void()> work) {

@@ -18,6 +18,11 @@ class TurnBudget {
  public:
   // Whether `budgetNs` is used up in this turn; `call` was started by the caller as it began.
   static bool spent(qint64 budgetNs, const QElapsedTimer& call);
+  // Whether `budgetNs` is used up in this turn of a running event loop; outside one never: with no
+  // frame to keep, work that waits for a later turn there would only wait for the caller's next call.
+  static bool turnSpent(qint64 budgetNs);
+  // Whether `call` has run for `budgetNs` in a running event loop; outside one never.
+  static bool callSpent(qint64 budgetNs, const QElapsedTimer& call);
   // Runs `work` first in a coming turn, while `context` lives, with that turn's budget spent: views
   // that draw in pieces (also inside `work`) wait for the turn after. The turn is the next one when
   // the current one neither draws nor runs such work, else the one after, which draws nothing until
