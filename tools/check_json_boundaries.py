@@ -13,7 +13,8 @@ A boundary file is one of these, by its name (the stem before .h/.cpp):
   - a provider wire format: `*_wire`;
   - an agent tool's argument or result codec: `*_codec`;
   - channel code: any file under app/core/foundation/channel, and a `*_channel` file that answers a
-    method channel;
+    method channel; the envelope: any file under app/core/foundation/messaging (the registry and
+    the line from a tool window to the main window);
   - a stored file: `*_file`, `*_store`, `*_ledger`, `*_journal` or `*_repository`, and only when
     that file or its .h/.cpp partner reads or writes the disk (QFile, QSaveFile, QDir,
     common/atomic_file.h, SQLite or a database class, the preference store `Prefs` or the secure
@@ -59,7 +60,7 @@ def partner_texts(path):
 
 
 def is_boundary(path, relative_to_root):
-    if relative_to_root.as_posix().startswith("app/core/foundation/channel/"):
+    if relative_to_root.as_posix().startswith(("app/core/foundation/channel/", "app/core/foundation/messaging/")):
         return True
     stem = path.stem
     if BOUNDARY_STEMS.search(stem):

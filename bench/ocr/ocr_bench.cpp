@@ -26,7 +26,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_recognize_message.h"

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/foundation/channel/main_window_message_sender.h"
+#include "app/core/foundation/messaging/main_window_message_sender.h"
 #include "app/core/foundation/values/history_tool_context.h"
 #include "app/core/history/history_save_request.h"
 #include "common/clock.h"

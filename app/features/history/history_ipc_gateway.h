@@ -5,7 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_query.h"
-#include "app/core/foundation/channel/main_window_message_sender.h"
+#include "app/core/foundation/messaging/main_window_message_sender.h"
 #include "common/clock.h"
 
 namespace app {

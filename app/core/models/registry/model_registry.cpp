@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/core/models/downloads/model_file_verifier.h"
-#include "app/core/models/downloads/model_install_lock.h"
+#include "app/core/models/registry/model_file_verifier.h"
+#include "app/core/models/registry/model_install_lock.h"
 #include "app/core/models/registry/model_pointer.h"
 #include "common/expected.h"
 #include "common/json.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/models/downloads/model_download_failure.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_pointer.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_lifecycle_telemetry.h"

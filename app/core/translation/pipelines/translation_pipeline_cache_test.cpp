@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/models/downloads/model_download_failure.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/text/translation_failure.h"
 #include "common/crypto.h"

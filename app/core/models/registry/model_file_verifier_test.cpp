@@ -1,4 +1,4 @@
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/core/models/downloads/model_install_lock.h"
+#include "app/core/models/registry/model_install_lock.h"
 
 #include <cerrno>
 #include <cstring>

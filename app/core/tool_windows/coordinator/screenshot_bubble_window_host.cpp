@@ -1,4 +1,4 @@
-#include "app/core/tool_windows/bubble/screenshot_bubble_window_host.h"
+#include "app/core/tool_windows/coordinator/screenshot_bubble_window_host.h"
 
 #include <QPointer>
 
