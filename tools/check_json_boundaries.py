@@ -28,7 +28,7 @@ import re
 import sys
 from pathlib import Path
 
-from source_text import matching
+from source_text import blank_comments_and_strings, matching
 
 SOURCES = {".h", ".cpp"}
 ROOTS = ("app/core", "app/features")
@@ -68,41 +68,6 @@ def is_boundary(path, relative_to_root):
     if STORED_STEMS.search(stem):
         return any(DISK_USE.search(text) for text in partner_texts(path))
     return False
-
-
-def blank_comments_and_strings(text):
-    """The text with comments, string and character literals blanked; newlines stay."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            end = n if end < 0 else end
-            out.append(" " * (end - i))
-            i = end
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            out.append(re.sub(r"[^\n]", " ", text[i:end]))
-            i = end
-        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            open_paren = text.find("(", i + 2)
-            delimiter = text[i + 2:open_paren]
-            end = text.find(")" + delimiter + '"', open_paren)
-            end = n if end < 0 else end + len(delimiter) + 2
-            out.append('""' + re.sub(r"[^\n]", " ", text[i + 2:end]))
-            i = end
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + " " * (min(j, n) - i - 1) + c)
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def top_level_paren(chunk):

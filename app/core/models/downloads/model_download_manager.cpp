@@ -22,6 +22,7 @@
 #include "app/core/models/registry/model_install_lock.h"
 #include "app/core/models/registry/model_install_eligibility.h"
 #include "app/core/models/registry/model_pointer.h"
+#include "common/coded_failure.h"
 #include "common/log.h"
 
 namespace app {
@@ -76,9 +77,10 @@ void replaceWith(const QString& part, const QString& final) {
 }
 
 // Raised while writing the part file; becomes "diskWriteFailed".
-class PartWriteError : public std::runtime_error {
+class PartWriteError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit PartWriteError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("MODEL_PART_WRITE_FAILED"), text) {}
 };
 
 QCoro::Task<void> sleepFor(std::chrono::milliseconds delay) {

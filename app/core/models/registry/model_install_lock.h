@@ -1,15 +1,17 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 
 #include <QString>
 
+#include "common/coded_failure.h"
+
 namespace app {
 
-class ModelInstallLockError : public std::runtime_error {
+class ModelInstallLockError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ModelInstallLockError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("MODEL_INSTALL_LOCK_FAILED"), text) {}
 };
 
 // The exclusive lock on a model folder's ".install.lock" that installs, uninstalls and the legacy

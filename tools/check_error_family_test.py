@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Runs check_error_family.py on a small made-up tree: what fails, what the family and its boundary hold."""
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+CHECK = Path(__file__).resolve().parent / "check_error_family.py"
+
+FILES = {
+    "common/coded_failure.h": "class CodedFailure : public std::runtime_error {\n};\n",
+    "common/timeout.h": "class TimeoutError : public std::runtime_error {\n};\n",
+    # Outside the family: directly, through a class of the app, through one of common, and in a
+    # test; heads over several lines, a struct, final, a base list with a QObject first.
+    "app/core/capture/capture_errors.h": """
+// A comment is not code: class Quoted : public std::runtime_error {
+class CaptureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class CaptureFormatError final : public CaptureError {
+};
+struct CaptureLimit
+    : std::logic_error {
+};
+class CaptureWait : public QObject, public common::TimeoutError {
+};
+""",
+    "app/core/history/history_errors_test.cpp": "class Fake : public std::invalid_argument {\n};\n",
+    # In the family, directly or through another member; a class that is no exception; the boundary type.
+    "app/core/ocr/ocr_failure.h": """
+class OcrFailure : public common::CodedFailure {
+};
+class OcrCancelled final : public OcrFailure {
+};
+class OcrModel : public QObject {
+};
+""",
+    "app/core/account/session/avatar_image.h": "class AvatarImageError : public QException {\n};\n",
+}
+
+EXPECTED = [
+    "app/core/capture/capture_errors.h:2: class CaptureError derives from std::runtime_error, not from common::CodedFailure",
+    "app/core/capture/capture_errors.h:6: class CaptureFormatError derives from std::runtime_error, not from common::CodedFailure",
+    "app/core/capture/capture_errors.h:8: class CaptureLimit derives from std::logic_error, not from common::CodedFailure",
+    "app/core/capture/capture_errors.h:11: class CaptureWait derives from std::runtime_error, not from common::CodedFailure",
+    "app/core/history/history_errors_test.cpp:1: class Fake derives from std::invalid_argument, not from common::CodedFailure",
+]
+
+
+def run(root):
+    done = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
+    return done.returncode, sorted(line for line in done.stdout.splitlines() if ": " in line and "classes" not in line)
+
+
+def main():
+    problems = []
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in FILES.items():
+            path = Path(root) / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text.lstrip("\n"), encoding="utf-8")
+        status, found = run(root)
+        if found != sorted(EXPECTED) or status != 1:
+            problems.append(f"findings differ (exit {status}, expected 1):\n  got      " + "\n           ".join(found) +
+                            "\n  expected " + "\n           ".join(sorted(EXPECTED)))
+        (Path(root) / "app/core/capture/capture_errors.h").unlink()
+        (Path(root) / "app/core/history/history_errors_test.cpp").unlink()
+        status, found = run(root)
+        if status != 0:
+            problems.append(f"a tree of the family and its boundary type fails:\n  " + "\n  ".join(found))
+        (Path(root) / "app/core/account/session/avatar_image.h").unlink()
+        status, found = run(root)
+        if status != 1 or not any("boundary type AvatarImageError" in line for line in found):
+            problems.append(f"a boundary type that is gone passes (exit {status}): {found}")
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
