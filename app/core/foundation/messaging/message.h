@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/core/foundation/messaging/message_name.h"
+#include "common/json.h"
+
+namespace app {
+
+// A request that carries nothing: sent as an empty map, and any payload reads as it.
+struct NoPayload {
+  friend bool operator==(NoPayload, NoPayload) = default;
+};
+
+// A reply that carries nothing: answered as null, and any answer reads as it.
+struct NoReply {
+  friend bool operator==(NoReply, NoReply) = default;
+};
+
+NoPayload decodeNoPayload(const common::Json& payload);
+common::Json encodeNoPayload(const NoPayload& request);
+NoReply decodeNoReply(const common::Json& reply);
+common::Json encodeNoReply(const NoReply& reply);
+
+// The codec half of one direction of a message: a typed value read from, and written as, its map once.
+template <class T>
+struct MessageCodec {
+  T (*decode)(const common::Json&);
+  common::Json (*encode)(const T&);
+};
+
+// The codecs of the payload-less halves, so that a declaration names them once.
+inline constexpr MessageCodec<NoPayload> kNoPayload{&decodeNoPayload, &encodeNoPayload};
+inline constexpr MessageCodec<NoReply> kNoReply{&decodeNoReply, &encodeNoReply};
+
+// A message declared once, in the answering wing beside its names: its name, and the codec of its
+// request and of its reply (functions of the wing's *_messages.cpp). The registry answers it with a
+// typed handler and a sender sends it typed; only the envelope around the payload stays a map.
+//   inline constexpr Message<TranslationPairsRequest, TranslationPairsReply> kTranslationPairs{
+//       kTranslationPairsRequested, {&decodePairsRequest, &encodePairsRequest}, {&decodePairsReply, &encodePairsReply}};
+template <class Request, class Reply>
+struct Message {
+  using RequestType = Request;
+  using ReplyType = Reply;
+  MessageName name;
+  MessageCodec<Request> request;
+  MessageCodec<Reply> reply;
+};
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#pragma once
+// Golden round trips of declared messages: today's wire, byte for byte, through the message's codec.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/core/foundation/messaging/message.h"
+#include "common/json.h"
+
+namespace app {
+
+namespace golden_detail {
+
+// The golden text parsed; it must be written as the wire writes it (compact, keys in their order).
+inline std::optional<common::Json> parseGolden(std::string_view text, const char* half, std::string_view name) {
+  std::optional<common::Json> value = common::parseJson(text);
+  if (!value) {
+    ADD_FAILURE() << name << ": the golden " << half << " is not JSON: " << text;
+    return std::nullopt;
+  }
+  if (common::writeJson(*value) != text) {
+    ADD_FAILURE() << name << ": the golden " << half << " is not written as the wire writes it: " << text;
+    return std::nullopt;
+  }
+  return value;
+}
+
+template <class T>
+void expectRoundTrip(const MessageCodec<T>& codec, std::string_view golden, const char* half, std::string_view name) {
+  const std::optional<common::Json> value = parseGolden(golden, half, name);
+  if (!value) return;
+  EXPECT_EQ(common::writeJson(codec.encode(codec.decode(*value))), golden) << name << ": the " << half << " changed";
+}
+
+}  // namespace golden_detail
+
+// Decoding `request` and encoding it again gives the same bytes, and the same for `reply` ("null"
+// for a NoReply message, "{}" for a NoPayload request). A message may have several cases.
+template <class Request, class Reply>
+void expectGoldenRoundTrip(const Message<Request, Reply>& message, std::string_view request, std::string_view reply) {
+  golden_detail::expectRoundTrip(message.request, request, "request", message.name.text());
+  golden_detail::expectRoundTrip(message.reply, reply, "reply", message.name.text());
+}
+
+}  // namespace app
