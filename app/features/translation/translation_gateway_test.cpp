@@ -73,7 +73,7 @@ TEST_F(TranslationGatewayTest, NullRepliesAndOtherErrors) {
   const Json reply = translateOnce();
   EXPECT_EQ(reply["nativeStatus"], "gateway_unavailable");
   EXPECT_EQ(reply["code"], "inferenceUnavailable");
-  EXPECT_EQ(waitForTask(gateway.prewarmTranslation("m", std::nullopt, "regular", "r:prewarm")).wireMap,
+  EXPECT_EQ(waitForTask(gateway.prewarmTranslation("m", std::nullopt, TranslationQualityProfile::regular, "r:prewarm")).wireMap,
             (Json{{"ok", false}, {"code", "badResponse"}}));
   EXPECT_EQ(waitForTask(gateway.ocrRecognizeWithContext("a", "/tmp/x.png", std::nullopt, "r")).wireMap["nativeStatus"],
             "gateway_unavailable");
@@ -95,15 +95,15 @@ TEST_F(TranslationGatewayTest, ModelActionsAndRenderingReports) {
       << "the model service's absence reaches the caller";
   EXPECT_EQ(main.calls.back().method, "translation.modelDownloadRequested");
   EXPECT_EQ(main.calls.back().payload, (Json{{"modelId", "translation/hy-mt2-7b-q4"}}));
-  const std::vector<TranslationPairEntry> pairs = waitForTask(gateway.pairsForProfile(QStringLiteral("professional")));
+  const std::vector<TranslationPairStatus> pairs = waitForTask(gateway.pairsForProfile(TranslationQualityProfile::professional));
   EXPECT_EQ(pairs.size(), 2u);
   EXPECT_EQ(main.calls.back().payload, (Json{{"profile", "professional"}}));
 }
 
 TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
-  TranslationSegmentRequest r;
+  TranslationRequest r;
   r.modelId = "translation/hy-mt2-1.8b-q4";
-  r.profile = "regular";
+  r.profile = TranslationQualityProfile::regular;
   r.requestId = "w1";
   r.source = "zh-Hans";
   r.target = "en";
@@ -112,22 +112,23 @@ TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
   r.deadlineAtMs = 99;
   r.parentRequestId = "dock-1";
   r.lastExplicitNonChineseTarget = "en";
-  r.translationContext = TranslationContext{};
+  r.translationContext = TranslationContext{}.requestText();
+  r.trigger = TranslationTrigger::initial;
   r.segmentIndex = 0;
   r.segmentCount = 1;
   r.workloadClass = "short";
   r.modelStrategy = "smallDirect";
   std::vector<std::string> keys;
-  const Json payload = encodeTranslationSegmentRequest(r);
+  const Json payload = kTranslationTranslate.request.encode(r);
   for (const auto& [key, value] : payload.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"requestId", "attemptId", "parentRequestId", "deadlineAtMs", "trigger", "text",
                                             "source", "target", "profile", "modelId", "lastExplicitNonChineseTarget",
                                             "translationContext", "segmentIndex", "segmentCount", "workloadClass",
                                             "modelStrategy"}));
-  TranslationSegmentRequest bare;
+  TranslationRequest bare;
   bare.requestId = "w2";
-  bare.translationContext = TranslationContext{.requirements = QString()};
-  EXPECT_FALSE(encodeTranslationSegmentRequest(bare).contains("translationContext")) << "an empty context is left out";
+  bare.translationContext = TranslationContext{.requirements = QString()}.requestText();
+  EXPECT_FALSE(kTranslationTranslate.request.encode(bare).contains("translationContext")) << "an empty context is left out";
 }
 
 TEST_F(TranslationGatewayTest, CancelActiveTargetsTheRunningKindAndASecondCancelWaitsForTheFirst) {
@@ -208,7 +209,7 @@ TEST_F(TranslationGatewayTest, RepliesAfterTheGatewayWentTouchNothingOfIt) {
   });
   auto owned = std::make_unique<TranslationGateway>(main.call());
   TranslationGateway& window = *owned;
-  TranslationSegmentRequest request;
+  TranslationRequest request;
   request.requestId = QStringLiteral("window-1");
   request.modelId = QStringLiteral("translation/hy-mt2-1.8b-q4");
   request.source = QStringLiteral("zh-Hans");

@@ -358,7 +358,7 @@ TEST_F(TranslationServiceTest, AModelWithoutAManifestLoadsFromAVerifiedPack) {
 
   TranslationPrewarmRequest prewarm;
   prewarm.modelId = params.modelId;
-  prewarm.profile = QStringLiteral("regular");
+  prewarm.profile = TranslationQualityProfile::regular;
   const TranslationPrewarmOutcome outcome = waitForTask(service.prewarm(prewarm));
   EXPECT_EQ(outcome.kind, TranslationPrewarmOutcome::Kind::finished) << outcome.code.toStdString();
   EXPECT_TRUE(outcome.ready);

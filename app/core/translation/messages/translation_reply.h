@@ -44,7 +44,7 @@ struct TranslationTiming {
 };
 
 // A translation, warm-up, recognition or cloud reply as the translation window reads it: decoded
-// once from the main window's map or the cloud outcome (translation_gateway_messages), or made by
+// once from the main window's map or the cloud outcome (translation_answer_messages), or made by
 // the window's own segment, retry and mixed-language paths. A text member holds a JSON text only.
 struct TranslationReply {
   bool ok = false;  // "ok" is the literal true

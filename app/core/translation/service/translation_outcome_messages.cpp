@@ -1,12 +1,10 @@
-#include "app/core/translation/service/translation_request_messages.h"
+#include "app/core/translation/service/translation_outcome_messages.h"
 
 #include <QCryptographicHash>
 
-#include <cmath>
 
-#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
-#include "app/core/translation/service/requested_translation_model.h"
+#include "app/core/translation/catalog/requested_translation_model.h"
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/translation/text/translation_reply_messages.h"
 #include "app/core/translation/timing/translation_timing_messages.h"
@@ -17,58 +15,6 @@ namespace app {
 using common::Json;
 
 namespace {
-
-// --- the request ------------------------------------------------------------------------------
-
-const char* const kTextKeys[] = {"requestId",
-                                 "text",
-                                 "source",
-                                 "target",
-                                 "profile",
-                                 "modelId",
-                                 "priority",
-                                 "trigger",
-                                 "lastExplicitNonChineseTarget",
-                                 "translationContext",
-                                 "promptVariant",
-                                 "fixtureId",
-                                 "parentRequestId",
-                                 "attemptId"};
-const char* const kNumberKeys[] = {"deadlineAtMs", "maxNewTokens"};
-// Ids, labels and names, refused past this length before anything copies them: they are copied
-// into every run, reply and timing record of the request (the text and its context are not bounded here).
-const char* const kShortTextKeys[] = {"requestId", "source", "target", "profile", "modelId", "priority", "trigger",
-                                      "lastExplicitNonChineseTarget", "promptVariant", "fixtureId",
-                                      "parentRequestId", "attemptId"};
-constexpr std::size_t kShortTextMaxBytes = 1024;
-
-[[noreturn]] void refuse(const QString& message) { throw ChannelError(QStringLiteral("TRANSLATION_BAD_REQUEST"), message); }
-
-QString typeOf(const Json& value) { return QString::fromStdString(common::jsonTypeName(value)); }
-
-void checkTypes(const Json& request) {
-  if (!request.is_object()) refuse(QStringLiteral("a translation request must be a map, not ") + typeOf(request));
-  for (const char* key : kTextKeys) {
-    const Json& value = common::memberOrNull(request, key);
-    if (!value.is_null() && !value.is_string())
-      refuse(QStringLiteral("translation request key \"%1\" must be text, not %2").arg(QLatin1String(key), typeOf(value)));
-  }
-  for (const char* key : kShortTextKeys) {
-    const Json& value = common::memberOrNull(request, key);
-    if (value.is_string() && value.get_ref<const std::string&>().size() > kShortTextMaxBytes)
-      refuse(QStringLiteral("translation request key \"%1\" is longer than %2 bytes").arg(QLatin1String(key)).arg(kShortTextMaxBytes));
-  }
-  for (const char* key : kNumberKeys) {
-    const Json& value = common::memberOrNull(request, key);
-    if (value.is_null()) continue;
-    if (!value.is_number() || !std::isfinite(value.get<double>()) || std::abs(value.get<double>()) > 9.0e15)
-      refuse(QStringLiteral("translation request key \"%1\" must be a finite number, not %2")
-                 .arg(QLatin1String(key), typeOf(value)));
-  }
-  const Json& diagnostic = common::memberOrNull(request, "diagnosticOnly");
-  if (!diagnostic.is_null() && !diagnostic.is_boolean())
-    refuse(QStringLiteral("translation request key \"diagnosticOnly\" must be true or false, not ") + typeOf(diagnostic));
-}
 
 // --- the reply --------------------------------------------------------------------------------
 
@@ -373,29 +319,6 @@ Json namedModelReply(const NamedModelTranslationRun& run) {
 }
 
 }  // namespace
-
-TranslationRequest decodeTranslationRequest(const Json& payload) {
-  checkTypes(payload);
-  TranslationRequest request;
-  request.requestId = common::textOf(payload, "requestId");
-  request.text = common::textOf(payload, "text");
-  request.source = common::textOf(payload, "source");
-  request.target = common::textOf(payload, "target");
-  request.profile = common::textOf(payload, "profile");
-  request.modelId = common::textOf(payload, "modelId");
-  request.priority = common::textOf(payload, "priority");
-  request.trigger = common::textOf(payload, "trigger");
-  request.lastExplicitNonChineseTarget = common::textOf(payload, "lastExplicitNonChineseTarget");
-  request.translationContext = common::textOf(payload, "translationContext");
-  request.promptVariant = common::textOf(payload, "promptVariant");
-  request.fixtureId = common::textOf(payload, "fixtureId");
-  request.parentRequestId = common::textOf(payload, "parentRequestId");
-  request.deadlineAtMs = common::numberOf(payload, "deadlineAtMs");
-  request.maxNewTokens = common::numberOf(payload, "maxNewTokens");
-  const Json& diagnostic = common::memberOrNull(payload, "diagnosticOnly");
-  request.diagnosticOnly = diagnostic.is_boolean() && diagnostic.get<bool>();
-  return request;
-}
 
 Json encodeTranslationOutcome(const TranslationOutcome& outcome) {
   if (const auto* refusal = std::get_if<TranslationRefusal>(&outcome)) return refusalReply(*refusal);
