@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "app/core/foundation/messaging/message_name.h"
 #include "common/json.h"
 
@@ -21,11 +23,27 @@ NoReply decodeNoReply(const common::Json& reply);
 common::Json encodeNoReply(const NoReply& reply);
 
 // The codec half of one direction of a message: a typed value read from, and written as, its map once.
+// A half that carries megabytes (a whole stored conversation) gives `take` and `give` instead, which
+// may take the map or the value apart, so neither end copies the tree on the window's loop.
 template <class T>
 struct MessageCodec {
-  T (*decode)(const common::Json&);
-  common::Json (*encode)(const T&);
+  T (*decode)(const common::Json&) = nullptr;
+  common::Json (*encode)(const T&) = nullptr;
+  T (*take)(common::Json&&) = nullptr;
+  common::Json (*give)(T&&) = nullptr;
 };
+
+// `value` read by `codec`, taken apart when the codec can.
+template <class T>
+T decodeHalf(const MessageCodec<T>& codec, common::Json&& value) {
+  return codec.take ? codec.take(std::move(value)) : codec.decode(value);
+}
+
+// `value` written by `codec`, taken apart when the codec can.
+template <class T>
+common::Json encodeHalf(const MessageCodec<T>& codec, T&& value) {
+  return codec.give ? codec.give(std::move(value)) : codec.encode(value);
+}
 
 // The codecs of the payload-less halves, so that a declaration names them once.
 inline constexpr MessageCodec<NoPayload> kNoPayload{&decodeNoPayload, &encodeNoPayload};

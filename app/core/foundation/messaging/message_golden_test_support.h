@@ -32,7 +32,9 @@ template <class T>
 void expectRoundTrip(const MessageCodec<T>& codec, std::string_view golden, const char* half, std::string_view name) {
   const std::optional<common::Json> value = parseGolden(golden, half, name);
   if (!value) return;
-  EXPECT_EQ(common::writeJson(codec.encode(codec.decode(*value))), golden) << name << ": the " << half << " changed";
+  common::Json copy = *value;
+  EXPECT_EQ(common::writeJson(encodeHalf(codec, decodeHalf(codec, std::move(copy)))), golden)
+      << name << ": the " << half << " changed";
 }
 
 }  // namespace golden_detail

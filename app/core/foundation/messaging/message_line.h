@@ -27,21 +27,32 @@ class MessageLine {
           return send(kind, method, std::move(requestId), std::move(payload));
         }) {}
 
+  // Over a main-window invoke, as `kind`: the invoke makes each call's request id itself.
+  MessageLine(MainWindowInvoke invoke, DesktopWindowKind kind)
+      : post_([invoke = std::move(invoke), kind](MessageName method, QString, common::Json payload) {
+          return invoke(kind, method, std::move(payload));
+        }) {}
+
   // `requestId` goes in the envelope; a request that carries an id of its own keeps it in its payload.
   template <class Request, class Reply>
   QCoro::Task<Reply> send(const Message<Request, Reply>& message, Request request, QString requestId) const {
     return sendTyped(post_, message, std::move(request), std::move(requestId));
+  }
+  // For a line whose envelope needs no id of the caller's (an invoke line makes its own).
+  template <class Request, class Reply>
+  QCoro::Task<Reply> send(const Message<Request, Reply>& message, Request request) const {
+    return sendTyped(post_, message, std::move(request), QString());
   }
 
  private:
   // Everything by value: the line may go before the reply comes.
   template <class Request, class Reply>
   static QCoro::Task<Reply> sendTyped(Post post, Message<Request, Reply> message, Request request, QString requestId) {
-    common::Json payload = message.request.encode(request);
+    common::Json payload = encodeHalf(message.request, std::move(request));
     // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
     QCoro::Task<common::Json> calling = post(message.name, std::move(requestId), std::move(payload));
-    const common::Json reply = co_await std::move(calling);
-    co_return message.reply.decode(reply);
+    common::Json reply = co_await std::move(calling);
+    co_return decodeHalf(message.reply, std::move(reply));
   }
 
   Post post_;

@@ -58,11 +58,35 @@ Json encodeGreetReordered(const GreetRequest& request) {
   return out;
 }
 
+// A half of megabytes: its codec takes the map apart instead of copying it.
+struct Bundle {
+  Json items;
+};
+int bundleCopies = 0;
+Bundle decodeBundleCopying(const Json& payload) {
+  ++bundleCopies;
+  return {.items = payload.value("items", Json::array())};
+}
+Json encodeBundleCopying(const Bundle& bundle) {
+  ++bundleCopies;
+  return {{"items", bundle.items}};
+}
+Bundle takeBundle(Json&& payload) {
+  const auto items = payload.find("items");
+  return {.items = items == payload.end() ? Json::array() : std::move(*items)};
+}
+Json giveBundle(Bundle&& bundle) { return {{"items", std::move(bundle.items)}}; }
+
 inline constexpr MessageName kGreetRequested{"test.greetRequested"};
+inline constexpr MessageName kBundleRequested{"test.bundleRequested"};
 inline constexpr MessageName kPingRequested{"test.pingRequested"};
 inline constexpr Message<GreetRequest, GreetReply> kGreet{
     kGreetRequested, {&decodeGreet, &encodeGreet}, {&decodeGreetReply, &encodeGreetReply}};
 inline constexpr Message<NoPayload, NoReply> kPing{kPingRequested, kNoPayload, kNoReply};
+inline constexpr Message<Bundle, Bundle> kBundle{
+    kBundleRequested, {.take = &takeBundle, .give = &giveBundle}, {.take = &takeBundle, .give = &giveBundle}};
+inline constexpr Message<Bundle, Bundle> kBundleCopying{
+    kBundleRequested, {&decodeBundleCopying, &encodeBundleCopying}, {&decodeBundleCopying, &encodeBundleCopying}};
 inline constexpr Message<GreetRequest, GreetReply> kGreetReordered{
     kGreetRequested, {&decodeGreet, &encodeGreetReordered}, {&decodeGreetReply, &encodeGreetReply}};
 
@@ -130,6 +154,49 @@ TEST(MessageTest, PayloadlessMessagesNeedNeitherArgumentsNorReplies) {
   call.payload = Json{{"stray", 1}};
   EXPECT_TRUE(waitForTask(registry.dispatch(std::move(call))).is_null());
   EXPECT_EQ(pings, 2);
+}
+
+TEST(MessageTest, AHalfThatTakesItsMapApartIsNeverCopiedAtEitherEnd) {
+  // Which codec ran is seen by the count; that nothing was copied, by the text's buffer arriving unmoved.
+  for (const bool taking : {true, false}) {
+    SCOPED_TRACE(taking ? "taking codec" : "copying codec");
+    const Message<Bundle, Bundle>& message = taking ? kBundle : kBundleCopying;
+    MessageRegistry registry(unknownName());
+    const char* arrived = nullptr;
+    registry.add(message, [&](Bundle bundle) -> QCoro::Task<Bundle> {
+      arrived = bundle.items.at(0).get_ref<const std::string&>().data();
+      co_return std::move(bundle);
+    });
+    const MessageLine line(MainWindowMessageSender([&](QString, MessageName method, QString, Json payload) {
+      MessageContext call;
+      call.method = method.toQString();
+      call.payload = std::move(payload);
+      return registry.dispatch(std::move(call));
+    }), QStringLiteral("chat"));
+    bundleCopies = 0;
+    Bundle sent{.items = Json::array({std::string(4096, 'x')})};
+    const char* before = sent.items.at(0).get_ref<const std::string&>().data();
+    const Bundle back = waitForTask(line.send(message, std::move(sent), "b"));
+    EXPECT_EQ(back.items.at(0).get_ref<const std::string&>().size(), 4096u);
+    EXPECT_EQ(bundleCopies, taking ? 0 : 4);
+    EXPECT_EQ(arrived == before, taking);
+    EXPECT_EQ(back.items.at(0).get_ref<const std::string&>().data() == before, taking);
+  }
+  expectGoldenRoundTrip(kBundle, R"({"items":[1,"a"]})", R"({"items":[]})");
+}
+
+TEST(MessageTest, AnInvokeLineAddressesItsKindAndMakesItsOwnRequestId) {
+  std::vector<std::pair<DesktopWindowKind, std::string>> calls;
+  const MessageLine line(MainWindowInvoke([&](DesktopWindowKind kind, MessageName method, Json payload) -> QCoro::Task<Json> {
+                           calls.emplace_back(kind, std::string(method.text()));
+                           co_return Json{{"greeting", "hi " + payload.value("who", "")}, {"count", 1}};
+                         }),
+                         DesktopWindowKind::annotationEditor);
+  const GreetReply reply = waitForTask(line.send(kGreet, GreetRequest{.who = QStringLiteral("ana"), .speed = {}}));
+  EXPECT_EQ(reply.greeting, QStringLiteral("hi ana"));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, DesktopWindowKind::annotationEditor);
+  EXPECT_EQ(calls[0].second, "test.greetRequested");
 }
 
 TEST(MessageTest, ACodecRefusalFailsTheCallBeforeTheHandlerRuns) {

@@ -44,26 +44,27 @@ using UniformHandler = std::function<QCoro::Task<Reply>(Request, MessageContext)
 template <class Request, class Reply>
 QCoro::Task<common::Json> answerTyped(Message<Request, Reply> message, UniformHandler<Request, Reply> handler,
                                       MessageContext call) {
-  Request request = message.request.decode(call.payload);
+  Request request = decodeHalf(message.request, std::move(call.payload));
   // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
   QCoro::Task<Reply> answering = handler(std::move(request), std::move(call));
   Reply reply = co_await std::move(answering);
-  co_return message.reply.encode(reply);
+  co_return encodeHalf(message.reply, std::move(reply));
 }
 
 template <class Request>
 QCoro::Task<common::Json> answerTyped(Message<Request, NoReply> message, UniformHandler<Request, void> handler,
                                       MessageContext call) {
-  Request request = message.request.decode(call.payload);
+  Request request = decodeHalf(message.request, std::move(call.payload));
   QCoro::Task<void> answering = handler(std::move(request), std::move(call));
   co_await std::move(answering);
-  co_return message.reply.encode(NoReply{});
+  co_return encodeHalf(message.reply, NoReply{});
 }
 
 }  // namespace detail
 
 // The registry's handler of `message`: decodes the payload with the message's codec (a refusal
-// there fails the call like the handler would), runs `handler` and encodes its reply.
+// there fails the call like the handler would), runs `handler` and encodes its reply. A codec that
+// takes its map apart leaves the handler's `MessageContext` without the payload.
 template <class Request, class Reply, class F>
   requires TakesRequestAndCall<F, Request> || TakesRequest<F, Request> || TakesNothing<F, Request>
 MessageRegistry::Handler typedHandler(const Message<Request, Reply>& message, F handler) {
