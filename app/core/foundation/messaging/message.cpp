@@ -8,6 +8,8 @@ NoPayload decodeNoPayload(const Json&) { return {}; }
 
 Json encodeNoPayload(const NoPayload&) { return Json::object(); }
 
+Json encodeNullPayload(const NoPayload&) { return Json(); }
+
 NoReply decodeNoReply(const Json&) { return {}; }
 
 Json encodeNoReply(const NoReply&) { return Json(); }

@@ -19,6 +19,8 @@ struct NoReply {
 
 NoPayload decodeNoPayload(const common::Json& payload);
 common::Json encodeNoPayload(const NoPayload& request);
+// The same request for a peer that sends a bare call as null.
+common::Json encodeNullPayload(const NoPayload& request);
 NoReply decodeNoReply(const common::Json& reply);
 common::Json encodeNoReply(const NoReply& reply);
 
@@ -47,6 +49,7 @@ common::Json encodeHalf(const MessageCodec<T>& codec, T&& value) {
 
 // The codecs of the payload-less halves, so that a declaration names them once.
 inline constexpr MessageCodec<NoPayload> kNoPayload{&decodeNoPayload, &encodeNoPayload};
+inline constexpr MessageCodec<NoPayload> kNullPayload{&decodeNoPayload, &encodeNullPayload};
 inline constexpr MessageCodec<NoReply> kNoReply{&decodeNoReply, &encodeNoReply};
 
 // A message declared once, in the answering wing beside its names: its name, and the codec of its

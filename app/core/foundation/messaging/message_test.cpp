@@ -83,6 +83,7 @@ inline constexpr MessageName kPingRequested{"test.pingRequested"};
 inline constexpr Message<GreetRequest, GreetReply> kGreet{
     kGreetRequested, {&decodeGreet, &encodeGreet}, {&decodeGreetReply, &encodeGreetReply}};
 inline constexpr Message<NoPayload, NoReply> kPing{kPingRequested, kNoPayload, kNoReply};
+inline constexpr Message<NoPayload, NoReply> kBarePing{kPingRequested, kNullPayload, kNoReply};
 inline constexpr Message<Bundle, Bundle> kBundle{
     kBundleRequested, {.take = &takeBundle, .give = &giveBundle}, {.take = &takeBundle, .give = &giveBundle}};
 inline constexpr Message<Bundle, Bundle> kBundleCopying{
@@ -224,6 +225,7 @@ TEST(MessageTest, ACodecRefusalFailsTheCallBeforeTheHandlerRuns) {
 TEST(MessageTest, TheGoldenRoundTripPassesTodaysWireAndFailsAChangedOne) {
   expectGoldenRoundTrip(kGreet, R"({"who":"ana","speed":"fast"})", R"({"greeting":"hi","count":1})");
   expectGoldenRoundTrip(kPing, "{}", "null");
+  expectGoldenRoundTrip(kBarePing, "null", "null");
   struct Case {
     const char* request;
     const char* reply;
