@@ -232,18 +232,25 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   step("captureAnnotationEditor");
 
   const VisibleWorkflowDrags drags = visibleWorkflowDrags(editorRect, region.size());
-  co_await command(kAnnotationEditorSelectToolMessage, AnnotationSelectToolRequest::named(QStringLiteral("rect")), "选择矩形工具");
-  co_await command(kAnnotationEditorSetColorMessage, AnnotationSetColorRequest::of(QStringLiteral("#FF0000")), "设置红色");
+  // Each command named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<Json> rect =
+      command(kAnnotationEditorSelectToolMessage, AnnotationSelectToolRequest::named(QStringLiteral("rect")), "选择矩形工具");
+  co_await std::move(rect);
+  QCoro::Task<Json> red = command(kAnnotationEditorSetColorMessage, AnnotationSetColorRequest::of(QStringLiteral("#FF0000")), "设置红色");
+  co_await std::move(red);
   co_await drag(drags.rectStart, drags.rectEnd, "在可见画布画框");
   step("dragRectangle");
-  co_await command(kAnnotationEditorSelectToolMessage, AnnotationSelectToolRequest::named(QStringLiteral("mask")), "选择马赛克工具");
+  QCoro::Task<Json> mask =
+      command(kAnnotationEditorSelectToolMessage, AnnotationSelectToolRequest::named(QStringLiteral("mask")), "选择马赛克工具");
+  co_await std::move(mask);
   co_await drag(drags.maskStart, drags.maskEnd, "在可见画布打马赛克");
   step("dragMask");
 
   co_await d_.sleep(std::chrono::milliseconds(300));
   const QString output = artifact("annotation-export.png");
-  const Json exported = co_await command(kAnnotationEditorExportMessage,
-                                         AnnotationExportRequest{.outputPath = output, .overwrite = true}, "导出可视批注结果");
+  QCoro::Task<Json> exporting =
+      command(kAnnotationEditorExportMessage, AnnotationExportRequest{.outputPath = output, .overwrite = true}, "导出可视批注结果");
+  const Json exported = co_await std::move(exporting);
   // The editor writes into its save folder; the run keeps its copy with the other artefacts.
   if (const auto written = common::textOf(exported, "path"); written && QFileInfo::exists(*written)) copyReplacing(*written, output);
   if (!QFileInfo::exists(output)) fail(QStringLiteral("批注导出文件不存在"));

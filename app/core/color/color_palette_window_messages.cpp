@@ -18,7 +18,9 @@ ColorPaletteWindowMessages::ColorPaletteWindowMessages() {
   });
   messages_.add(kColorPaletteListSamplesMessage, [this]() -> QCoro::Task<ColorSampleList> {
     QCoro::Task<QList<ColorSample>> listing = listSamples();
-    co_return ColorSampleList{co_await std::move(listing)};
+    // Named before it is wrapped: GCC 12 destroys what a co_await gives twice when it initialises a member.
+    QList<ColorSample> samples = co_await std::move(listing);
+    co_return ColorSampleList{std::move(samples)};
   });
 }
 

@@ -34,42 +34,41 @@ QCoro::Task<Json> AiAgentAnnotationMessages::openInAnnotationEditor(QString imag
 }
 
 QCoro::Task<Json> AiAgentAnnotationMessages::inspectAnnotation() {
-  co_return co_await send(kAnnotationEditorInspectMessage, NoPayload{});
+  return send(kAnnotationEditorInspectMessage, NoPayload{});
 }
 
 QCoro::Task<Json> AiAgentAnnotationMessages::openAnnotationHistory(QString recordId) {
-  co_return co_await send(kAnnotationEditorOpenHistoryMessage, AnnotationOpenHistoryRequest{std::move(recordId)});
+  return send(kAnnotationEditorOpenHistoryMessage, AnnotationOpenHistoryRequest{std::move(recordId)});
 }
 
 QCoro::Task<Json> AiAgentAnnotationMessages::addAnnotationMark(Json arguments) {
-  co_return co_await send(kAnnotationEditorAddMarkMessage, AnnotationAgentArguments{std::move(arguments)});
+  return send(kAnnotationEditorAddMarkMessage, AnnotationAgentArguments{std::move(arguments)});
 }
 
 QCoro::Task<Json> AiAgentAnnotationMessages::setAnnotationSequence(Json arguments) {
-  co_return co_await send(kAnnotationEditorSetSequenceMessage, AnnotationAgentArguments{std::move(arguments)});
+  return send(kAnnotationEditorSetSequenceMessage, AnnotationAgentArguments{std::move(arguments)});
 }
 
 QCoro::Task<Json> AiAgentAnnotationMessages::updateAnnotationText(Json arguments) {
-  co_return co_await send(kAnnotationEditorUpdateTextMessage, AnnotationAgentArguments{std::move(arguments)});
+  return send(kAnnotationEditorUpdateTextMessage, AnnotationAgentArguments{std::move(arguments)});
 }
 
 QCoro::Task<Json> AiAgentAnnotationMessages::saveAnnotationHistory(QString imagePath) {
-  co_return co_await send(kAnnotationEditorSaveHistoryMessage, AnnotationSaveHistoryRequest{std::move(imagePath)});
+  return send(kAnnotationEditorSaveHistoryMessage, AnnotationSaveHistoryRequest{std::move(imagePath)});
 }
 
 QCoro::Task<Json> AiAgentAnnotationMessages::selectAnnotationTool(QString tool) {
-  co_return co_await send(kAnnotationEditorSelectToolMessage, AnnotationSelectToolRequest::named(std::move(tool)));
+  return send(kAnnotationEditorSelectToolMessage, AnnotationSelectToolRequest::named(std::move(tool)));
 }
 
 QCoro::Task<Json> AiAgentAnnotationMessages::setAnnotationColor(QString color) {
-  co_return co_await send(kAnnotationEditorSetColorMessage, AnnotationSetColorRequest::of(std::move(color)));
+  return send(kAnnotationEditorSetColorMessage, AnnotationSetColorRequest::of(std::move(color)));
 }
 
 QCoro::Task<Json> AiAgentAnnotationMessages::exportAnnotation(std::optional<QString> outputPath, bool overwrite) {
   // An empty path is the editor's own name, as no path is.
   if (outputPath && outputPath->isEmpty()) outputPath.reset();
-  co_return co_await send(kAnnotationEditorExportMessage,
-                          AnnotationExportRequest{.outputPath = std::move(outputPath), .overwrite = overwrite});
+  return send(kAnnotationEditorExportMessage, AnnotationExportRequest{.outputPath = std::move(outputPath), .overwrite = overwrite});
 }
 
 }  // namespace app
