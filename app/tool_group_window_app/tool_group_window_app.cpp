@@ -18,6 +18,7 @@
 #include "app/features/translation/translation_tool_tab.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
 #include "app/features/annotation/annotation_reply_image_editor.h"
+#include "app/core/annotation/invoke_message_line.h"
 #include "app/features/capture/sticky_image_chooser.h"
 #include <qcoro/qcorofuture.h>
 
@@ -380,9 +381,8 @@ QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {
   d.palette = &palette_;
   d.prefs = &prefs_;
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
-  d.tellMain = [this](ColorPaletteNotice notice) -> QCoro::Task<void> {
-    Json payload = encodeColorPaletteNotice(notice);
-    co_await sendToMain(DesktopWindowKind::colorPalette, notice.method, std::move(payload));
+  d.tellMain = [line = invokeLine(invokeMain_, DesktopWindowKind::colorPalette)](ColorPaletteNotice notice) {
+    return sendColorPaletteNotice(line, notice);
   };
   d.saveHistory = [this](PaletteHistorySaveRequest request) {
     return historySaves_.save(encodePaletteHistorySave(request));

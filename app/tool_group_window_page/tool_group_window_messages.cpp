@@ -17,7 +17,8 @@
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/shared/tool_session/tool_session_codec.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
-#include "app/core/color/color_message_names.h"
+#include "app/core/color/color_messages.h"
+#include "app/core/foundation/messaging/typed_handler.h"
 #include "app/core/ocr/ocr_message_names.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/translation_message_names.h"
@@ -120,19 +121,19 @@ void ToolGroupWindowPage::addMainMessages() {
     const bool hidden = co_await waitForWindowVisibility(false);
     co_return Json{{"hidden", hidden}};
   });
-  r.add(kColorPaletteSetSampling, noticeHandler([this](const Json& p) {
-          const auto sampling = p.find("sampling");
-          if (d_.palette) d_.palette->setSampling(sampling != p.end() && sampling->is_boolean() && sampling->get<bool>());
-        }));
-  r.add(kColorPaletteAddSample, noticeHandler([this](const Json& p) {
-          const auto sample = p.find("sample");
-          if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(colorSampleFromJson(*sample));
-        }));
-  r.add(kColorPaletteListSamples, immediateHandler([this](const Json&) {
-          const Json state = toJson(d_.sessions->of(DesktopWindowKind::colorPalette).exportSession());
-          const Json samples = state.value("samples", Json::array());
-          return samples.is_array() ? samples : Json::array();
-        }));
+  r.add(kColorPaletteSetSamplingMessage, [this](ColorPaletteSamplingRequest request) -> QCoro::Task<void> {
+    if (d_.palette) d_.palette->setSampling(request.sampling);
+    co_return;
+  });
+  r.add(kColorPaletteAddSampleMessage, [this](ColorPaletteSampleRequest request) -> QCoro::Task<void> {
+    if (d_.palette && request.sample) d_.palette->add(std::move(*request.sample));
+    co_return;
+  });
+  // The colours as the palette's session holds them.
+  r.add(kColorPaletteListSamplesMessage, [this]() -> QCoro::Task<ColorSampleList> {
+    const Json state = toJson(d_.sessions->of(DesktopWindowKind::colorPalette).exportSession());
+    co_return kColorPaletteListSamplesMessage.reply.decode(state.value("samples", Json::array()));
+  });
   r.add(kToolWindowGroupMergePreview, noticeHandler([this](const Json& p) {
           const auto visible = p.find("visible");
           if (visible != p.end() && visible->is_boolean()) {

@@ -101,7 +101,7 @@ class PaletteWindowPageTest : public ::testing::Test {
     d.prefs = &prefs;
     d.clipboard = &clipboard;
     d.tellMain = [this](ColorPaletteNotice notice) -> QCoro::Task<void> {
-      sentToMain << notice.method.toQString();
+      sentToMain << notice.name().toQString();
       co_return;
     };
     d.saveHistory = [this](PaletteHistorySaveRequest request) {

@@ -4,13 +4,15 @@
 
 #include <stdexcept>
 
-#include "app/core/agent/agent_message_names.h"
+#include "app/core/agent/agent_messages.h"
+#include "app/core/annotation/invoke_message_line.h"
 #include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_color_search.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/history/history_message_names.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/history/history_record_messages.h"
 #include "common/exception_text.h"
@@ -127,12 +129,17 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startColorPick() {
   hubs_.color.begin();
   const common::Lifetime::Guard alive = lifetime_.guard();
   const auto start = [](AiAgentToolServices* self, common::Lifetime::Guard alive) -> QCoro::Task<AiAgentDesktopObservation> {
-    Json sent = {{"source", "aiAgentVisualColor"}};
-    const Json reply = co_await self->invokeMain_(Kind::aiChat, kColorPickerGlobalRequested, std::move(sent));
+    QCoro::Task<GlobalColorPickReply> asking = invokeLine(self->invokeMain_, Kind::aiChat)
+                                                   .send(kColorPickerGlobalRequestedMessage,
+                                                         GlobalColorPickRequest{QStringLiteral("aiAgentVisualColor")}, QString());
+    const GlobalColorPickReply reply = co_await std::move(asking);
     if (!alive.alive()) throw ChannelError::windowClosed();
     // A refused pick would otherwise leave the agent waiting for a colour that never comes.
-    if (!reply.is_object()) throw std::runtime_error("取色界面启动失败：badResponse");
-    if (const auto reason = refusal(reply)) throw std::runtime_error("取色界面启动失败：" + *reason);
+    if (!reply.readable) throw std::runtime_error("取色界面启动失败：badResponse");
+    if (reply.refused()) {
+      const QString why = reply.reason && !reply.reason->isEmpty() ? *reply.reason : QStringLiteral("unknown");
+      throw std::runtime_error("取色界面启动失败：" + why.toStdString());
+    }
     co_return co_await self->startedWithScreen();
   };
   AiAgentVisualColorHub* hub = &hubs_.color;
@@ -212,10 +219,11 @@ QCoro::Task<void> AiAgentToolServices::presentHistoryColor(QRgb argb) {
 }
 
 QCoro::Task<void> AiAgentToolServices::requestTaskCancel(std::optional<QString> ocrRequestId) {
-  Json sent = {{"reason", "user"}};
-  if (ocrRequestId) sent["ocrRequestId"] = ocrRequestId->toStdString();
-  if (activeTranslationId_) sent["translationRequestId"] = activeTranslationId_->toStdString();
-  co_await invokeMain_(Kind::aiChat, kAgentTaskCancelRequested, std::move(sent));
+  AgentCancelRequest request{.reason = QStringLiteral("user"),
+                             .ocrRequestId = std::move(ocrRequestId),
+                             .translationRequestId = activeTranslationId_};
+  QCoro::Task<AgentCancelReply> cancelling = invokeLine(invokeMain_, Kind::aiChat).send(kAgentTaskCancel, std::move(request), QString());
+  co_await std::move(cancelling);
 }
 
 }  // namespace app
