@@ -4,6 +4,7 @@
 // in the rooms' *_messages.cpp).
 #include "app/core/foundation/messaging/message.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_messages.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_group_call_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
@@ -62,6 +63,10 @@ inline constexpr Message<ToolWindowMergePreview, NoReply> kToolWindowGroupMergeP
     kToolWindowGroupMergePreview, {&decodeToolWindowMergePreview, &encodeToolWindowMergePreview}, kNoReply};
 inline constexpr Message<ToolWindowCaptureCancelled, NoReply> kToolWindowCaptureCancelledMessage{
     kToolWindowCaptureCancelled, {&decodeToolWindowCaptureCancelled, &encodeToolWindowCaptureCancelled}, kNoReply};
+
+// The main window to every tool window.
+inline constexpr Message<ToolWindowAppearanceChange, NoReply> kToolWindowAppearanceChangedMessage{
+    kToolWindowAppearanceChanged, {&decodeToolWindowAppearanceChange, &encodeToolWindowAppearanceChange}, kNoReply};
 
 // A tool window asks the main window for a capture.
 inline constexpr Message<ToolWindowCaptureRequest, ToolWindowCaptureReply> kToolWindowRequestCaptureMessage{

@@ -74,6 +74,10 @@ TEST(ToolWindowsMessagesTest, CallsToGroupWindowsKeepTheirWire) {
   expectGoldenRoundTrip(kToolWindowGroupMergePreviewMessage,
                         R"({"visible":true,"snapBounds":{"left":490.0,"top":20.0,"width":480.0,"height":360.0}})", "null");
   expectGoldenRoundTrip(kToolWindowGroupMergePreviewMessage, R"({"visible":false})", "null");
+  expectGoldenRoundTrip(kToolWindowAppearanceChangedMessage, R"({"appearance":{"transparencyEnabled":true,"opacity":0.85}})",
+                        "null");
+  expectGoldenRoundTrip(kToolWindowAppearanceChangedMessage, R"({"appearance":{"transparencyEnabled":false,"opacity":1.0}})",
+                        "null");
   expectGoldenRoundTrip(kToolWindowCaptureCancelledMessage, R"({"reason":"capture_cancelled"})", "null");
 }
 
@@ -191,6 +195,9 @@ TEST(ToolWindowsMessagesTest, LenientReadingsOfRequests) {
   EXPECT_FALSE(move.phase);
   EXPECT_FALSE(kScreenshotBubbleActionRequestedMessage.request.decode(Json{{"action", "nope"}}).action);
   EXPECT_FALSE(kScreenshotBubbleActionRequestedMessage.request.decode(Json()).action);
+  // An appearance that cannot be read is the default one, which every window then takes.
+  EXPECT_EQ(kToolWindowAppearanceChangedMessage.request.decode(Json{{"appearance", {{"opacity", 0.5}}}}).appearance,
+            ToolWindowAppearance{});
   // A blank capture tag is no tag; texts of a list of paths only.
   EXPECT_FALSE(kToolWindowRequestCaptureMessage.request.decode(Json{{"agentCaptureId", ""}}).requesterTag);
   EXPECT_EQ(kToolWindowInputFilesChosenMessage.request.decode(Json{{"paths", {"/a", 3, nullptr, "/b"}}}).paths,
