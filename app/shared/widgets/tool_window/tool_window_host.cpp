@@ -141,9 +141,10 @@ void ToolWindowHost::addMessages() {
                   if (sample != p.end() && sample->is_object() && callbacks_.onGlobalColorSample)
                     callbacks_.onGlobalColorSample(*sample);
                 }));
-  messages_.add(kToolWindowAppearanceChanged, noticeHandler([this](const Json& p) {
-                  if (d_.appearance) applyToolWindowAppearanceJson(*d_.appearance, p.value("appearance", Json()));
-                }));
+  messages_.add(kToolWindowAppearanceChangedMessage, [this](ToolWindowAppearanceChange change) -> QCoro::Task<void> {
+    if (d_.appearance) d_.appearance->apply(change.appearance);
+    co_return;
+  });
   messages_.add(kToolWindowGroupVisibilityRequestedMessage, [this]() -> QCoro::Task<ToolWindowVisibility> {
     platform::WindowManager& wm = *d_.windowManager;
     co_return ToolWindowVisibility{wm.isVisible() && !wm.isMinimized(), wm.isAlwaysOnTop()};
