@@ -239,6 +239,12 @@ TEST(ToolWindowsMessagesTest, CaptureRepliesAsTheRequesterReadsThem) {
       EXPECT_EQ(reply.reason, QString::fromLatin1(c.reason)) << c.reply;
     }
   }
+  // A dock report answered with no map carries no measurement.
+  for (const char* reply : {R"(null)", R"([1])"}) {
+    const DockOcrRenderedReply rendered = kOcrResultRenderedMessage.reply.decode(*common::parseJson(reply));
+    EXPECT_FALSE(rendered.result) << reply;
+    EXPECT_TRUE(rendered.refusal.isEmpty()) << reply;
+  }
   // The vetted path of a reply that names none is empty (the sender then refuses it).
   for (const char* reply : {R"({})", R"({"path":3})", R"(null)"})
     EXPECT_TRUE(kToolWindowInputFileVetMessage.reply.decode(*common::parseJson(reply)).path.isEmpty()) << reply;

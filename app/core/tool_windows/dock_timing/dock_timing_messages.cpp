@@ -92,6 +92,7 @@ Json encodeDockOcrRenderedReport(const DockOcrRenderedReport& report) {
 }
 
 DockOcrRenderedReply decodeDockOcrRenderedReply(const Json& reply) {
+  if (!reply.is_object()) return {std::nullopt, QString()};
   if (common::memberOrNull(reply, "accepted") == false) return {std::nullopt, common::textOf(reply, "reason").value_or(QString())};
   DockOcrTimingResult result;
   result.requestId = common::textOf(reply, "requestId").value_or(QString());

@@ -40,7 +40,7 @@ struct DockTranslationRecordWritten {
 DockOcrRenderedReport decodeDockOcrRenderedReport(const common::Json& payload);
 common::Json encodeDockOcrRenderedReport(const DockOcrRenderedReport& report);
 // A map without "accepted": false reads as a measurement (a time missing or no number reads as none,
-// the two totals as 0).
+// the two totals as 0); anything else as no measurement, without a reason.
 DockOcrRenderedReply decodeDockOcrRenderedReply(const common::Json& reply);
 common::Json encodeDockOcrRenderedReply(const DockOcrRenderedReply& reply);
 DockOcrRecordWritten decodeDockOcrRecordWritten(const common::Json& payload);
