@@ -12,7 +12,7 @@
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/features/history/history_open_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/exception_text.h"
@@ -46,31 +46,27 @@ void TolvaneAppState::installToolWindowCaptureHook() {
 void TolvaneAppState::registerWindowMessages() {
   ToolWindowCoordinatorPort& coordinator = d_.services->coordinator();
   QPointer<TolvaneAppState> self(this);
-  coordinator.bubbleMessages().add(
-      kScreenshotBubbleImageRequested, [self](MessageContext) -> QCoro::Task<Json> {
-        if (!self) co_return Json();
-        // A refused file goes back to the bubble, which shows the notice; any other failure ends here, in the log.
-        try {
-          co_await self->servicesReady_.wait();
-          if (!self) co_return Json();
-          co_await self->d_.services->selectImageFromScreenshotBubble();
-        } catch (const ChannelError& refused) {
-          common::debugLog("screenshot-bubble", QStringLiteral("image selection failed: ") + refused.message());
-          throw;
-        } catch (...) {
-          common::debugLog("screenshot-bubble",
-                           QStringLiteral("image selection failed: ") + common::exceptionText(std::current_exception()));
-        }
-        co_return Json();
-      });
+  coordinator.bubbleMessages().add(kScreenshotBubbleImageRequestedMessage, [self]() -> QCoro::Task<void> {
+    if (!self) co_return;
+    // A refused file goes back to the bubble, which shows the notice; any other failure ends here, in the log.
+    try {
+      co_await self->servicesReady_.wait();
+      if (!self) co_return;
+      co_await self->d_.services->selectImageFromScreenshotBubble();
+    } catch (const ChannelError& refused) {
+      common::debugLog("screenshot-bubble", QStringLiteral("image selection failed: ") + refused.message());
+      throw;
+    } catch (...) {
+      common::debugLog("screenshot-bubble",
+                       QStringLiteral("image selection failed: ") + common::exceptionText(std::current_exception()));
+    }
+  });
   coordinator.messages().add(
-      kToolWindowOpenTarget,
-      [self](MessageContext call) -> QCoro::Task<Json> {
+      kToolWindowOpenTargetMessage,
+      [self](ToolWindowOpenTargetRequest request) -> QCoro::Task<void> {
         if (!self) stateGone();
-        const std::optional<ToolTransfer> transfer = toolTransferFromJson(call.payload.value("transfer", Json()));
-        Json payload = {{"transfer", toJson(*transfer)}};
-        co_await self->d_.services->coordinator().showTool(transfer->target, std::move(payload));
-        co_return Json();
+        Json payload = {{"transfer", toJson(request.transfer)}};
+        co_await self->d_.services->coordinator().showTool(request.transfer.target, std::move(payload));
       },
       &ToolWindowCoordinator::requireToolTransfer);
   // A tool window's way into the main window's settings: the history's lands on the general page,

@@ -12,9 +12,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
+#include "app/core/tool_windows/coordinator/tool_window_report_messages.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
@@ -154,9 +156,10 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
 
   // Tabs, actions and bounds.
   QCoro::Task<common::Json> invokeMain(MessageName method, common::Json payload);
-  QCoro::Task<void> notifyMain(MessageName method, common::Json payload = common::Json::object());
+  // The typed line to the main window, as invokeMain sends.
+  MessageLine mainLine();
   QCoro::Task<void> togglePinImpl();
-  QCoro::Task<void> notifyMovePhase(const char* phase);
+  QCoro::Task<void> notifyMovePhase(ToolWindowMovePhase phase);
   QCoro::Task<void> drainBoundsReports();
   QCoro::Task<void> reportBounds(bool clampPosition, bool finishMove);
   platform::Display displayFor(const QRectF& bounds, const QString& preferredId = {}) const;

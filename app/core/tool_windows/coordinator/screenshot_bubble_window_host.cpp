@@ -4,9 +4,8 @@
 
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
-#include "app/core/tool_windows/bubble/screenshot_bubble_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "common/timeout.h"
@@ -19,9 +18,10 @@ using common::Json;
 namespace {
 
 // One call on the bubble's window; a failed one throws ChannelError.
-QCoro::Task<void> send(platform::MultiWindow* windows, QString window, MessageName method, Json arguments) {
-  const QString name = method.toQString();
-  const platform::MethodResult result = co_await windows->call(window, name, arguments);
+template <class Request>
+QCoro::Task<void> send(platform::MultiWindow* windows, QString window, Message<Request, NoReply> message, Request request) {
+  const QString name = message.name.toQString();
+  const platform::MethodResult result = co_await windows->call(window, name, message.request.encode(request));
   replyValue(result, window, name);
 }
 
@@ -40,7 +40,7 @@ void ScreenshotBubbleWindowHost::hideNow() {
   if (window_) {
     const QString window = *window_;
     QPointer<ScreenshotBubbleWindowHost> self(this);
-    d_.windows->invokeMethod(window, kScreenshotBubbleHide.toQString(), nullptr,
+    d_.windows->invokeMethod(window, kScreenshotBubbleHideMessage.name.toQString(), kScreenshotBubbleHideMessage.request.encode({}),
                              [self, window](const platform::MethodResult& result) {
                                if (self && !result.isSuccess()) (void)self->d_.windows->hide(window);
                              });
@@ -79,8 +79,8 @@ QCoro::Task<void> ScreenshotBubbleWindowHost::decide() {
   }
   const QString window = co_await ensureWindow();
   if (!self) co_return;
-  const Json none;
-  co_await send(d_.windows, window, kScreenshotBubblePresent, none);
+  QCoro::Task<void> presenting = send(d_.windows, window, kScreenshotBubblePresentMessage, NoPayload{});
+  co_await std::move(presenting);
   if (self) presented_ = true;
 }
 
@@ -125,8 +125,8 @@ QCoro::Task<QString> ScreenshotBubbleWindowHost::createWindow() {
     co_await common::withTimeout(std::move(readyWait), d_.readyTimeout, *d_.clock);
     if (!self) throw StateError(QStringLiteral("the bubble's host is gone"));
     // The configuration may have changed while the bubble started.
-    const Json config = toJson(config_);
-    co_await send(d_.windows, window, kScreenshotBubbleConfigChanged, config);
+    QCoro::Task<void> configuring = send(d_.windows, window, kScreenshotBubbleConfigChangedMessage, ScreenshotBubbleConfigChange{config_});
+    co_await std::move(configuring);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -148,9 +148,9 @@ QCoro::Task<void> ScreenshotBubbleWindowHost::setConfig(ScreenshotBubbleConfig c
   config_ = std::move(config);
   if (!window_) co_return;
   const QString window = *window_;
-  const Json json = toJson(config_);
   try {
-    co_await send(d_.windows, window, kScreenshotBubbleConfigChanged, json);
+    QCoro::Task<void> configuring = send(d_.windows, window, kScreenshotBubbleConfigChangedMessage, ScreenshotBubbleConfigChange{config_});
+    co_await std::move(configuring);
   } catch (const std::exception& e) {
     common::debugLog("screenshot-bubble", QStringLiteral("config sync failed: ") + QString::fromUtf8(e.what()));
   }
@@ -160,7 +160,7 @@ void ScreenshotBubbleWindowHost::dispose() {
   if (window_) {
     const QString window = *window_;
     QPointer<ScreenshotBubbleWindowHost> self(this);
-    d_.windows->invokeMethod(window, kScreenshotBubbleDestroy.toQString(), nullptr,
+    d_.windows->invokeMethod(window, kScreenshotBubbleDestroyMessage.name.toQString(), kScreenshotBubbleDestroyMessage.request.encode({}),
                              [self, window](const platform::MethodResult& result) {
                                if (self && !result.isSuccess()) (void)self->d_.windows->hide(window);
                              });

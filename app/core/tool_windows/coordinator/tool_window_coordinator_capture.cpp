@@ -7,7 +7,7 @@
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
 
@@ -103,9 +103,10 @@ QCoro::Task<void> ToolWindowCoordinator::notifyCaptureCancelled(std::optional<De
   if (kind != DesktopWindowKind::aiChat) co_return;
   try {
     BoundedCalls bounded(boundedCalls_);
-    Json payload = {{"reason", "capture_cancelled"}};
-    co_await ToolWindowCoordinatorMessages::invoke(*this, DesktopWindowKind::aiChat, kToolWindowCaptureCancelled,
-                                                   std::move(payload));
+    QCoro::Task<NoReply> telling = ToolWindowCoordinatorMessages::lineToKind(*this, DesktopWindowKind::aiChat)
+                                       .send(kToolWindowCaptureCancelledMessage,
+                                             ToolWindowCaptureCancelled{QStringLiteral("capture_cancelled")}, QString());
+    co_await std::move(telling);
   } catch (const std::exception& e) {
     common::debugLog("capture-request", QStringLiteral("cancellation notification failed: ") + describe(e));
   }

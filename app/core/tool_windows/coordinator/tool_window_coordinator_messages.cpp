@@ -17,7 +17,7 @@
 #include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/json_fields.h"
 #include "common/log.h"
 #include "common/timeout.h"
@@ -27,8 +27,6 @@ namespace app {
 
 using common::Json;
 
-using common::boolOf;
-using common::textOf;
 
 namespace {
 
@@ -52,20 +50,6 @@ QCoro::Task<Json> sendUnbounded(platform::MultiWindow* windows, QString window, 
   platform::MethodResult result = co_await windows->call(window, method, std::move(arguments));
   Json value = replyValue(std::move(result), window, method);
   co_return value;
-}
-
-// The frame of "toolWindow.group.boundsChanged"; none without a text "groupId". Bounds that are not
-// finite, or not of a positive size, would make the stored group unreadable at the next start.
-std::optional<ToolWindowBoundsChange> boundsChangeOf(const Json& payload) {
-  const auto groupId = payload.find("groupId");
-  if (groupId == payload.end() || !groupId->is_string()) return std::nullopt;
-  const std::optional<QRectF> bounds = groupRectFromJson(payload.value("bounds", Json()));
-  if (!bounds) fail("INVALID_TOOL_WINDOW_BOUNDS", QStringLiteral("bounds need finite numbers and a positive size"));
-  ToolWindowBoundsChange change{QString::fromStdString(groupId->get<std::string>()), *bounds, std::nullopt, std::nullopt};
-  change.expandedBounds = groupRectFromJson(payload.value("expandedBounds", Json()));
-  if (const auto display = payload.find("displayId"); display != payload.end() && display->is_string())
-    change.displayId = QString::fromStdString(display->get<std::string>());
-  return change;
 }
 
 }  // namespace
@@ -111,6 +95,16 @@ QCoro::Task<Json> ToolWindowCoordinatorMessages::send(ToolWindowCoordinator& c, 
     co_return co_await common::withTimeout(sendUnbounded(c.d_.windows, window, message), c.d_.timings.captureCallTimeout,
                                            *c.d_.clock);
   co_return co_await sendUnbounded(c.d_.windows, window, message);
+}
+
+MessageLine ToolWindowCoordinatorMessages::lineTo(ToolWindowCoordinator& c, QString window, DesktopWindowKind kind) {
+  return MessageLine([&c, window = std::move(window), kind](MessageName method, QString requestId, Json payload) {
+    return send(c, window, ToolWindowMessage{1, std::move(requestId), kind, method.toQString(), std::move(payload)});
+  });
+}
+
+MessageLine ToolWindowCoordinatorMessages::lineToKind(ToolWindowCoordinator& c, DesktopWindowKind kind) {
+  return MessageLine([&c, kind](MessageName method, QString, Json payload) { return invoke(c, kind, method, std::move(payload)); });
 }
 
 QCoro::Task<QString> ToolWindowCoordinatorMessages::show(ToolWindowCoordinator& c, DesktopWindowKind kind, Json payload,
@@ -212,71 +206,47 @@ QCoro::Task<void> ToolWindowCoordinatorMessages::setTheme(ToolWindowCoordinator&
 
 void ToolWindowCoordinator::addOwnMessages() {
   MessageRegistry& r = *messages_;
-  const auto none = [](auto action) {
-    return [action](MessageContext call) -> QCoro::Task<Json> {
-      co_await action(std::move(call));
-      co_return Json();
-    };
-  };
-
   // Group windows and their tabs.
-  r.add(kToolWindowGroupReady, [this](MessageContext call) -> QCoro::Task<Json> {
-    handleGroupReady(messageOf(call));
-    co_return Json();
+  r.add(kToolWindowGroupReadyMessage, [this](ToolWindowGroupReadyReport report) -> QCoro::Task<void> {
+    handleGroupReady(report);
+    co_return;
   });
-  r.add(kToolWindowGroupInitFailed, [this](MessageContext call) -> QCoro::Task<Json> {
-    handleGroupInitializationFailure(messageOf(call));
-    co_return Json();
+  r.add(kToolWindowGroupInitFailedMessage, [this](ToolWindowGroupInitFailure failure) -> QCoro::Task<void> {
+    handleGroupInitializationFailure(failure);
+    co_return;
   });
-  r.add(kToolWindowGroupActivateRequested, none([this](MessageContext call) {
-          return activate(common::readText(call.payload, "groupId"), common::readText(call.payload, "tabId"));
-        }));
-  r.add(kToolWindowGroupCloseTabRequested, none([this](MessageContext call) {
-          return closeTab(common::readText(call.payload, "groupId"), common::readText(call.payload, "tabId"));
-        }));
-  r.add(kToolWindowGroupTabsReordered, [this](MessageContext call) -> QCoro::Task<Json> {
-    const Json& p = call.payload;
-    const auto groupId = textOf(p, "groupId");
-    if (groupId && p.contains("tabIds") && p["tabIds"].is_array())
-      co_await reorderTabs(*groupId, common::textElements(p, "tabIds"));
-    co_return Json();
+  r.add(kToolWindowGroupActivateRequestedMessage,
+        [this](ToolWindowTabRequest request) { return activate(std::move(request.groupId), std::move(request.tabId)); });
+  r.add(kToolWindowGroupCloseTabRequestedMessage,
+        [this](ToolWindowTabRequest request) { return closeTab(std::move(request.groupId), std::move(request.tabId)); });
+  r.add(kToolWindowGroupTabsReorderedMessage, [this](ToolWindowTabsReordered report) -> QCoro::Task<void> {
+    if (report.groupId && report.tabIds) co_await reorderTabs(std::move(*report.groupId), std::move(*report.tabIds));
   });
-  r.add(kToolWindowGroupDetachRequested, none([this](MessageContext call) {
-          const QString groupId = common::readText(call.payload, "groupId");
-          const QString tabId = common::readText(call.payload, "tabId");
-          common::readDouble(call.payload, "x");
-          common::readDouble(call.payload, "y");
-          return detach(groupId, tabId);
-        }));
-  r.add(kToolWindowGroupBoundsChanged, [this](MessageContext call) -> QCoro::Task<Json> {
-    if (std::optional<ToolWindowBoundsChange> change = boundsChangeOf(call.payload)) co_await updateBounds(std::move(*change));
-    co_return Json();
+  r.add(kToolWindowGroupDetachRequestedMessage,
+        [this](ToolWindowDetachRequest request) { return detach(std::move(request.groupId), std::move(request.tabId)); });
+  r.add(kToolWindowGroupBoundsChangedMessage, [this](ToolWindowBoundsReport report) -> QCoro::Task<void> {
+    if (!report.groupId) co_return;
+    ToolWindowBoundsChange change{std::move(*report.groupId), report.bounds, report.expandedBounds, std::move(report.displayId)};
+    co_await updateBounds(std::move(change));
   });
-  r.add(kToolWindowGroupMovePhase, [this](MessageContext call) -> QCoro::Task<Json> {
-    const std::optional<QString> groupId = textOf(call.payload, "groupId");
-    const std::optional<QString> phase = textOf(call.payload, "phase");
-    if (groupId && phase) co_await handleMovePhase(*groupId, *phase);
-    co_return Json();
+  r.add(kToolWindowGroupMovePhaseMessage, [this](ToolWindowMoveReport report) -> QCoro::Task<void> {
+    if (report.groupId && report.phase) co_await handleMovePhase(std::move(*report.groupId), *report.phase);
   });
-  r.add(kToolWindowReady, [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowReadyMessage, [this](ToolWindowReadyReport report, MessageContext call) -> QCoro::Task<void> {
     const DesktopWindowKind kind = kindOf(call);
-    if (const auto pinned = boolOf(call.payload, "pinned")) setLegacyPinned(kind, *pinned);
+    if (report.pinned) setLegacyPinned(kind, *report.pinned);
     if (const auto window = windowsByKind_.find(kind); window != windowsByKind_.end())
       sendAppearanceDetached(window->second, kind);
-    co_return Json();
+    co_return;
   });
-  r.add(kToolWindowPinChanged, [this](MessageContext call) -> QCoro::Task<Json> {
-    if (pinChanged(messageOf(call))) co_await saveGroups();
-    co_return Json();
+  r.add(kToolWindowPinChangedMessage, [this](ToolWindowPinReport report, MessageContext call) -> QCoro::Task<void> {
+    if (pinChanged(kindOf(call), report)) co_await saveGroups();
   });
-  r.add(kToolWindowTabPinChanged, [this](MessageContext call) -> QCoro::Task<Json> {
-    const auto groupId = textOf(call.payload, "groupId");
-    const auto tabId = textOf(call.payload, "tabId");
-    const auto pinned = boolOf(call.payload, "pinned");
-    if (groupId && tabId && pinned) co_await setTabPinned(*groupId, *tabId, *pinned);
-    co_return Json();
+  r.add(kToolWindowTabPinChangedMessage, [this](ToolWindowTabPinReport report) -> QCoro::Task<void> {
+    if (report.groupId && report.tabId && report.pinned)
+      co_await setTabPinned(std::move(*report.groupId), std::move(*report.tabId), *report.pinned);
   });
-  r.add(kToolWindowHidden, none([this](MessageContext) { return syncScreenshotBubble(); }));
+  r.add(kToolWindowHiddenMessage, [this](ToolWindowHiddenReport) { return syncScreenshotBubble(); });
   r.reserve(kToolWindowOpenTarget, [](MessageContext call) -> QCoro::Task<Json> {
     requireToolTransfer(call);
     fail("TOOL_TARGET_OPENER_UNAVAILABLE");
@@ -311,18 +281,16 @@ void ToolWindowCoordinator::requireToolTransfer(const MessageContext& call) {
     fail("INVALID_TOOL_TRANSFER", QStringLiteral("the transfer is not readable"));
 }
 
-bool ToolWindowCoordinator::pinChanged(const ToolWindowMessage& message) {
-  const auto groupId = textOf(message.payload, "groupId");
-  const auto pinned = boolOf(message.payload, "pinned");
-  const ToolWindowGroup* current = groupId ? group(*groupId) : nullptr;
-  if (current && pinned) {
-    const ToolWindowGroup next = current->copyWith({.pinned = *pinned, .revision = current->revision() + 1});
+bool ToolWindowCoordinator::pinChanged(DesktopWindowKind kind, const ToolWindowPinReport& report) {
+  const ToolWindowGroup* current = report.groupId ? group(*report.groupId) : nullptr;
+  if (current && report.pinned) {
+    const ToolWindowGroup next = current->copyWith({.pinned = *report.pinned, .revision = current->revision() + 1});
     storeGroup(next);
     if (isPrimaryGroup(next.id())) rememberPrimary(next);
-    standalonePinned_[message.kind] = *pinned;
+    standalonePinned_[kind] = *report.pinned;
     return true;
   }
-  if (pinned) setLegacyPinned(message.kind, *pinned);
+  if (report.pinned) setLegacyPinned(kind, *report.pinned);
   return false;
 }
 

@@ -4,7 +4,7 @@
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
-#include "app/core/tool_windows/coordinator/tool_window_capture_messages.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_request_gate.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
@@ -294,10 +294,10 @@ TEST(ToolWindowGroupLaunchArgsTest, ParseRules) {
 }
 
 TEST(ToolWindowCaptureFailureTest, RepliesToACaptureRequest) {
-  EXPECT_NO_THROW(throwIfToolWindowCaptureRejected({{"accepted", true}}));
+  EXPECT_NO_THROW(throwIfToolWindowCaptureRejected(kToolWindowRequestCaptureMessage.reply.decode({{"accepted", true}})));
   auto reason = [](const Json& reply) {
     try {
-      throwIfToolWindowCaptureRejected(reply);
+      throwIfToolWindowCaptureRejected(kToolWindowRequestCaptureMessage.reply.decode(reply));
     } catch (const ToolWindowCaptureRejected& e) {
       return e.reason();
     }
