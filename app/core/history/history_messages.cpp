@@ -8,8 +8,6 @@
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "app/core/history/history_record_messages.h"
-#include "common/json_fields.h"
 
 namespace app {
 
