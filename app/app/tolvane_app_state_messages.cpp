@@ -71,14 +71,14 @@ void TolvaneAppState::registerWindowMessages() {
       &ToolWindowCoordinator::requireToolTransfer);
   // A tool window's way into the main window's settings: the history's lands on the general page,
   // the chat's (nothing set up yet) on the AI providers.
-  for (const auto& [name, path] : {std::pair{kHistorySettingsRequested, "/settings/capture"},
-                                   std::pair{kAiChatSettingsRequested, "/settings/ai"}}) {
-    coordinator.messages().add(name, [self, path = QString::fromLatin1(path)](MessageContext) -> QCoro::Task<Json> {
+  for (const auto& [message, path] : {std::pair{kHistorySettings, "/settings/capture"},
+                                      std::pair{kAiChatSettings, "/settings/ai"}}) {
+    coordinator.messages().add(message, [self, path = QString::fromLatin1(path)]() -> QCoro::Task<SettingsOpened> {
       if (self) {
         if (self->d_.router) self->d_.router->go(path);
         self->showMainWindow();
       }
-      co_return Json{{"opened", true}};
+      co_return SettingsOpened{};
     });
   }
 }

@@ -385,7 +385,7 @@ QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {
     return sendColorPaletteNotice(line, notice);
   };
   d.saveHistory = [this](PaletteHistorySaveRequest request) {
-    return historySaves_.save(encodePaletteHistorySave(request));
+    return historySaves_.save(paletteHistorySaveRequest(request));
   };
   platform::FileSelector* files = engine_.registrar().get<platform::FileSelector>();
   d.chooseExportPath = [files](QString suggestedName) -> QCoro::Task<std::optional<QString>> {

@@ -5,10 +5,10 @@
 #include "app/core/history/ai_chat_store.h"
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_message_names.h"
+#include "app/core/history/history_messages.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -72,11 +72,10 @@ void registerAiChatMessages(MessageRegistry& registry, AiChatConversations conve
     co_return Json{{"saved", true}};
   });
   registry.add(
-      kAiChatDeleteRequested,
-      [remove = conversations.remove](MessageContext call) -> QCoro::Task<Json> {
-        const QString id = QString::fromStdString(common::readString(call.payload, "id"));
-        co_await remove(id);
-        co_return Json{{"deleted", true}};
+      kAiChatDelete,
+      [remove = conversations.remove](AiChatDeleteRequest request) -> QCoro::Task<AiChatDeleteReply> {
+        co_await remove(std::move(request.id));
+        co_return AiChatDeleteReply{};
       },
       [](const MessageContext& call) {
         if (!call.payload.contains("id")) throw ChannelError(QStringLiteral("AI_CHAT_BAD_ARGS"), QString());

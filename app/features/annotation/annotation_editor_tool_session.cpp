@@ -111,7 +111,7 @@ AnnotationHistorySave AnnotationEditorToolSession::historySave() const {
   auto client = std::make_shared<HistorySaveClient>([invoke](QString, MessageName method, QString, Json payload) {
     return invoke(DesktopWindowKind::history, method, std::move(payload));
   });
-  return [client](AnnotationHistoryEntry entry) { return client->save(annotationHistoryPayload(entry)); };
+  return [client](AnnotationHistoryEntry entry) { return client->save(annotationHistoryRequest(entry)); };
 }
 
 ToolSessionSnapshot AnnotationEditorToolSession::exportSession() const {

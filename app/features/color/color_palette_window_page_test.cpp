@@ -105,7 +105,7 @@ class PaletteWindowPageTest : public ::testing::Test {
       co_return;
     };
     d.saveHistory = [this](PaletteHistorySaveRequest request) {
-      return saves->save(encodePaletteHistorySave(request));
+      return saves->save(paletteHistorySaveRequest(request));
     };
     d.chooseExportPath = [this](QString suggested) -> QCoro::Task<std::optional<QString>> {
       suggestedNames << suggested;

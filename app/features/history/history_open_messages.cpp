@@ -30,18 +30,14 @@ MessageContext forwarded(const MessageContext& from, MessageName method, Json pa
   return call;
 }
 
-QCoro::Task<Json> openRecord(MessageRegistry* registry, std::shared_ptr<HistoryRecordLauncher> launcher, MessageContext call) {
-  const QString recordId = historyRecordIdOf(call.payload, true);
-  const ToolTransfer transfer = co_await launcher->buildTransfer(recordId);
+QCoro::Task<HistoryOpenReply> openRecord(MessageRegistry* registry, std::shared_ptr<HistoryRecordLauncher> launcher,
+                                         HistoryOpenRequest request, MessageContext call) {
+  const ToolTransfer transfer = co_await launcher->buildTransfer(request.recordId);
   Json open = Json::object();
   open["transfer"] = toJson(transfer);
   MessageContext opening = forwarded(call, kToolWindowOpenTarget, std::move(open));
   co_await registry->dispatch(std::move(opening));
-  Json reply = Json::object();
-  reply["opened"] = true;
-  reply["target"] = desktopWindowKindName(transfer.target).toStdString();
-  reply["recordId"] = recordId.toStdString();
-  co_return reply;
+  co_return HistoryOpenReply{.target = transfer.target, .recordId = request.recordId};
 }
 
 QCoro::Task<Json> openAnnotationRecord(MessageRegistry* registry, std::shared_ptr<HistoryRecordLauncher> launcher,
@@ -66,8 +62,9 @@ QCoro::Task<Json> openAnnotationRecord(MessageRegistry* registry, std::shared_pt
 void registerHistoryOpenMessages(MessageRegistry& registry, HistoryService& service, const common::Clock& clock) {
   auto launcher = std::make_shared<HistoryRecordLauncher>(service);
   MessageRegistry* forwardTo = &registry;
-  registry.add(kHistoryOpenRequested,
-               [forwardTo, launcher](MessageContext call) { return openRecord(forwardTo, launcher, std::move(call)); });
+  registry.add(kHistoryOpen, [forwardTo, launcher](HistoryOpenRequest request, MessageContext call) {
+    return openRecord(forwardTo, launcher, std::move(request), std::move(call));
+  });
   registry.add(kAnnotationEditorOpenHistory, [forwardTo, launcher, clock = &clock](MessageContext call) {
     return openAnnotationRecord(forwardTo, launcher, clock, std::move(call));
   });

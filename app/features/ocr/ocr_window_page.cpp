@@ -228,20 +228,20 @@ QCoro::Task<void> OcrWindowPage::saveHistory() {
   const OcrState state = controller_.state();
   const QString savedKey = historySaveKey(state);
   if (!state.input || state.editedText.trimmed().isEmpty() || !d_.send) co_return;
-  Json payload = {{"kind", "ocr"},
-                  {"title", "OCR 识别记录"},
-                  {"input", toJson(*state.input)},
-                  {"ocrStatus", "success"},
-                  {"ocrText", state.recognizedText.toStdString()},
-                  {"correctedOcrText", state.editedText.toStdString()},
-                  {"moduleState", exportOcrSession(controller_)}};
-  if (historyContext_) payload["history"] = toJson(*historyContext_);
+  HistorySaveRequest request{.kind = HistoryRecordKind::ocr,
+                             .title = QStringLiteral("OCR 识别记录"),
+                             .input = NullableMember<ToolInput>::of(state.input),
+                             .ocrStatus = QStringLiteral("success"),
+                             .ocrText = state.recognizedText,
+                             .correctedOcrText = state.editedText,
+                             .moduleState = exportOcrSession(controller_),
+                             .history = historyContext_};
   const auto alive = alive_;
   HistorySaveClient client(d_.send, *d_.clock);
   std::optional<HistoryToolContext> saved;
   std::optional<QString> failure;
   try {
-    QCoro::Task<std::optional<HistoryToolContext>> saving = client.save(std::move(payload));
+    QCoro::Task<std::optional<HistoryToolContext>> saving = client.save(std::move(request));
     saved = co_await std::move(saving);
   } catch (...) {
     failure = common::exceptionText(std::current_exception());

@@ -11,10 +11,11 @@
 #include "app/core/history/history_color_search.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/history/history_message_names.h"
+#include "app/core/history/history_messages.h"
 #include "app/core/tool_windows/global_color_pick_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
-#include "app/core/history/history_record_messages.h"
 #include "common/exception_text.h"
 #include "common/json_fields.h"
 #include "common/uuid.h"
@@ -203,9 +204,13 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
 }
 
 QCoro::Task<HistoryQueryResult> AiAgentToolServices::queryHistory(HistoryQuery query) {
-  const Json reply = co_await invokeMain_(Kind::history, kHistorySearchRequested, historyJson(query));
-  if (!reply.is_object()) throw std::runtime_error("历史窗口未返回搜索结果");
-  co_return historyQueryResultFromJson(reply);
+  const Invoke invoke = invokeMain_;
+  // The enveloped call names its own request id.
+  const MessageLine line([invoke](MessageName method, QString, Json payload) {
+    return invoke(Kind::history, method, std::move(payload));
+  });
+  QCoro::Task<HistoryQueryResult> searching = line.send(kHistorySearch, std::move(query), QString());
+  co_return co_await std::move(searching);
 }
 
 QCoro::Task<void> AiAgentToolServices::presentHistoryColor(QRgb argb) {

@@ -8,10 +8,17 @@
 
 #include "app/core/chat/store/chat_conversation_codec.h"
 #include "app/core/history/history_message_names.h"
+#include "app/core/history/history_messages.h"
 
 namespace app {
 
 using common::Json;
+
+MessageLine aiChatLine(AiChatStoreGateway::Invoke invoke) {
+  return MessageLine([invoke = std::move(invoke)](MessageName method, QString, Json payload) {
+    return invoke(DesktopWindowKind::aiChat, method, std::move(payload));
+  });
+}
 
 QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   // Named values: this compiler mishandles temporaries inside an awaited expression.
@@ -46,9 +53,9 @@ QCoro::Task<void> AiChatStoreGateway::saveConversation(ChatConversation conversa
 }
 
 QCoro::Task<void> AiChatStoreGateway::deleteConversation(QString id) {
-  MessageName method = kAiChatDeleteRequested;
-  Json payload = {{"id", id.toStdString()}};
-  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
+  QCoro::Task<AiChatDeleteReply> deleting =
+      aiChatLine(invokeMain_).send(kAiChatDelete, AiChatDeleteRequest{.id = std::move(id)}, QString());
+  co_await std::move(deleting);
 }
 
 }  // namespace app

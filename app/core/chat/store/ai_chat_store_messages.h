@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/chat/store/ai_chat_store_api.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "common/clock.h"
@@ -34,5 +35,8 @@ class AiChatStoreGateway final : public AiChatStoreApi {
   Invoke invokeMain_;
   const common::Clock& clock_;
 };
+
+// The chat window's typed line over `invoke`, as the chat (the enveloped call names its own request id).
+MessageLine aiChatLine(AiChatStoreGateway::Invoke invoke);
 
 }  // namespace app
