@@ -17,7 +17,7 @@
 #include "app/core/agent/tools/ai_agent_tool_failure_codec.h"
 #include "app/core/agent/tools/image_file_agent_crop_service.h"
 #include "app/core/annotation/annotation_messages.h"
-#include "app/core/annotation/invoke_message_line.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "common/atomic_file.h"
@@ -55,7 +55,7 @@ void copyReplacing(const QString& source, const QString& target) {
 class VisibleWorkflowRun {
  public:
   explicit VisibleWorkflowRun(VisibleAgentWorkflowDependencies d)
-      : d_(std::move(d)), editor_(invokeLine(d_.invokeToolWindow, DesktopWindowKind::annotationEditor)) {}
+      : d_(std::move(d)), editor_(MessageLine(d_.invokeToolWindow, DesktopWindowKind::annotationEditor)) {}
 
   QCoro::Task<Json> run();
 

@@ -18,7 +18,7 @@
 #include "app/features/translation/translation_tool_tab.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
 #include "app/features/annotation/annotation_reply_image_editor.h"
-#include "app/core/annotation/invoke_message_line.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/features/capture/sticky_image_chooser.h"
 #include <qcoro/qcorofuture.h>
 
@@ -381,7 +381,7 @@ QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {
   d.palette = &palette_;
   d.prefs = &prefs_;
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
-  d.tellMain = [line = invokeLine(invokeMain_, DesktopWindowKind::colorPalette)](ColorPaletteNotice notice) {
+  d.tellMain = [line = MessageLine(invokeMain_, DesktopWindowKind::colorPalette)](ColorPaletteNotice notice) {
     return sendColorPaletteNotice(line, notice);
   };
   d.saveHistory = [this](PaletteHistorySaveRequest request) {

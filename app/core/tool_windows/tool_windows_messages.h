@@ -100,27 +100,27 @@ inline constexpr Message<DockTranslationRecordWritten, NoReply> kTranslationDiag
 
 // The screenshot bubble to the main window (bare calls, answered with null).
 inline constexpr Message<NoPayload, NoReply> kScreenshotBubbleReadyMessage{kScreenshotBubbleReady,
-                                                                           kScreenshotBubbleNoArguments, kNoReply};
+                                                                           kNullPayload, kNoReply};
 inline constexpr Message<NoPayload, NoReply> kScreenshotBubbleHideRequestedMessage{
-    kScreenshotBubbleHideRequested, kScreenshotBubbleNoArguments, kNoReply};
+    kScreenshotBubbleHideRequested, kNullPayload, kNoReply};
 inline constexpr Message<NoPayload, NoReply> kScreenshotBubbleCaptureRequestedMessage{
-    kScreenshotBubbleCaptureRequested, kScreenshotBubbleNoArguments, kNoReply};
+    kScreenshotBubbleCaptureRequested, kNullPayload, kNoReply};
 inline constexpr Message<NoPayload, NoReply> kScreenshotBubbleRestoreRequestedMessage{
-    kScreenshotBubbleRestoreRequested, kScreenshotBubbleNoArguments, kNoReply};
+    kScreenshotBubbleRestoreRequested, kNullPayload, kNoReply};
 inline constexpr Message<ScreenshotBubbleActionRequest, NoReply> kScreenshotBubbleActionRequestedMessage{
     kScreenshotBubbleActionRequested,
     {&decodeScreenshotBubbleActionRequest, &encodeScreenshotBubbleActionRequest},
     kNoReply};
 inline constexpr Message<NoPayload, NoReply> kScreenshotBubbleImageRequestedMessage{
-    kScreenshotBubbleImageRequested, kScreenshotBubbleNoArguments, kNoReply};
+    kScreenshotBubbleImageRequested, kNullPayload, kNoReply};
 
 // The main window to the screenshot bubble (bare calls, answered with null).
 inline constexpr Message<NoPayload, NoReply> kScreenshotBubblePresentMessage{kScreenshotBubblePresent,
-                                                                             kScreenshotBubbleNoArguments, kNoReply};
+                                                                             kNullPayload, kNoReply};
 inline constexpr Message<NoPayload, NoReply> kScreenshotBubbleHideMessage{kScreenshotBubbleHide,
-                                                                          kScreenshotBubbleNoArguments, kNoReply};
+                                                                          kNullPayload, kNoReply};
 inline constexpr Message<NoPayload, NoReply> kScreenshotBubbleDestroyMessage{kScreenshotBubbleDestroy,
-                                                                             kScreenshotBubbleNoArguments, kNoReply};
+                                                                             kNullPayload, kNoReply};
 inline constexpr Message<ScreenshotBubbleConfigChange, NoReply> kScreenshotBubbleConfigChangedMessage{
     kScreenshotBubbleConfigChanged,
     {&decodeScreenshotBubbleConfigChange, &encodeScreenshotBubbleConfigChange},

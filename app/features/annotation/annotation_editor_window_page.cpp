@@ -17,7 +17,7 @@
 #include "app/core/annotation/annotation_undo_keys.h"
 #include "app/core/annotation/annotation_color_store.h"
 #include "app/features/annotation/annotation_command_failure.h"
-#include "app/core/annotation/invoke_message_line.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/color/color_messages.h"
 #include "app/core/tool_windows/global_color_pick_messages.h"
 #include "app/shared/widgets/annotation/annotation_context_bar.h"
@@ -511,7 +511,7 @@ void AnnotationEditorWindowPage::startSequenceColorPicking() {
 QCoro::Task<void> AnnotationEditorWindowPage::requestGlobalColorPicking() {
   if (!d_.invokeMain) co_return;
   try {
-    QCoro::Task<GlobalColorPickReply> asking = invokeLine(d_.invokeMain, DesktopWindowKind::annotationEditor)
+    QCoro::Task<GlobalColorPickReply> asking = MessageLine(d_.invokeMain, DesktopWindowKind::annotationEditor)
                                                    .send(kColorPickerGlobalRequestedMessage, GlobalColorPickRequest{}, QString());
     co_await std::move(asking);
   } catch (...) {
@@ -592,7 +592,7 @@ QCoro::Task<void> AnnotationEditorWindowPage::loadColorHistory() {
   const auto alive = alive_;
   try {
     QCoro::Task<ColorSampleList> listing =
-        invokeLine(d_.invokeMain, DesktopWindowKind::colorPalette).send(kColorPaletteListSamplesMessage, NoPayload{}, QString());
+        MessageLine(d_.invokeMain, DesktopWindowKind::colorPalette).send(kColorPaletteListSamplesMessage, NoPayload{}, QString());
     const ColorSampleList list = co_await std::move(listing);
     if (!*alive) co_return;
     colorHistory_ = DockColorHistoryStore::newestFirst(list.samples);

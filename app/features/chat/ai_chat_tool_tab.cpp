@@ -100,7 +100,7 @@ namespace {
 
 QCoro::Task<void> openMainAiSettings(AiChatStoreGateway::Invoke invoke) {
   try {
-    QCoro::Task<SettingsOpened> opening = aiChatLine(std::move(invoke)).send(kAiChatSettings, NoPayload{}, QString());
+    QCoro::Task<SettingsOpened> opening = MessageLine(std::move(invoke), DesktopWindowKind::aiChat).send(kAiChatSettings, NoPayload{}, QString());
     co_await std::move(opening);
   } catch (const std::exception& e) {
     common::debugLog("ai-chat", QStringLiteral("the main window did not open the AI settings: ") + QString::fromUtf8(e.what()));

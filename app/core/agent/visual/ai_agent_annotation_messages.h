@@ -7,7 +7,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/annotation/annotation_messages.h"
-#include "app/core/annotation/invoke_message_line.h"
 #include "app/core/foundation/messaging/message_line.h"
 #include "common/json.h"
 
@@ -19,7 +18,7 @@ namespace app {
 class AiAgentAnnotationMessages {
  public:
   explicit AiAgentAnnotationMessages(MainWindowInvoke invokeMain)
-      : editor_(invokeLine(std::move(invokeMain), DesktopWindowKind::annotationEditor)) {}
+      : editor_(MessageLine(std::move(invokeMain), DesktopWindowKind::annotationEditor)) {}
 
   // Fails unless the editor confirms that it loaded this very image.
   QCoro::Task<common::Json> openInAnnotationEditor(QString imagePath);

@@ -5,13 +5,12 @@
 #include <stdexcept>
 
 #include "app/core/agent/agent_messages.h"
-#include "app/core/annotation/invoke_message_line.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_color_search.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/history/history_messages.h"
 #include "app/core/tool_windows/global_color_pick_messages.h"
@@ -130,7 +129,7 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startColorPick() {
   hubs_.color.begin();
   const common::Lifetime::Guard alive = lifetime_.guard();
   const auto start = [](AiAgentToolServices* self, common::Lifetime::Guard alive) -> QCoro::Task<AiAgentDesktopObservation> {
-    QCoro::Task<GlobalColorPickReply> asking = invokeLine(self->invokeMain_, Kind::aiChat)
+    QCoro::Task<GlobalColorPickReply> asking = MessageLine(self->invokeMain_, Kind::aiChat)
                                                    .send(kColorPickerGlobalRequestedMessage,
                                                          GlobalColorPickRequest{QStringLiteral("aiAgentVisualColor")}, QString());
     const GlobalColorPickReply reply = co_await std::move(asking);
@@ -204,12 +203,8 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
 }
 
 QCoro::Task<HistoryQueryResult> AiAgentToolServices::queryHistory(HistoryQuery query) {
-  const Invoke invoke = invokeMain_;
-  // The enveloped call names its own request id.
-  const MessageLine line([invoke](MessageName method, QString, Json payload) {
-    return invoke(Kind::history, method, std::move(payload));
-  });
-  QCoro::Task<HistoryQueryResult> searching = line.send(kHistorySearch, std::move(query), QString());
+  const MessageLine line(invokeMain_, Kind::history);
+  QCoro::Task<HistoryQueryResult> searching = line.send(kHistorySearch, std::move(query));
   co_return co_await std::move(searching);
 }
 
@@ -227,7 +222,7 @@ QCoro::Task<void> AiAgentToolServices::requestTaskCancel(std::optional<QString> 
   AgentCancelRequest request{.reason = QStringLiteral("user"),
                              .ocrRequestId = std::move(ocrRequestId),
                              .translationRequestId = activeTranslationId_};
-  QCoro::Task<AgentCancelReply> cancelling = invokeLine(invokeMain_, Kind::aiChat).send(kAgentTaskCancel, std::move(request), QString());
+  QCoro::Task<AgentCancelReply> cancelling = MessageLine(invokeMain_, Kind::aiChat).send(kAgentTaskCancel, std::move(request), QString());
   co_await std::move(cancelling);
 }
 

@@ -14,12 +14,6 @@ namespace app {
 
 using common::Json;
 
-MessageLine aiChatLine(AiChatStoreGateway::Invoke invoke) {
-  return MessageLine([invoke = std::move(invoke)](MessageName method, QString, Json payload) {
-    return invoke(DesktopWindowKind::aiChat, method, std::move(payload));
-  });
-}
-
 QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   // Named values: this compiler mishandles temporaries inside an awaited expression.
   MessageName method = kAiChatLoadRequested;
@@ -54,7 +48,7 @@ QCoro::Task<void> AiChatStoreGateway::saveConversation(ChatConversation conversa
 
 QCoro::Task<void> AiChatStoreGateway::deleteConversation(QString id) {
   QCoro::Task<AiChatDeleteReply> deleting =
-      aiChatLine(invokeMain_).send(kAiChatDelete, AiChatDeleteRequest{.id = std::move(id)}, QString());
+      MessageLine(invokeMain_, DesktopWindowKind::aiChat).send(kAiChatDelete, AiChatDeleteRequest{.id = std::move(id)}, QString());
   co_await std::move(deleting);
 }
 

@@ -36,7 +36,4 @@ class AiChatStoreGateway final : public AiChatStoreApi {
   const common::Clock& clock_;
 };
 
-// The chat window's typed line over `invoke`, as the chat (the enveloped call names its own request id).
-MessageLine aiChatLine(AiChatStoreGateway::Invoke invoke);
-
 }  // namespace app

@@ -92,8 +92,6 @@ std::optional<ScreenshotBubbleConfig> screenshotBubbleConfigFrom(const Json& val
   return screenshotBubbleConfigFromJson(cleaned);
 }
 
-Json encodeScreenshotBubbleNoArguments(const NoPayload&) { return Json(); }
-
 ScreenshotBubbleActionRequest decodeScreenshotBubbleActionRequest(const Json& arguments) {
   return {ScreenshotBubbleActionDetails::fromName(common::textOf(arguments, "action"))};
 }

@@ -27,10 +27,6 @@ std::optional<ScreenshotBubbleConfig> screenshotBubbleConfigFromJson(const commo
 // counts as one with an unknown action name: such a value never stops the bubble from starting.
 std::optional<ScreenshotBubbleConfig> screenshotBubbleConfigFrom(const common::Json& value);
 
-// The bubble's calls are bare: one without arguments carries null, not an empty map.
-common::Json encodeScreenshotBubbleNoArguments(const NoPayload& request);
-inline constexpr MessageCodec<NoPayload> kScreenshotBubbleNoArguments{&decodeNoPayload, &encodeScreenshotBubbleNoArguments};
-
 // "screenshotBubble.actionRequested": a button of the bubble; an unknown or missing name is none.
 struct ScreenshotBubbleActionRequest {
   std::optional<ScreenshotBubbleAction> action;

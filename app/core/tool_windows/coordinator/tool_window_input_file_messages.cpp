@@ -32,13 +32,6 @@ QCoro::Task<InputFileVetReply> vetWithRule(std::shared_ptr<InputFileRule> rule, 
   co_return InputFileVetReply{*vetted};
 }
 
-// The main window's line as the tool window's invoke reaches it; these calls carry no request id.
-MessageLine mainLineOf(MainWindowInvoke invokeMain) {
-  return MessageLine([invokeMain = std::move(invokeMain)](MessageName method, QString, Json payload) {
-    return invokeMain(DesktopWindowKind::ocr, method, std::move(payload));
-  });
-}
-
 bool opensFiles(platform::FileDialogKind kind) {
   return kind == platform::FileDialogKind::OpenFile || kind == platform::FileDialogKind::OpenFiles;
 }
@@ -88,7 +81,7 @@ QCoro::Task<QStringList> chooseInputFiles(platform::FileSelector* files, platfor
   QFuture<QStringList> choosing = files->select(request);
   const QStringList chosen = co_await choosing;
   if (chosen.isEmpty() || !opensFiles(request.kind)) co_return chosen;
-  const MessageLine toMain = mainLineOf(std::move(invokeMain));
+  const MessageLine toMain = MessageLine(std::move(invokeMain), DesktopWindowKind::ocr);
   try {
     // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
     QCoro::Task<InputFilesChosenReply> telling = toMain.send(
@@ -101,7 +94,7 @@ QCoro::Task<QStringList> chooseInputFiles(platform::FileSelector* files, platfor
 }
 
 QCoro::Task<QString> vetInputFile(MainWindowInvoke invokeMain, QString path) {
-  const MessageLine toMain = mainLineOf(std::move(invokeMain));
+  const MessageLine toMain = MessageLine(std::move(invokeMain), DesktopWindowKind::ocr);
   QCoro::Task<InputFileVetReply> vetting = toMain.send(kToolWindowInputFileVetMessage, InputFileVetRequest{path}, QString());
   const InputFileVetReply reply = co_await std::move(vetting);
   if (reply.path.isEmpty()) throw ChannelError(QStringLiteral("inputMissing"), "the main window vetted no path for " + path);
