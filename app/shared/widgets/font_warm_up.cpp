@@ -1,0 +1,47 @@
+#include "app/shared/widgets/font_warm_up.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace app {
+namespace {
+
+// The rest of `pieces` from `next` on.
+struct IdlePieces {
+  std::vector<std::function<bool()>> pieces;
+  std::size_t next = 0;
+  std::chrono::milliseconds gap;
+};
+
+void runNext(QPointer<QObject> owner, std::shared_ptr<IdlePieces> run, std::chrono::milliseconds wait) {
+  if (!owner || run->next >= run->pieces.size()) return;
+  QTimer::singleShot(wait, owner, [owner, run] {
+    if (!run->pieces[run->next]()) ++run->next;
+    runNext(owner, run, run->gap);
+  });
+}
+
+}  // namespace
+
+void drawFontSample(const FontSample& sample) {
+  const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;  // the screen's glyphs, not a scaled copy
+  QImage canvas(QSize(1200, 32) * ratio, QImage::Format_ARGB32_Premultiplied);
+  canvas.setDevicePixelRatio(ratio);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  painter.setFont(sample.font);
+  painter.drawText(QPointF(0, 24), sample.text);
+}
+
+void runInIdlePieces(QObject* owner, std::vector<std::function<bool()>> pieces, std::chrono::milliseconds delay,
+                     std::chrono::milliseconds gap) {
+  auto run = std::make_shared<IdlePieces>(IdlePieces{std::move(pieces), 0, gap});
+  runNext(owner, std::move(run), delay);
+}
+
+}  // namespace app
