@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -21,6 +20,7 @@
 
 #include "app/features/chat/reply_html.h"
 #include "app/features/chat/turn_budget.h"
+#include "app/shared/widgets/font_warm_up.h"
 #include "app/shared/widgets/view_environment.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
@@ -167,12 +167,8 @@ bool AiResponseContent::loadFontPiece(const QWidget& context, int index) {
   setUpRunDocument(&document, context);
   document.setHtml(renderReplyHtml({separateReplyTables(pieces[index])}, {}).html);
   document.setTextWidth(400);
-  const double ratio = context.devicePixelRatioF();
-  QImage canvas((document.size() * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-  canvas.setDevicePixelRatio(ratio);
-  canvas.fill(Qt::transparent);
-  QPainter painter(&canvas);
-  document.drawContents(&painter);  // lays the text out and draws its glyphs
+  // Lays the text out and draws its glyphs.
+  drawOffScreen(document.size(), context.devicePixelRatioF(), [&document](QPainter& painter) { document.drawContents(&painter); });
   return index + 1 < pieces.size();
 }
 

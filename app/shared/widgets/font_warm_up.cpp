@@ -28,14 +28,20 @@ void runNext(QPointer<QObject> owner, std::shared_ptr<IdlePieces> run, std::chro
 
 }  // namespace
 
-void drawFontSample(const FontSample& sample) {
-  const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;  // the screen's glyphs, not a scaled copy
-  QImage canvas(QSize(1200, 32) * ratio, QImage::Format_ARGB32_Premultiplied);
+void drawOffScreen(QSizeF size, qreal ratio, const std::function<void(QPainter&)>& draw) {
+  QImage canvas((size * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   canvas.setDevicePixelRatio(ratio);
   canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
-  painter.setFont(sample.font);
-  painter.drawText(QPointF(0, 24), sample.text);
+  draw(painter);
+}
+
+void drawFontSample(const FontSample& sample) {
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;  // the screen's glyphs, not a scaled copy
+  drawOffScreen(QSizeF(1200, 32), ratio, [&sample](QPainter& painter) {
+    painter.setFont(sample.font);
+    painter.drawText(QPointF(0, 24), sample.text);
+  });
 }
 
 void runInIdlePieces(QObject* owner, std::vector<std::function<bool()>> pieces, std::chrono::milliseconds delay,

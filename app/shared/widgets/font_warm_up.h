@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QObject>
+#include <QPainter>
+#include <QSizeF>
 #include <QString>
 
 #include <chrono>
@@ -15,6 +17,10 @@ struct FontSample {
   QFont font;
   QString text;
 };
+
+// Runs `draw` on a throw-away picture of `size` (logical pixels) at `ratio`: what it draws warms the
+// font engines and glyph caches at the screen's scale.
+void drawOffScreen(QSizeF size, qreal ratio, const std::function<void(QPainter&)>& draw);
 
 // Draws `sample` into a small picture (text up to about 1200 pixels wide). A font's first use looks it up in fontconfig, opens its
 // file, loads its fallbacks for the script of the text and rasterises the glyphs, a millisecond
