@@ -6,6 +6,7 @@
 #include "app/main/program_model_manifests.h"
 #include "app/main/window_kind.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_window_app.h"
+#include "app/tool_group_window_app/group_window_fonts_ahead.h"
 #include "app/tool_group_window_app/tool_group_window_app.h"
 #include "common/log.h"
 #include "platform/engine/engine.h"
@@ -35,5 +36,7 @@ extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine,
     common::debugLog("windows", QStringLiteral("the window manager plug-in is missing; nothing is mounted"));
     return nullptr;
   }
-  return new app::MainEngineRoot(*engine, kind);
+  auto* root = new app::MainEngineRoot(*engine, kind);
+  if (kind == app::WindowKind::main) app::loadGroupWindowFontsAhead();
+  return root;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <exception>
-#include <optional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -18,7 +18,9 @@ namespace detail {
 template <class R>
 struct OffThreadOutcome {
   std::exception_ptr error;
-  std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
+  // Behind a pointer: a future hands its result out as a copy, and a result can be large (the
+  // stored conversations, with a reply of megabytes).
+  std::conditional_t<std::is_void_v<R>, bool, std::shared_ptr<R>> value{};
 };
 
 template <class R>
@@ -43,7 +45,7 @@ QCoro::Task<std::invoke_result_t<F>> offThread(QThreadPool& pool, F work) {
       if constexpr (std::is_void_v<R>) {
         work();
       } else {
-        o.value.emplace(work());
+        o.value = std::make_shared<R>(work());
       }
     } catch (...) {
       o.error = std::current_exception();

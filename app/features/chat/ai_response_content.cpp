@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -19,6 +20,7 @@
 
 #include "app/features/chat/reply_html.h"
 #include "app/features/chat/turn_budget.h"
+#include "app/shared/widgets/font_warm_up.h"
 #include "app/shared/widgets/view_environment.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
@@ -155,21 +157,27 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   connect(&showingRest_, &QTimer::timeout, this, &AiResponseContent::showRunsInPart);
 }
 
-void AiResponseContent::loadFonts(QWidget* context, int from) {
-  // One piece per turn of the event loop: the first use of each font takes a frame or more.
+bool AiResponseContent::loadFontPiece(const QWidget& context, int index) {
   static const QStringList pieces{QStringLiteral("正文 Text\n\n# 标题 Title"),
                                   QStringLiteral("**粗体** *斜体* `代码` [链接](https://example.com)"),
                                   QStringLiteral("| 列 | Column |\n|---|---|\n| 1 | 2 |"),
                                   QStringLiteral("```cpp\nint value = 42; // 注释 \"文字\"\n```\n")};
+  if (index < 0 || index >= pieces.size()) return false;
   QTextDocument document;
-  setUpRunDocument(&document, *context);
-  document.setHtml(renderReplyHtml({separateReplyTables(pieces[from])}, {}).html);
+  setUpRunDocument(&document, context);
+  document.setHtml(renderReplyHtml({separateReplyTables(pieces[index])}, {}).html);
   document.setTextWidth(400);
-  document.size();  // lays the text out, which loads its fonts
-  if (from + 1 < pieces.size())
-    QTimer::singleShot(kFontPieceGap, context, [context, from] {
-      TurnBudget::runAlone(context, [context, from] { loadFonts(context, from + 1); });
-    });
+  // Lays the text out and draws its glyphs.
+  drawOffScreen(document.size(), context.devicePixelRatioF(), [&document](QPainter& painter) { document.drawContents(&painter); });
+  return index + 1 < pieces.size();
+}
+
+void AiResponseContent::loadFonts(QWidget* context, int from) {
+  // One piece per turn of the event loop: the first use of each font takes a frame or more.
+  if (!loadFontPiece(*context, from)) return;
+  QTimer::singleShot(kFontPieceGap, context, [context, from] {
+    TurnBudget::runAlone(context, [context, from] { loadFonts(context, from + 1); });
+  });
 }
 
 void AiResponseContent::setContent(const QString& content, bool streaming) {

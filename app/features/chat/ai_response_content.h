@@ -46,6 +46,8 @@ class AiResponseContent : public QWidget {
   // their fallbacks for Chinese) are loaded before one streams: loading them takes about a frame.
   // Replies in `context`'s font; stops when it goes.
   static void loadFonts(QWidget* context, int from = 0);
+  // Lays out and draws piece `index` of that sample in `context`'s font; whether a piece follows.
+  static bool loadFontPiece(const QWidget& context, int index);
 
   void setContent(const QString& content, bool streaming);
   // The content and the body colour (none: the theme's primary text colour) at once, as a reply

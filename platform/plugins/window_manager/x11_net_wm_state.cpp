@@ -8,18 +8,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
+// An atom is asked of the server once per connection: each ask is a round trip, and a window's
+// states are set several times as it is shown, in the turns that show it.
 xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
+  static xcb_connection_t* cachedFor = nullptr;
+  static std::map<QByteArray, xcb_atom_t> cache;
+  if (cachedFor != connection) {
+    cache.clear();
+    cachedFor = connection;
+  }
+  if (const auto known = cache.find(name); known != cache.end()) return known->second;
   xcb_intern_atom_reply_t* reply =
       xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()), nullptr);
   if (!reply) return XCB_ATOM_NONE;
   const xcb_atom_t atom = reply->atom;
   std::free(reply);
+  cache.emplace(name, atom);
   return atom;
 }
 
