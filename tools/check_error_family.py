@@ -15,6 +15,7 @@ import re
 import sys
 from pathlib import Path
 
+from check_run import app_root, report
 from source_text import blank_comments_and_strings
 
 # Exception classes of app/ that stay outside the family: name -> why.
@@ -101,17 +102,13 @@ def check(root):
 
 
 def main():
-    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent
-    if not (root / "app").is_dir():
-        print(f"no {root / 'app'}", file=sys.stderr)
+    root = app_root()
+    if root is None:
         return 2
     found, family, exceptions = check(root)
-    for line in found:
-        print(line)
-    print(f"{len(found)} exception classes outside the family; {family} of {exceptions} under app/ are in it"
-          if found else f"{family} of {exceptions} exception classes under app/ are common::CodedFailure, "
-          f"the other {exceptions - family} documented boundary types")
-    return 1 if found else 0
+    return report(found, f"{len(found)} exception classes outside the family; {family} of {exceptions} under app/ are in it",
+                  f"{family} of {exceptions} exception classes under app/ are common::CodedFailure, "
+                  f"the other {exceptions - family} documented boundary types")
 
 
 if __name__ == "__main__":

@@ -12,8 +12,8 @@ Usage: check_message_goldens.py [repository root]
 """
 import re
 import sys
-from pathlib import Path
 
+from check_run import app_root, report
 from source_text import blank_comments_and_strings, matching
 
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
@@ -63,16 +63,12 @@ def check(root):
 
 
 def main():
-    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent
-    if not (root / "app").is_dir():
-        print(f"no {root / 'app'}", file=sys.stderr)
+    root = app_root()
+    if root is None:
         return 2
     found, count = check(root)
-    for line in found:
-        print(line)
-    print(f"{len(found)} declared messages without a golden round trip" if found
-          else f"each of the {count} declared messages has a golden round trip")
-    return 1 if found else 0
+    return report(found, f"{len(found)} declared messages without a golden round trip",
+                  f"each of the {count} declared messages has a golden round trip")
 
 
 if __name__ == "__main__":

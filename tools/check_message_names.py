@@ -19,8 +19,8 @@ Usage: check_message_names.py [repository root]
 """
 import re
 import sys
-from pathlib import Path
 
+from check_run import app_root, report
 from source_text import blank_comments_and_strings, matching
 
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
@@ -158,16 +158,12 @@ def check(root):
 
 
 def main():
-    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent
-    if not (root / "app").is_dir():
-        print(f"no {root / 'app'}", file=sys.stderr)
+    root = app_root()
+    if root is None:
         return 2
     found, count = check(root)
-    for line in found:
-        print(line)
-    print(f"{len(found)} message names out of place" if found
-          else f"each of the {count} message names is written once, in its names header")
-    return 1 if found else 0
+    return report(found, f"{len(found)} message names out of place",
+                  f"each of the {count} message names is written once, in its names header")
 
 
 if __name__ == "__main__":
