@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Runs check_error_family.py on a small made-up tree: what fails, what the family and its boundary hold."""
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
+
+from check_test_tree import findings_differ, finish, made_up_tree, run_check
 
 CHECK = Path(__file__).resolve().parent / "check_error_family.py"
 
@@ -49,33 +49,25 @@ EXPECTED = [
 
 
 def run(root):
-    done = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
-    return done.returncode, sorted(line for line in done.stdout.splitlines() if ": " in line and "classes" not in line)
+    return run_check(CHECK, root, lambda line: ": " in line and "classes" not in line)
 
 
 def main():
     problems = []
-    with tempfile.TemporaryDirectory() as root:
-        for name, text in FILES.items():
-            path = Path(root) / name
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text.lstrip("\n"), encoding="utf-8")
+    with made_up_tree(FILES) as root:
         status, found = run(root)
         if found != sorted(EXPECTED) or status != 1:
-            problems.append(f"findings differ (exit {status}, expected 1):\n  got      " + "\n           ".join(found) +
-                            "\n  expected " + "\n           ".join(sorted(EXPECTED)))
-        (Path(root) / "app/core/capture/capture_errors.h").unlink()
-        (Path(root) / "app/core/history/history_errors_test.cpp").unlink()
+            problems.append(f"exit {status}, expected 1; " + findings_differ(found, EXPECTED))
+        (root / "app/core/capture/capture_errors.h").unlink()
+        (root / "app/core/history/history_errors_test.cpp").unlink()
         status, found = run(root)
         if status != 0:
             problems.append(f"a tree of the family and its boundary type fails:\n  " + "\n  ".join(found))
-        (Path(root) / "app/core/account/session/avatar_image.h").unlink()
+        (root / "app/core/account/session/avatar_image.h").unlink()
         status, found = run(root)
         if status != 1 or not any("boundary type AvatarImageError" in line for line in found):
             problems.append(f"a boundary type that is gone passes (exit {status}): {found}")
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+    return finish(problems)
 
 
 if __name__ == "__main__":

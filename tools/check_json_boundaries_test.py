@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Runs check_json_boundaries.py on a small made-up tree: what fails, what a boundary may hold."""
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
+
+from check_test_tree import findings_differ, finish, made_up_tree, run_check
 
 CHECK = Path(__file__).resolve().parent / "check_json_boundaries.py"
 
@@ -90,29 +90,21 @@ EXPECTED = [
 
 
 def main():
-    with tempfile.TemporaryDirectory() as root:
-        for name, text in FILES.items():
-            path = Path(root) / name
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text.lstrip("\n"), encoding="utf-8")
-        run = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
-        found = sorted(line for line in run.stdout.splitlines() if line.startswith("app/"))
-        problems = []
+    problems = []
+    with made_up_tree(FILES) as root:
+        status, found = run_check(CHECK, root, lambda line: line.startswith("app/"))
         if found != sorted(EXPECTED):
-            problems.append("findings differ:\n  got      " + "\n           ".join(found) +
-                            "\n  expected " + "\n           ".join(sorted(EXPECTED)))
-        if run.returncode != 1:
-            problems.append(f"exit status {run.returncode}, expected 1 for a tree with findings")
+            problems.append(findings_differ(found, EXPECTED))
+        if status != 1:
+            problems.append(f"exit status {status}, expected 1 for a tree with findings")
         for name in list(FILES):
             if any(part in name for part in ("ocr_service", "palette_", "ocr_layout", "ocr_engine_messages")):
-                (Path(root) / name).unlink()
-        (Path(root) / "tools/json_pass_through.txt").write_text("app/core/ocr/local/ocr_pipeline.cpp: carried\n")
-        clean = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
-        if clean.returncode != 0:
-            problems.append(f"a tree of boundaries and tests fails:\n{clean.stdout}")
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+                (root / name).unlink()
+        (root / "tools/json_pass_through.txt").write_text("app/core/ocr/local/ocr_pipeline.cpp: carried\n")
+        status, found = run_check(CHECK, root, lambda line: True)
+        if status != 0:
+            problems.append("a tree of boundaries and tests fails:\n" + "\n".join(found))
+    return finish(problems)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Runs check_message_goldens.py on a small made-up tree: declarations with and without a golden case."""
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
+
+from check_test_tree import findings_differ, finish, made_up_tree, run_check
 
 CHECK = Path(__file__).resolve().parent / "check_message_goldens.py"
 
@@ -32,41 +32,33 @@ TEST(OcrGolden, Wire) {
 }
 
 EXPECTED = [
-    "app/core/ocr/ocr_messages_declared.h:3: message kOcrRecognize is declared again "
+    "app/core/ocr/ocr_messages_declared.h:2: message kOcrRecognize is declared again "
     "(first in app/core/history/history_messages_declared.h:1)",
-    "app/core/ocr/ocr_messages_declared.h:8: message kOcrList has no golden round trip; add "
+    "app/core/ocr/ocr_messages_declared.h:7: message kOcrList has no golden round trip; add "
     "expectGoldenRoundTrip(kOcrList, ...) with today's wire to its wing's tests",
 ]
 
 
 def run(root):
-    done = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
-    return done.returncode, sorted(line for line in done.stdout.splitlines() if ": message " in line)
+    return run_check(CHECK, root, lambda line: ": message " in line)
 
 
 def main():
     problems = []
-    with tempfile.TemporaryDirectory() as root:
-        for name, text in FILES.items():
-            path = Path(root) / name
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text, encoding="utf-8")
+    with made_up_tree(FILES) as root:
         code, lines = run(root)
         if code != 1:
             problems.append(f"exit {code} on a tree with faults, not 1")
         if lines != sorted(EXPECTED):
-            problems.append("findings differ:\n  got:\n    " + "\n    ".join(lines) + "\n  expected:\n    " +
-                            "\n    ".join(sorted(EXPECTED)))
-        (Path(root) / "app/core/history/history_messages_declared.h").unlink()
-        (Path(root) / "app/core/ocr/ocr_messages_test.cpp").write_text(
+            problems.append(findings_differ(lines, EXPECTED))
+        (root / "app/core/history/history_messages_declared.h").unlink()
+        (root / "app/core/ocr/ocr_messages_test.cpp").write_text(
             FILES["app/core/ocr/ocr_messages_test.cpp"] + "void g() { expectGoldenRoundTrip(kOcrList, \"{}\", \"null\"); }\n",
             encoding="utf-8")
         code, lines = run(root)
         if code != 0 or lines:
             problems.append(f"exit {code} with {lines} on a tree where each message has its case")
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+    return finish(problems)
 
 
 if __name__ == "__main__":
