@@ -61,15 +61,15 @@ AiChatConversations aiChatConversationsOf(HistoryService& service) {
 }
 
 void registerAiChatMessages(MessageRegistry& registry, AiChatConversations conversations) {
-  registry.add(kAiChatLoadRequested, [load = conversations.load](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kAiChatLoad, [load = conversations.load]() -> QCoro::Task<AiChatLoadReply> {
     std::vector<Json> stored = co_await load();
-    Json list = Json::array();
-    for (Json& conversation : stored) list.push_back(std::move(conversation));
-    co_return Json{{"conversations", std::move(list)}};
+    AiChatLoadReply reply;
+    for (Json& conversation : stored) reply.conversations.push_back(std::move(conversation));
+    co_return reply;
   });
-  registry.add(kAiChatSaveRequested, [save = conversations.save](MessageContext call) -> QCoro::Task<Json> {
-    co_await save(std::move(call.payload));
-    co_return Json{{"saved", true}};
+  registry.add(kAiChatSave, [save = conversations.save](AiChatSaveRequest request) -> QCoro::Task<AiChatSaveReply> {
+    co_await save(std::move(request.conversation));
+    co_return AiChatSaveReply{};
   });
   registry.add(
       kAiChatDelete,

@@ -94,4 +94,27 @@ Json encodeAiChatDeleteRequest(const AiChatDeleteRequest& request) { return Json
 AiChatDeleteReply decodeAiChatDeleteReply(const Json& reply) { return {.deleted = common::isTrue(reply, "deleted")}; }
 Json encodeAiChatDeleteReply(const AiChatDeleteReply& reply) { return flag("deleted", reply.deleted); }
 
+AiChatLoadReply takeAiChatLoadReply(Json&& reply) {
+  AiChatLoadReply read;
+  if (!reply.is_object()) return read;
+  const auto list = reply.find("conversations");
+  if (list == reply.end() || !list->is_array()) return read;
+  for (const Json& element : *list) {
+    if (!element.is_object()) throw std::runtime_error("aiChat.loadRequested: a stored conversation is not a map");
+  }
+  read.conversations = std::move(*list);
+  return read;
+}
+
+Json giveAiChatLoadReply(AiChatLoadReply&& reply) {
+  Json out = Json::object();
+  out["conversations"] = std::move(reply.conversations);
+  return out;
+}
+
+AiChatSaveRequest takeAiChatSaveRequest(Json&& payload) { return {.conversation = std::move(payload)}; }
+Json giveAiChatSaveRequest(AiChatSaveRequest&& request) { return std::move(request.conversation); }
+AiChatSaveReply decodeAiChatSaveReply(const Json& reply) { return {.saved = common::isTrue(reply, "saved")}; }
+Json encodeAiChatSaveReply(const AiChatSaveReply& reply) { return flag("saved", reply.saved); }
+
 }  // namespace app

@@ -60,6 +60,19 @@ struct AiChatDeleteReply {
   bool deleted = true;
 };
 
+// "aiChat.loadRequested": the stored conversations, newest first, each the map the chat store wrote.
+// A conversation can be megabytes: the codec moves the list in and out, never copies it.
+struct AiChatLoadReply {
+  common::Json conversations = common::Json::array();
+};
+// "aiChat.saveRequested": one conversation map, the whole payload (moved, as the list is).
+struct AiChatSaveRequest {
+  common::Json conversation;
+};
+struct AiChatSaveReply {
+  bool saved = true;
+};
+
 // The history window's page of "history.searchRequested"; a reply that is no map throws
 // std::runtime_error "历史窗口未返回搜索结果" (the window gave no result).
 HistoryQueryResult decodeHistorySearchReply(const common::Json& reply);
@@ -92,5 +105,14 @@ AiChatDeleteRequest decodeAiChatDeleteRequest(const common::Json& payload);
 common::Json encodeAiChatDeleteRequest(const AiChatDeleteRequest& request);
 AiChatDeleteReply decodeAiChatDeleteReply(const common::Json& reply);
 common::Json encodeAiChatDeleteReply(const AiChatDeleteReply& reply);
+
+// A reply without a list under "conversations" gives none; an element that is not a map throws
+// std::runtime_error.
+AiChatLoadReply takeAiChatLoadReply(common::Json&& reply);
+common::Json giveAiChatLoadReply(AiChatLoadReply&& reply);
+AiChatSaveRequest takeAiChatSaveRequest(common::Json&& payload);
+common::Json giveAiChatSaveRequest(AiChatSaveRequest&& request);
+AiChatSaveReply decodeAiChatSaveReply(const common::Json& reply);
+common::Json encodeAiChatSaveReply(const AiChatSaveReply& reply);
 
 }  // namespace app

@@ -59,6 +59,13 @@ inline constexpr Message<AiChatDeleteRequest, AiChatDeleteReply> kAiChatDelete{
     kAiChatDeleteRequested,
     {&decodeAiChatDeleteRequest, &encodeAiChatDeleteRequest},
     {&decodeAiChatDeleteReply, &encodeAiChatDeleteReply}};
+// The chat's stored conversations: halves of megabytes, taken apart rather than copied.
+inline constexpr Message<NoPayload, AiChatLoadReply> kAiChatLoad{
+    kAiChatLoadRequested, kNoPayload, {.take = &takeAiChatLoadReply, .give = &giveAiChatLoadReply}};
+inline constexpr Message<AiChatSaveRequest, AiChatSaveReply> kAiChatSave{
+    kAiChatSaveRequested,
+    {.take = &takeAiChatSaveRequest, .give = &giveAiChatSaveRequest},
+    {&decodeAiChatSaveReply, &encodeAiChatSaveReply}};
 
 class HistorySaveRequestHandler;
 class HistoryService;

@@ -68,6 +68,48 @@ TEST(HistoryMessages, OpeningsAndSettingsKeepTheirWire) {
   expectGoldenRoundTrip(kAiChatDelete, R"({"id":"conversation-1"})", R"({"deleted":true})");
 }
 
+// One stored conversation as the chat store writes it.
+constexpr const char* kConversation =
+    R"({"id":"c1","title":"新对话","mode":"question","messages":[{"id":"m1","role":"user","content":"你好"}],)"
+    R"("contextSummary":null,"contextSummaryThroughMessageId":null,"createdAt":"2026-01-02T03:04:05.006",)"
+    R"("updatedAt":"2026-01-02T03:04:05.006"})";
+
+TEST(HistoryMessages, StoredConversationsKeepTheirWire) {
+  expectGoldenRoundTrip(kAiChatLoad, "{}", std::string(R"({"conversations":[)") + kConversation + "]}");
+  expectGoldenRoundTrip(kAiChatLoad, "{}", R"({"conversations":[]})");
+  expectGoldenRoundTrip(kAiChatSave, kConversation, R"({"saved":true})");
+}
+
+TEST(HistoryMessages, StoredConversationsAreMovedNotCopied) {
+  // The text's buffer arriving where it was is what shows that neither codec copied it.
+  const std::string longText(1 << 20, 'x');
+  Json reply{{"conversations", Json::array({Json{{"id", "c1"}, {"content", longText}}})}};
+  const char* sent = reply["conversations"][0]["content"].get_ref<const std::string&>().data();
+  AiChatLoadReply loaded = decodeHalf(kAiChatLoad.reply, std::move(reply));
+  EXPECT_EQ(loaded.conversations[0]["content"].get_ref<const std::string&>().data(), sent);
+  Json written = encodeHalf(kAiChatLoad.reply, std::move(loaded));
+  EXPECT_EQ(written["conversations"][0]["content"].get_ref<const std::string&>().data(), sent);
+
+  AiChatSaveRequest save = decodeHalf(kAiChatSave.request, Json{{"id", "c1"}, {"content", longText}});
+  const char* saved = save.conversation["content"].get_ref<const std::string&>().data();
+  EXPECT_EQ(encodeHalf(kAiChatSave.request, std::move(save))["content"].get_ref<const std::string&>().data(), saved);
+}
+
+TEST(HistoryMessages, AStoredConversationsReplyReadsAsTheStoreGatewayReadIt) {
+  // No list gives none; an element that is no map fails the load rather than dropping a conversation.
+  for (const char* reply : {"null", "[]", "{}", R"({"conversations":null})", R"({"conversations":{"id":"c1"}})"}) {
+    EXPECT_TRUE(decodeHalf(kAiChatLoad.reply, *common::parseJson(reply)).conversations.empty()) << reply;
+  }
+  try {
+    decodeHalf(kAiChatLoad.reply, *common::parseJson(R"({"conversations":[{"id":"c1"},"c2"]})"));
+    ADD_FAILURE() << "a conversation that is no map was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "aiChat.loadRequested: a stored conversation is not a map");
+  }
+  // The save's answer is not checked by the window: whatever comes reads without a failure.
+  EXPECT_FALSE(kAiChatSave.reply.decode(Json()).saved);
+}
+
 // A captured picture as the tools send it.
 constexpr const char* kInput =
     R"({"assetId":"capture-1","kind":"screenshot","path":"/tmp/tolvane-1000/capture-1.png","revision":1,"width":640,)"

@@ -3,9 +3,8 @@
 #include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/cloud_capability.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
-#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/foundation/foundation_message_names.h"
-#include "app/core/history/history_message_names.h"
+#include "app/core/history/chat_config/chat_config_messages.h"
 #include "app/core/ocr/ocr_message_names.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
@@ -53,11 +52,10 @@ QStringList capabilityNames(const CapabilitySet<E>& set) {
 }  // namespace
 
 QCoro::Task<ConfiguredAiCatalog> IpcAiProviderCatalogSource::load() {
-  QCoro::Task<Json> asking =
-      sendTranslationMessage(call_, kAiChatConfigRequested, Json::object(), QString::number(clock_.wallMicros()));
-  const Json reply = co_await std::move(asking);
-  if (!reply.is_object()) co_return ConfiguredAiCatalog{};
-  co_return configuredAiCatalogFromJson(reply);
+  QCoro::Task<ConfiguredAiCatalog> asking =
+      envelopedLine(call_, DesktopWindowKind::translation).send(kAiChatConfig, NoPayload(), QString::number(clock_.wallMicros()));
+  ConfiguredAiCatalog catalog = co_await std::move(asking);
+  co_return catalog;
 }
 
 QCoro::Task<std::optional<QString>> IpcAiProviderCatalogSource::readApiKey(QString providerId) {

@@ -7,14 +7,13 @@
 #include "app/core/agent/agent_messages.h"
 #include "app/core/foundation/messaging/message_line.h"
 #include "app/core/capture/capture_display_topology_wire.h"
-#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_color_search.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/history/history_messages.h"
 #include "app/core/tool_windows/global_color_pick_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/exception_text.h"
 #include "common/json_fields.h"
 #include "common/uuid.h"
@@ -96,8 +95,11 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startInteractiveCapt
   const common::Lifetime::Guard alive = lifetime_.guard();
   const auto start = [](AiAgentToolServices* self, common::Lifetime::Guard alive,
                         QString captureTag) -> QCoro::Task<AiAgentDesktopObservation> {
-    Json sent = {{"source", "aiAgentVisualCapture"}, {AiAgentVisualCaptureHub::kTagKey, captureTag.toStdString()}};
-    const Json reply = co_await self->invokeMain_(Kind::aiChat, kToolWindowRequestCapture, std::move(sent));
+    // The reply is read here, not by the message's codec: the agent tells a refusal with a reason
+    // from one without, which the codec's defaults would blur.
+    Json sent = encodeHalf(kToolWindowRequestCaptureMessage.request,
+                           ToolWindowCaptureRequest{.source = QStringLiteral("aiAgentVisualCapture"), .requesterTag = captureTag});
+    const Json reply = co_await self->invokeMain_(Kind::aiChat, kToolWindowRequestCaptureMessage.name, std::move(sent));
     if (!alive.alive()) throw ChannelError::windowClosed();
     if (common::isTrue(reply, "accepted")) co_return co_await self->startedWithScreen();
     std::string failure = "截图界面启动失败";
@@ -170,11 +172,12 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
         Kind::translation, imagePath, size ? std::optional<std::int64_t>(size->width()) : std::nullopt,
         size ? std::optional<std::int64_t>(size->height()) : std::nullopt,
         {.text = r.text, .sourceLabel = QStringLiteral("Work 可视化翻译"), .modulePayload = module});
-    Json sent = {{"transfer", toJson(transfer)}};
+    // The reply is read as a refusal or not: the message declares none, as the main window answers none.
+    Json sent = encodeHalf(kToolWindowOpenTargetMessage.request, ToolWindowOpenTargetRequest{transfer});
     Json reply;
     std::optional<QString> errorCode;
     try {
-      reply = co_await self->invokeMain_(Kind::translation, kToolWindowOpenTarget, std::move(sent));
+      reply = co_await self->invokeMain_(Kind::translation, kToolWindowOpenTargetMessage.name, std::move(sent));
     } catch (const ChannelError& e) {
       errorCode = e.code();
     }

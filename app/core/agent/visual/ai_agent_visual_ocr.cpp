@@ -5,12 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/async_event.h"
 #include "common/timeout.h"
 #include "common/exception_text.h"
@@ -49,11 +48,12 @@ QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pip
   const ToolTransfer transfer = ToolTransferCodec::fromCapture(
       DesktopWindowKind::ocr, imagePath, image.width(), image.height(),
       {.sourceLabel = QString::fromUtf8("Work 可视化 OCR"), .modulePayload = module});
-  Json sent = {{"transfer", toJson(transfer)}};
+  // The reply is read as a refusal or not: the message declares none, as the main window answers none.
+  Json sent = encodeHalf(kToolWindowOpenTargetMessage.request, ToolWindowOpenTargetRequest{transfer});
   Json reply;
   std::optional<QString> refusedCode;
   try {
-    reply = co_await common::withTimeout(invoke(DesktopWindowKind::ocr, kToolWindowOpenTarget, std::move(sent)), openLimit);
+    reply = co_await common::withTimeout(invoke(DesktopWindowKind::ocr, kToolWindowOpenTargetMessage.name, std::move(sent)), openLimit);
   } catch (const ChannelError& e) {
     refusedCode = e.code();
   }
