@@ -125,7 +125,7 @@ TEST(OcrRecognizeMessage, MapsPayloadsAndErrorsAtTheBoundary) {
   EXPECT_FALSE(asked.pipelineId);
   EXPECT_TRUE(asked.benchmark);
   EXPECT_FALSE(asked.diagnostic);
-  EXPECT_EQ(asked.backend, QString());  // named but not text: none in particular
+  EXPECT_EQ(asked.backend, InferencePlanBackend::autoSelect);  // named but not text: none in particular
   EXPECT_FALSE(asked.requestType);
   EXPECT_THROW(decodeOcrRecognizeRequest({{"requestId", 3}}), std::invalid_argument);
 

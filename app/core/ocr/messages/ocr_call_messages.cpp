@@ -50,12 +50,19 @@ OcrRecognizeRequest decodeOcrRecognizeRequest(const Json& payload) {
   for (const char* key : {"backend", "requestedBackend"}) {
     const auto found = payload.find(key);
     if (found != payload.end() && !found->is_null()) {
-      request.backend = common::textOf(payload, key).value_or(QString());
+      request.backend = ocrBackendNamed(common::textOf(payload, key).value_or(QString()));
       break;
     }
   }
   request.requestType = common::textOf(payload, "requestType");
   return request;
+}
+
+InferencePlanBackend ocrBackendNamed(const QString& text) {
+  const QString value = text.trimmed().toLower();
+  if (value == QLatin1String("cpu")) return InferencePlanBackend::cpu;
+  if (value == QLatin1String("directml")) return InferencePlanBackend::directml;
+  return InferencePlanBackend::autoSelect;
 }
 
 Json encodeOcrRecognizeRequest(const OcrRecognizeRequest& request) {
@@ -74,7 +81,7 @@ Json encodeOcrRecognizeRequest(const OcrRecognizeRequest& request) {
   }
   if (request.benchmark) payload["benchmark"] = true;
   if (request.diagnostic) payload["diagnostic"] = true;
-  putText(payload, "backend", request.backend);
+  if (request.backend) payload["backend"] = utf8(wireName(*request.backend));
   putText(payload, "requestType", request.requestType);
   return payload;
 }

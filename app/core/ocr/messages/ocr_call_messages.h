@@ -15,9 +15,11 @@ namespace app {
 // Keys in the sender's order: the OCR window's {"imagePath", "pipelineId" (null for none),
 // "requestId"}, or a translation's {"requestId", "attemptId", ["parentRequestId"], "imagePath"}
 // when it names an attempt; then the diagnostic flags that are set. Throws std::invalid_argument
-// when imagePath, pipelineId or requestId is present but not text; "backend" (else
-// "requestedBackend") named but not text asks for none in particular.
+// when imagePath, pipelineId or requestId is present but not text. "backend" (else
+// "requestedBackend") names the backend when present: an unknown or non-text one asks for auto.
 OcrRecognizeRequest decodeOcrRecognizeRequest(const common::Json& payload);
+// The backend a text names: "cpu" or "directml" (trimmed, any case); anything else is auto.
+InferencePlanBackend ocrBackendNamed(const QString& text);
 common::Json encodeOcrRecognizeRequest(const OcrRecognizeRequest& request);
 
 // The recognition's reply map, kept as it came: {"ok": true, ids, elapsedMs, text, language

@@ -122,11 +122,14 @@ TEST(OcrMessagesTest, RecognizeRequestReadsLeniently) {
   EXPECT_FALSE(asked.pipelineId);
   EXPECT_TRUE(asked.benchmark);
   EXPECT_FALSE(asked.diagnostic);
-  EXPECT_EQ(asked.backend, QString()) << "named but not text: none in particular";
+  EXPECT_EQ(asked.backend, InferencePlanBackend::autoSelect) << "named but not text: auto, whatever the environment";
   EXPECT_FALSE(asked.requestType);
-  EXPECT_EQ(kOcrRecognize.request.decode(Json{{"backend", "gpu"}, {"requestedBackend", "cpu"}}).backend, "gpu")
-      << "backend before requestedBackend";
-  EXPECT_EQ(kOcrRecognize.request.decode(Json{{"requestedBackend", "cpu"}}).backend, "cpu");
+  EXPECT_EQ(kOcrRecognize.request.decode(Json{{"backend", "gpu"}, {"requestedBackend", "cpu"}}).backend,
+            InferencePlanBackend::autoSelect)
+      << "backend before requestedBackend; an unknown one is auto";
+  EXPECT_EQ(kOcrRecognize.request.decode(Json{{"requestedBackend", " CPU"}}).backend, InferencePlanBackend::cpu);
+  EXPECT_EQ(kOcrRecognize.request.decode(Json{{"backend", "DirectML"}}).backend, InferencePlanBackend::directml);
+  EXPECT_FALSE(kOcrRecognize.request.decode(Json{{"backend", nullptr}}).backend) << "null leaves it to the environment";
 }
 
 }  // namespace

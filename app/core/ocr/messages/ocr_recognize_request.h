@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "app/core/inference/inference_execution_plan.h"
+
 namespace app {
 
 // One recognition: an image file and a pipeline. The OCR window asks with its path, pipeline and
@@ -17,7 +19,7 @@ struct OcrRecognizeRequest {
   std::optional<QString> parentRequestId;  // the same, inside a dock request
   bool diagnostic = false;                 // adds the measurements report
   bool benchmark = false;                  // a diagnostic run of the "benchmark" type
-  std::optional<QString> backend;          // the backend asked for; empty asks for none in particular
+  std::optional<InferencePlanBackend> backend;  // none: the environment's choice, else auto
   std::optional<QString> requestType;      // none: "benchmark" or "ordinary"
 };
 
