@@ -262,8 +262,8 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
   d.tabPages[DesktopWindowKind::ocr] = [tab = ocr_.get()](const ToolTabRef&, QWidget* parent) {
     return tab->makePage(parent);
   };
-  d.ocrStatusChanged = [tab = ocr_.get()](const Json& payload) {
-    if (const std::optional<OcrModelStatusUpdate> update = decodeOcrStatusChanged(payload)) tab->applyStatusChanged(*update);
+  d.ocrStatusChanged = [tab = ocr_.get()](const OcrStatusChange& change) {
+    tab->applyStatusChanged(ocrStatusUpdateOf(change));
   };
 }
 
@@ -307,8 +307,8 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
   d.tabPages[DesktopWindowKind::translation] = [tab = translation_.get()](const ToolTabRef&, QWidget* parent) {
     return tab->makePage(parent);
   };
-  d.translationStatusChanged = [tab = translation_.get()](const Json& payload) {
-    tab->applyStatusChanged(decodeTranslationStatusChanged(payload));
+  d.translationStatusChanged = [tab = translation_.get()](const TranslationStatusChange& change) {
+    tab->applyStatusChanged(translationStatusUpdateOf(change));
   };
 }
 

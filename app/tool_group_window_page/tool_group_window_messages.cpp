@@ -19,9 +19,9 @@
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "app/core/color/color_messages.h"
 #include "app/core/foundation/messaging/typed_handler.h"
-#include "app/core/ocr/ocr_message_names.h"
+#include "app/core/ocr/ocr_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
-#include "app/core/translation/translation_message_names.h"
+#include "app/core/translation/translation_messages.h"
 #include "app/core/annotation/color_sample_codec.h"
 #include "common/log.h"
 #include "platform/plugins/window_manager/window_manager.h"
@@ -63,12 +63,14 @@ void ToolGroupWindowPage::addMainMessages() {
           if (const auto id = agentRequestId(p); id && d_.visualTranslation)
             d_.visualTranslation->complete(*id, decodeAiAgentWindowAnswer(p));
         }));
-  r.add(kOcrStatusChanged, noticeHandler([this](const Json& p) {
-          if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
-        }));
-  r.add(kTranslationStatusChanged, noticeHandler([this](const Json& p) {
-          if (d_.translationStatusChanged) d_.translationStatusChanged(p);
-        }));
+  r.add(kOcrStatus, [this](OcrStatusChange change) -> QCoro::Task<void> {
+    if (d_.ocrStatusChanged) d_.ocrStatusChanged(change);
+    co_return;
+  });
+  r.add(kTranslationStatus, [this](TranslationStatusChange change) -> QCoro::Task<void> {
+    if (d_.translationStatusChanged) d_.translationStatusChanged(change);
+    co_return;
+  });
   r.add(kToolWindowTransfer, [this](MessageContext call) -> QCoro::Task<Json> {
     const Json& p = call.payload;
     const Json value = p.contains("transfer") ? p["transfer"] : p;

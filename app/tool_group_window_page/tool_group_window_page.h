@@ -15,6 +15,8 @@
 #include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/foundation/values/ocr_status_change.h"
+#include "app/core/foundation/values/translation_status_change.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/coordinator/tool_window_report_messages.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
@@ -59,9 +61,9 @@ struct ToolGroupWindowPageDependencies {
   AiAgentVisualCaptureHub* visualCapture = nullptr;
   AiAgentVisualColorHub* visualColor = nullptr;
   // The OCR tab's model status messages; none while OCR is not mounted.
-  std::function<void(const common::Json& payload)> ocrStatusChanged;
+  std::function<void(const OcrStatusChange& change)> ocrStatusChanged;
   // The translation tab's model status messages; none while translation is not mounted.
-  std::function<void(const common::Json& payload)> translationStatusChanged;
+  std::function<void(const TranslationStatusChange& change)> translationStatusChanged;
   // The page of each tool kind that is part of the build; other kinds show the empty state.
   std::map<DesktopWindowKind, std::function<QWidget*(const ToolTabRef& tab, QWidget* parent)>> tabPages;
   // The colour palette of this engine and how a colour record's palette opens in it.

@@ -102,7 +102,7 @@ bool setUpAnswered(const char* route, const Json& reply) {
 }
 
 Json recognize(OcrInferenceService& service, const QString& path, bool diagnostic) {
-  return common::waitForTask(app::answerOcrRecognize(service, {{"imagePath", path.toStdString()}, {"diagnostic", diagnostic}}));
+  return common::waitForTask(app::answerOcrRecognize(service, {.imagePath = path, .diagnostic = diagnostic})).wireMap;
 }
 
 double median(std::vector<double> values) {

@@ -5,6 +5,7 @@
 #include "app/core/translation/messages/translation_answer_messages.h"
 #include "app/core/translation/messages/translation_call_messages.h"
 #include "app/core/translation/messages/translation_request_messages.h"
+#include "app/core/translation/text/translation_messages.h"
 #include "app/core/translation/translation_message_names.h"
 
 namespace app {
@@ -47,5 +48,9 @@ inline constexpr Message<TranslationModelRequest, TranslationModelAccepted> kTra
     kTranslationModelCancelRequested, kTranslationModelRequestCodec, kTranslationModelAcceptedCodec};
 inline constexpr Message<TranslationModelRequest, TranslationModelAccepted> kTranslationModelUninstall{
     kTranslationModelUninstallRequested, kTranslationModelRequestCodec, kTranslationModelAcceptedCodec};
+
+// The main window to the translation tabs.
+inline constexpr Message<TranslationStatusChange, NoReply> kTranslationStatus{
+    kTranslationStatusChanged, {&decodeTranslationStatusChange, &encodeTranslationStatusChange}, kNoReply};
 
 }  // namespace app

@@ -252,7 +252,7 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
   OcrModelSettings rows({.registry = registry_,
                          .downloads = downloads_,
                          .broadcast = [this](OcrStatusChange change) -> QCoro::Task<void> {
-                           if (controller_) controller_->applyModelStatusSnapshot(decodeOcrModelsReply(Json{{"models", change.models}}));
+                           if (controller_) controller_->applyModelStatusSnapshot(decodeOcrModelsReply(Json{{"models", change.models}}).entries);
                            co_return;
                          },
                          .manifests = std::vector<LocalModelManifest>{fake}});

@@ -5,7 +5,7 @@
 #include "app/core/ai/catalog/configured_ai_catalog.h"
 #include "app/core/foundation/foundation_message_names.h"
 #include "app/core/history/chat_config/chat_config_messages.h"
-#include "app/core/ocr/ocr_message_names.h"
+#include "app/core/ocr/ocr_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/translation_message_names.h"
@@ -155,9 +155,13 @@ QCoro::Task<TranslationReply> TranslationGateway::ocrRecognizeWithContext(QStrin
                                                                           std::optional<QString> parentRequestId,
                                                                           QString requestId) {
   const ActiveScope active(*this, requestId, kKindOcr);
-  TranslationReply reply = co_await sendTranslationRequest(
-      call_, kOcrRecognizeRequested, encodeOcrRecognizeRequest(requestId, attemptId, parentRequestId, imagePath), requestId,
-      stableGatewayReply());
+  OcrRecognizeRequest request{.imagePath = std::move(imagePath),
+                              .requestId = requestId,
+                              .attemptId = std::move(attemptId),
+                              .parentRequestId = std::move(parentRequestId)};
+  // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<TranslationReply> sending = recognitionReply(line_.send(kOcrRecognize, std::move(request), requestId));
+  TranslationReply reply = co_await std::move(sending);
   co_return reply;
 }
 
@@ -180,10 +184,12 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
     if (kind == QLatin1String(kKindCloud) || kind == QLatin1String(kKindCloudFast)) {
       cloud_->cancel(id);
     } else {
-      if (kind == QLatin1String(kKindOcr))
-        co_await sendTranslationMessage(call_, kOcrCancelRequested, encodeRequestIdPayload(id), id);
-      else
+      if (kind == QLatin1String(kKindOcr)) {
+        QCoro::Task<OcrCancelReply> cancelling = line_.send(kOcrCancel, OcrCancelRequest{.requestId = id}, id);
+        co_await std::move(cancelling);
+      } else {
         co_await cancelTranslation(id);
+      }
     }
   } catch (...) {
     error = std::current_exception();

@@ -1,6 +1,9 @@
 #include "app/features/translation/translation_gateway_messages.h"
 
+#include <cmath>
+
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/foundation/values/status_field_messages.h"
 #include "app/core/translation/cloud/cloud_translation_messages.h"
 #include "app/core/translation/cloud/cloud_translation_wire.h"
 #include "app/core/translation/messages/translation_call_messages.h"
@@ -141,28 +144,16 @@ QCoro::Task<TranslationReply> replyOrFailure(QCoro::Task<TranslationReply> sendi
 
 namespace {
 
-QCoro::Task<TranslationReply> decodedOr(QCoro::Task<Json> sending, TranslationReply nonMapReply) {
-  const Json reply = co_await std::move(sending);
-  co_return reply.is_object() ? decodeTranslationReply(reply) : nonMapReply;
+QCoro::Task<TranslationReply> translationReplyOf(QCoro::Task<OcrRecognizeAnswer> sending) {
+  const OcrRecognizeAnswer answer = co_await std::move(sending);
+  co_return answer.answeredMap ? decodeTranslationReply(answer.wireMap) : stableGatewayReply();
 }
 
 }  // namespace
 
-QCoro::Task<TranslationReply> sendTranslationRequest(const TranslationMessageCall& call, MessageName method, Json payload,
-                                                     QString requestId, TranslationReply nonMapReply) {
-  return replyOrFailure(decodedOr(sendTranslationMessage(call, method, std::move(payload), std::move(requestId)),
-                                  std::move(nonMapReply)));
+QCoro::Task<TranslationReply> recognitionReply(QCoro::Task<OcrRecognizeAnswer> sending) {
+  return replyOrFailure(translationReplyOf(std::move(sending)));
 }
-
-Json encodeOcrRecognizeRequest(const QString& requestId, const QString& attemptId, const std::optional<QString>& parentRequestId,
-                               const QString& imagePath) {
-  Json payload = {{"requestId", utf8(requestId)}, {"attemptId", utf8(attemptId)}};
-  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
-  payload["imagePath"] = utf8(imagePath);
-  return payload;
-}
-
-Json encodeRequestIdPayload(const QString& requestId) { return Json{{"requestId", utf8(requestId)}}; }
 
 Json encodeTranslationResultRendered(const QString& requestId, const std::optional<QString>& parentRequestId,
                                      const std::optional<TranslationTiming>& evidence, bool success) {
@@ -188,6 +179,30 @@ TranslationModelStatusUpdate decodeTranslationStatusChanged(const Json& payload)
     update.change = decodeTranslationModelStatusEntry(payload);
   }
   update.asksForRefresh = !payload.contains("models") && !payload.contains("downloadState");
+  return update;
+}
+
+TranslationModelStatusUpdate translationStatusUpdateOf(const TranslationStatusChange& change) {
+  TranslationModelStatusUpdate update;
+  if (change.models.is_array()) {
+    update.models.emplace();
+    for (const Json& entry : change.models)
+      if (entry.is_object()) update.models->push_back(decodeTranslationModelStatusEntry(entry));
+  } else {
+    const auto finite = [](const Json& field) {
+      const std::optional<double> number = statusNumberOf(field);
+      return number && std::isfinite(*number) ? number : std::nullopt;
+    };
+    TranslationModelStatusEntry& entry = update.change;
+    entry.modelId = statusTextOf(change.modelId);
+    entry.installed = statusFlagOf(change.installed);
+    entry.downloadState = statusTextOf(change.downloadState);
+    entry.progress = finite(change.progress);
+    entry.remainingSeconds = finite(change.remainingSeconds);
+    entry.errorCode = statusTextOf(change.errorCode);
+    entry.errorMessage = statusTextOf(change.errorMessage);
+  }
+  update.asksForRefresh = isAbsentStatusField(change.models) && isAbsentStatusField(change.downloadState);
   return update;
 }
 

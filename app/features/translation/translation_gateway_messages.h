@@ -9,10 +9,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/foundation/messaging/message_name.h"
+#include "app/core/ocr/messages/ocr_call_messages.h"
 #include "app/core/translation/cloud/cloud_translation_service.h"
 #include "app/features/translation/translation_gateway_types.h"
 #include "app/core/translation/messages/translation_answer_messages.h"
 #include "app/core/translation/messages/translation_reply.h"
+#include "app/core/foundation/values/translation_status_change.h"
 #include "app/shared/tool_session/enveloped_call_messages.h"
 #include "common/json.h"
 
@@ -25,18 +27,14 @@ using TranslationMessageCall = EnvelopedCall;
 QCoro::Task<common::Json> sendTranslationMessage(const TranslationMessageCall& call, MessageName method,
                                                  common::Json payload, QString requestId);
 
-// A recognition: the main window's reply map decoded. A reply that is no map reads as `nonMapReply`;
-// a failed call as the stable failure reply (for a coded channel error, by its code and details).
-QCoro::Task<TranslationReply> sendTranslationRequest(const TranslationMessageCall& call, MessageName method,
-                                                     common::Json payload, QString requestId,
-                                                     TranslationReply nonMapReply);
+// A recognition: the main window's reply map decoded. A reply that is no map reads as the stable
+// gateway failure; a failed call as the stable failure reply (for a coded channel error, by its code
+// and details).
+QCoro::Task<TranslationReply> recognitionReply(QCoro::Task<OcrRecognizeAnswer> sending);
 // A typed translation or warm-up: its reply, or for a failed call the stable failure reply as above.
 QCoro::Task<TranslationReply> replyOrFailure(QCoro::Task<TranslationReply> sending);
 
 // The payloads, keys in wire order.
-common::Json encodeOcrRecognizeRequest(const QString& requestId, const QString& attemptId,
-                                       const std::optional<QString>& parentRequestId, const QString& imagePath);
-common::Json encodeRequestIdPayload(const QString& requestId);  // a recognition's cancellation
 common::Json encodeTranslationResultRendered(const QString& requestId, const std::optional<QString>& parentRequestId,
                                              const std::optional<TranslationTiming>& evidence, bool success);
 
@@ -54,5 +52,7 @@ TranslationReply fastCloudFailure(const TranslationCloudCall& call, const CloudT
 
 // A "translation.statusChanged" payload (a map).
 TranslationModelStatusUpdate decodeTranslationStatusChanged(const common::Json& payload);
+// The same for the change as the message brings it.
+TranslationModelStatusUpdate translationStatusUpdateOf(const TranslationStatusChange& change);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/translation/translation_messages.h"
 #include "app/features/translation/translation_test_gateway.h"
 #include "common/wait_for_task.h"
 
@@ -255,6 +256,42 @@ TEST_F(TranslationGatewayTest, FastCloudRefusalsAndTheCloudModelList) {
                                                               .capabilities = {"textInput", "translation"}}));
   EXPECT_EQ(main.calls.back().method, "aiChat.configRequested");
   EXPECT_EQ(main.calls.back().kind, "translation");
+}
+
+void expectSameEntry(const TranslationModelStatusEntry& typed, const TranslationModelStatusEntry& read,
+                     const std::string& payload) {
+  EXPECT_EQ(typed.modelId, read.modelId) << payload;
+  EXPECT_EQ(typed.id, read.id) << payload;
+  EXPECT_EQ(typed.installed, read.installed) << payload;
+  EXPECT_EQ(typed.downloadState, read.downloadState) << payload;
+  EXPECT_EQ(typed.progress, read.progress) << payload;
+  EXPECT_EQ(typed.remainingSeconds, read.remainingSeconds) << payload;
+  EXPECT_EQ(typed.errorCode, read.errorCode) << payload;
+  EXPECT_EQ(typed.errorMessage, read.errorMessage) << payload;
+}
+
+// The tab reads a status change that arrives typed as it read the payload itself: what the main
+// window sends, and partial payloads (a missing list and download state still ask for a refresh).
+TEST(TranslationStatusChangeTest, TypedStatusChangesReadAsTheirPayloads) {
+  for (const char* payload :
+       {R"({"profile":"professional","modelId":"translation/hy-mt2-7b-q4","status":"downloading","downloadState":"downloading","installed":false,"progress":0.25,"remainingSeconds":12,"errorCode":null,"errorMessage":null,"models":null})",
+        R"({"profile":null,"modelId":"ocr/ppocrv6-medium","status":null,"downloadState":null,"installed":null,"progress":null,"remainingSeconds":null,"errorCode":null,"errorMessage":null,"models":null})",
+        R"({"profile":null,"modelId":"translation/core/small100-int8","status":"installed","downloadState":"installed","installed":true,"progress":1.0,"remainingSeconds":0,"errorCode":null,"errorMessage":null,"models":[{"modelId":"translation/core/small100-int8","installed":true},3]})",
+        R"({"modelId":"translation/hy-mt2-7b-q4","downloadState":"failed","errorCode":"disk"})",
+        R"({"modelId":7,"installed":"yes","progress":"half"})",
+        R"({"reason":"packsChanged"})"}) {
+    const Json map = Json::parse(payload);
+    const TranslationModelStatusUpdate read = decodeTranslationStatusChanged(map);
+    const TranslationModelStatusUpdate typed = translationStatusUpdateOf(kTranslationStatus.request.decode(map));
+    EXPECT_EQ(typed.asksForRefresh, read.asksForRefresh) << payload;
+    ASSERT_EQ(typed.models.has_value(), read.models.has_value()) << payload;
+    if (read.models) {
+      ASSERT_EQ(typed.models->size(), read.models->size()) << payload;
+      for (std::size_t i = 0; i < read.models->size(); ++i) expectSameEntry((*typed.models)[i], (*read.models)[i], payload);
+    } else {
+      expectSameEntry(typed.change, read.change, payload);
+    }
+  }
 }
 
 }  // namespace

@@ -70,6 +70,16 @@ TEST(TranslationMessagesTest, OtherRoundTrips) {
   expectGoldenRoundTrip(kTranslationModelRetry, model, accepted);
   expectGoldenRoundTrip(kTranslationModelCancel, model, accepted);
   expectGoldenRoundTrip(kTranslationModelUninstall, model, accepted);
+  // The main window's model status to the translation tabs: a download's progress, and a finished one
+  // with the whole list.
+  expectGoldenRoundTrip(
+      kTranslationStatus,
+      R"({"profile":"professional","modelId":"translation/hy-mt2-7b-q4","status":"downloading","downloadState":"downloading","installed":false,"progress":0.25,"remainingSeconds":12,"errorCode":null,"errorMessage":null,"models":null})",
+      "null");
+  expectGoldenRoundTrip(
+      kTranslationStatus,
+      R"({"profile":null,"modelId":"translation/core/small100-int8","status":"installed","downloadState":"installed","installed":true,"progress":1.0,"remainingSeconds":0,"errorCode":null,"errorMessage":null,"models":[{"modelId":"translation/core/small100-int8","installed":true}]})",
+      "null");
 }
 
 // A request a codec refuses, with the code it fails with.
