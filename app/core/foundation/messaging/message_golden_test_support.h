@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/messaging/message.h"
 #include "common/json.h"
 
@@ -45,6 +47,29 @@ template <class Request, class Reply>
 void expectGoldenRoundTrip(const Message<Request, Reply>& message, std::string_view request, std::string_view reply) {
   golden_detail::expectRoundTrip(message.request, request, "request", message.name.text());
   golden_detail::expectRoundTrip(message.reply, reply, "reply", message.name.text());
+}
+
+// A request its codec refuses, with the code the refusal carries.
+struct RefusedRequest {
+  const char* payload;
+  const char* code;
+};
+
+template <class Request, class Reply>
+void expectRefusals(const Message<Request, Reply>& message, std::initializer_list<RefusedRequest> refusals) {
+  for (const RefusedRequest& refusal : refusals) {
+    std::optional<common::Json> payload = common::parseJson(refusal.payload);
+    if (!payload) {
+      ADD_FAILURE() << message.name.text() << ": the refused payload is not JSON: " << refusal.payload;
+      continue;
+    }
+    try {
+      decodeHalf(message.request, std::move(*payload));
+      ADD_FAILURE() << message.name.text() << ": " << refusal.payload << " was accepted";
+    } catch (const ChannelError& e) {
+      EXPECT_EQ(e.code(), QString::fromLatin1(refusal.code)) << message.name.text() << ": " << refusal.payload;
+    }
+  }
 }
 
 }  // namespace app

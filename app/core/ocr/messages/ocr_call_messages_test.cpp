@@ -79,23 +79,6 @@ TEST(OcrMessagesTest, MalformedAnswersReadSafely) {
       << "each reply reads its own list";
 }
 
-struct Refusal {
-  const char* payload;
-  const char* code;
-};
-
-template <class Request, class Reply>
-void expectRefusals(const Message<Request, Reply>& message, std::initializer_list<Refusal> refusals) {
-  for (const Refusal& refusal : refusals) {
-    try {
-      message.request.decode(Json::parse(refusal.payload));
-      ADD_FAILURE() << message.name.text() << " took " << refusal.payload;
-    } catch (const ChannelError& e) {
-      EXPECT_EQ(e.code(), refusal.code) << refusal.payload;
-    }
-  }
-}
-
 TEST(OcrMessagesTest, RequestsTheCodecsRefuse) {
   expectRefusals(kOcrCancel, {{R"({})", "OCR_BAD_REQUEST_ID"},
                               {R"({"requestId":""})", "OCR_BAD_REQUEST_ID"},

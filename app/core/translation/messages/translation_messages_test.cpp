@@ -82,24 +82,6 @@ TEST(TranslationMessagesTest, OtherRoundTrips) {
       "null");
 }
 
-// A request a codec refuses, with the code it fails with.
-struct Refusal {
-  const char* payload;
-  const char* code;
-};
-
-template <class Request, class Reply>
-void expectRefusals(const Message<Request, Reply>& message, std::initializer_list<Refusal> refusals) {
-  for (const Refusal& refusal : refusals) {
-    try {
-      message.request.decode(*common::parseJson(refusal.payload));
-      ADD_FAILURE() << message.name.text() << ": " << refusal.payload << " was accepted";
-    } catch (const ChannelError& e) {
-      EXPECT_EQ(e.code(), QString::fromLatin1(refusal.code)) << refusal.payload;
-    }
-  }
-}
-
 TEST(TranslationMessagesTest, RequestsTheCodecsRefuse) {
   expectRefusals(kTranslationCancel, {{R"({})", "TRANSLATION_BAD_REQUEST_ID"},
                                       {R"({"requestId":""})", "TRANSLATION_BAD_REQUEST_ID"},
