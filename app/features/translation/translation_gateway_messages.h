@@ -13,6 +13,7 @@
 #include "app/features/translation/translation_gateway_types.h"
 #include "app/core/translation/messages/translation_answer_messages.h"
 #include "app/core/translation/messages/translation_reply.h"
+#include "app/core/tool_windows/dock_timing/dock_timing_messages.h"
 #include "app/shared/tool_session/enveloped_call_messages.h"
 #include "common/json.h"
 
@@ -37,8 +38,8 @@ QCoro::Task<TranslationReply> replyOrFailure(QCoro::Task<TranslationReply> sendi
 common::Json encodeOcrRecognizeRequest(const QString& requestId, const QString& attemptId,
                                        const std::optional<QString>& parentRequestId, const QString& imagePath);
 common::Json encodeRequestIdPayload(const QString& requestId);  // a recognition's cancellation
-common::Json encodeTranslationResultRendered(const QString& requestId, const std::optional<QString>& parentRequestId,
-                                             const std::optional<TranslationTiming>& evidence, bool success);
+DockTranslationRenderedReport translationRenderedReport(const QString& requestId, const std::optional<QString>& parentRequestId,
+                                                        const std::optional<TranslationTiming>& evidence, bool success);
 
 // The timing map: the main window's with the window's facts over it.
 common::Json encodeTranslationTiming(const TranslationTiming& timing);
