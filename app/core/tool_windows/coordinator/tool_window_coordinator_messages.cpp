@@ -259,7 +259,7 @@ void ToolWindowCoordinator::addOwnMessages() {
   });
 
   // Calls forwarded to a tool window under their own name: the annotation editor's (some show it
-  // first), the history search (shown first) and the agents' results for the AI chat.
+  // first) and the history search (shown first).
   const auto forward = [this, &r](MessageName name, DesktopWindowKind target, bool showFirst) {
     r.add(name, [this, name, target, showFirst](MessageContext call) -> QCoro::Task<Json> {
       if (showFirst) co_await show(target);
@@ -273,8 +273,14 @@ void ToolWindowCoordinator::addOwnMessages() {
                            kAnnotationEditorSaveHistory, kAnnotationEditorLoadImage})
     forward(name, DesktopWindowKind::annotationEditor, true);
   forward(kHistorySearchRequested, DesktopWindowKind::history, true);
-  forward(kAgentTranslationResult, DesktopWindowKind::aiChat, false);
-  forward(kAgentOcrResult, DesktopWindowKind::aiChat, false);
+  // The agents' results, passed on whole to the AI chat window.
+  for (const Message<AgentToolWindowResult, NoReply>* result : {&kAgentTranslationResultMessage, &kAgentOcrResultMessage}) {
+    r.add(*result, [this, result](AgentToolWindowResult answer) -> QCoro::Task<void> {
+      QCoro::Task<NoReply> forwarding =
+          ToolWindowCoordinatorMessages::lineToKind(*this, DesktopWindowKind::aiChat).send(*result, std::move(answer));
+      co_await std::move(forwarding);
+    });
+  }
 }
 
 void ToolWindowCoordinator::requireToolTransfer(const MessageContext& call) {
