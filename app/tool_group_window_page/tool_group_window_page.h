@@ -18,6 +18,7 @@
 #include "app/core/foundation/values/ocr_status_change.h"
 #include "app/core/foundation/values/translation_status_change.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
+#include "app/core/tool_windows/coordinator/tool_window_group_call_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_report_messages.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
@@ -149,11 +150,12 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   QCoro::Task<void> applyTransfer(ToolTransfer transfer);
   bool canTransfer(DesktopWindowKind kind) const;
   void restoreSnapshots(const common::Json& snapshots, const std::optional<ToolWindowGroup>& group = std::nullopt);
-  common::Json snapshotsFor(const common::Json& tabIds) const;
+  // The states of the tools of these tabs (of every tab without a list) that can travel.
+  ToolWindowGroupSnapshots snapshotsFor(const std::optional<std::vector<QString>>& tabIds) const;
   QCoro::Task<void> applyGroup(ToolWindowGroup group);
-  QCoro::Task<void> applyAppearance(common::Json appearance);
+  QCoro::Task<void> applyAppearance(ToolWindowAppearance appearance);
   QCoro::Task<bool> waitForWindowVisibility(bool expected);
-  common::Json windowState() const;
+  ToolWindowVisibility windowState() const;
   QCoro::Task<void> flushAnnotationSession();
 
   // Tabs, actions and bounds.

@@ -1,5 +1,6 @@
 #include "app/core/tool_windows/global_color_pick_messages.h"
 
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -25,6 +26,23 @@ Json encodeGlobalColorPickReply(const GlobalColorPickReply& reply) {
   if (reply.accepted) out["accepted"] = *reply.accepted;
   if (reply.reason) out["reason"] = reply.reason->toStdString();
   return out;
+}
+
+GlobalColorSamplePicked globalColorSamplePicked(const ColorSample& sample) { return {sample, std::nullopt, colorSampleJson(sample)}; }
+
+GlobalColorSamplePicked decodeGlobalColorSamplePicked(const Json& payload) {
+  const Json* map = common::objectOf(payload, "sample");
+  if (!map) return {};
+  try {
+    return {colorSampleFromJson(*map), std::nullopt, *map};
+  } catch (const ColorSampleFormatError& e) {
+    return {std::nullopt, QString::fromUtf8(e.what()), *map};
+  }
+}
+
+Json encodeGlobalColorSamplePicked(const GlobalColorSamplePicked& picked) {
+  if (!picked.sampleMap.is_object()) return Json::object();
+  return Json{{"sample", picked.sampleMap}};
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "app/core/tool_windows/bubble/screenshot_bubble_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_messages.h"
+#include "app/core/tool_windows/coordinator/tool_window_delivery_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_group_call_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_report_messages.h"
@@ -63,16 +64,42 @@ inline constexpr Message<ToolWindowMergePreview, NoReply> kToolWindowGroupMergeP
     kToolWindowGroupMergePreview, {&decodeToolWindowMergePreview, &encodeToolWindowMergePreview}, kNoReply};
 inline constexpr Message<ToolWindowCaptureCancelled, NoReply> kToolWindowCaptureCancelledMessage{
     kToolWindowCaptureCancelled, {&decodeToolWindowCaptureCancelled, &encodeToolWindowCaptureCancelled}, kNoReply};
+inline constexpr Message<ToolWindowGroupApplyState, ToolWindowGroupApplied> kToolWindowGroupApplyStateMessage{
+    kToolWindowGroupApplyState,
+    {&decodeToolWindowGroupApplyState, &encodeToolWindowGroupApplyState},
+    {&decodeToolWindowGroupApplied, &encodeToolWindowGroupApplied}};
+inline constexpr Message<ToolWindowGroupSnapshotRequest, ToolWindowGroupSnapshots> kToolWindowGroupSnapshotRequestedMessage{
+    kToolWindowGroupSnapshotRequested,
+    {&decodeToolWindowGroupSnapshotRequest, &encodeToolWindowGroupSnapshotRequest},
+    {&decodeToolWindowGroupSnapshots, &encodeToolWindowGroupSnapshots}};
 
 // The main window to every tool window.
 inline constexpr Message<ToolWindowAppearanceChange, NoReply> kToolWindowAppearanceChangedMessage{
     kToolWindowAppearanceChanged, {&decodeToolWindowAppearanceChange, &encodeToolWindowAppearanceChange}, kNoReply};
+inline constexpr Message<ToolWindowThemeChange, NoReply> kToolWindowThemeChangedMessage{
+    kToolWindowThemeChanged, {&decodeToolWindowThemeChange, &encodeToolWindowThemeChange}, kNoReply};
+inline constexpr Message<ToolWindowTransferDelivery, NoReply> kToolWindowTransferMessage{
+    kToolWindowTransfer, {&decodeToolWindowTransferDelivery, &encodeToolWindowTransferDelivery}, kNoReply};
+
+// An agent's results from the OCR and translation windows, forwarded to the AI chat window.
+inline constexpr MessageCodec<AgentToolWindowResult> kAgentToolWindowResultCodec{&decodeAgentToolWindowResult,
+                                                                                 &encodeAgentToolWindowResult};
+inline constexpr Message<AgentToolWindowResult, NoReply> kAgentOcrResultMessage{kAgentOcrResult,
+                                                                                kAgentToolWindowResultCodec, kNoReply};
+inline constexpr Message<AgentToolWindowResult, NoReply> kAgentTranslationResultMessage{
+    kAgentTranslationResult, kAgentToolWindowResultCodec, kNoReply};
 
 // A tool window asks the main window for a capture.
 inline constexpr Message<ToolWindowCaptureRequest, ToolWindowCaptureReply> kToolWindowRequestCaptureMessage{
     kToolWindowRequestCapture,
     {&decodeToolWindowCaptureRequest, &encodeToolWindowCaptureRequest},
     {&decodeToolWindowCaptureReply, &encodeToolWindowCaptureReply}};
+
+// A tool window (the agent's) asks for the screens a desktop grab covers.
+inline constexpr Message<NoPayload, CaptureDisplayTopologyReply> kToolWindowCaptureDisplayTopologyMessage{
+    kToolWindowCaptureDisplayTopologyRequested,
+    kNoPayload,
+    {&decodeCaptureDisplayTopologyReply, &encodeCaptureDisplayTopologyReply}};
 
 // Files a tool window picked or is about to open, vetted by the main window's input rule.
 inline constexpr Message<InputFilesChosenRequest, InputFilesChosenReply> kToolWindowInputFilesChosenMessage{
@@ -93,6 +120,10 @@ inline constexpr Message<DockOcrRecordWritten, NoReply> kOcrDiagnosticRecordWrit
     kOcrDiagnosticRecordWritten, {&decodeDockOcrRecordWritten, &encodeDockOcrRecordWritten}, kNoReply};
 inline constexpr Message<NoPayload, NoReply> kOcrBaselineAutorunFinishedMessage{kOcrBaselineAutorunFinished, kNoPayload,
                                                                                 kNoReply};
+inline constexpr Message<DockTranslationRenderedReport, DockTranslationRenderedReply> kTranslationResultRenderedMessage{
+    kTranslationResultRendered,
+    {&decodeDockTranslationRenderedReport, &encodeDockTranslationRenderedReport},
+    {&decodeDockTranslationRenderedReply, &encodeDockTranslationRenderedReply}};
 inline constexpr Message<DockTranslationRecordWritten, NoReply> kTranslationDiagnosticRecordWrittenMessage{
     kTranslationDiagnosticRecordWritten,
     {&decodeDockTranslationRecordWritten, &encodeDockTranslationRecordWritten},

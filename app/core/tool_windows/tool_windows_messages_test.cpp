@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/annotation/color_sample_codec.h"
+#include "app/core/capture/capture_errors.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/messaging/message_golden_test_support.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -81,6 +84,106 @@ TEST(ToolWindowsMessagesTest, CallsToGroupWindowsKeepTheirWire) {
   expectGoldenRoundTrip(kToolWindowCaptureCancelledMessage, R"({"reason":"capture_cancelled"})", "null");
 }
 
+// A transfer as the capture hands it on: the transfer, its module payload beside it, the dock ids.
+constexpr const char* kCapturedTransfer =
+    R"({"transfer":{"transferId":"1700000000000000","target":"translation","input":{"assetId":"a1","kind":"screenshot",)"
+    R"("path":"/tmp/tolvane/shot.png","revision":1,"width":640,"height":480,"text":null,"captureEndToEndMs":41.5},)"
+    R"("text":null,"sourceLabel":"当前截图","history":null,"modulePayload":{"dockRequestId":"dock-1","translationRequestId":"t-1"}},)"
+    R"("modulePayload":{"dockRequestId":"dock-1","translationRequestId":"t-1"},"dockRequestId":"dock-1","translationRequestId":"t-1"})";
+
+// A picked sample as colorSampleJson writes it.
+constexpr const char* kPickedSample =
+    R"j({"sample":{"id":"s2","argb":4279312947,"hex":"#112233","hexa":"#112233FF","rgb":"rgb(17, 34, 51)",)j"
+    R"j("hsl":"hsl(210, 50%, 13%)","hsv":"hsv(210, 67%, 20%)","screenX":10,"screenY":20,"pixelX":10,"pixelY":20,)j"
+    R"j("createdAt":"2026-01-02T03:04:05.000Z"}})j";
+
+TEST(ToolWindowsMessagesTest, StatesTransfersAndThemesToToolWindowsKeepTheirWire) {
+  expectGoldenRoundTrip(kToolWindowGroupApplyStateMessage, withGroup(R"({"group":)", "}"),
+                        R"({"applied":true,"revision":3})");
+  expectGoldenRoundTrip(kToolWindowGroupApplyStateMessage,
+                        withGroup(R"({"group":)", R"(,"snapshots":{"ocr:default":{"text":"你好","history":null}}})"),
+                        R"({"applied":false})");
+  expectGoldenRoundTrip(kToolWindowGroupSnapshotRequestedMessage, R"({"tabIds":["ocr:default","translation:default"]})",
+                        R"({"snapshots":{"translation:default":{"sourceText":"hi"},"ocr:default":{}}})");
+  expectGoldenRoundTrip(kToolWindowGroupSnapshotRequestedMessage, R"({"tabIds":[]})", R"({"snapshots":{}})");
+  expectGoldenRoundTrip(kToolWindowTransferMessage, kCapturedTransfer, "null");
+  expectGoldenRoundTrip(kToolWindowTransferMessage,
+                        R"({"transfer":{"transferId":"7","target":"ocr","input":null,"text":null,"sourceLabel":"选择图片",)"
+                        R"("history":null,"modulePayload":{}}})",
+                        "null");
+  expectGoldenRoundTrip(kToolWindowTransferMessage, "{}", "null");
+  expectGoldenRoundTrip(kToolWindowThemeChangedMessage,
+                        R"({"themeId":"deep_space_blue","themeMode":"auto","darkPalette":"blue","platformBrightness":"dark"})",
+                        "null");
+  expectGoldenRoundTrip(kToolWindowThemeChangedMessage, "{}", "null");
+  expectGoldenRoundTrip(kColorPickerGlobalSamplePickedMessage, kPickedSample, "null");
+  // The translation window's result as agentTranslationResultPayload writes it; an OCR result travels the same way.
+  const char* translated = R"({"agentRequestId":"agent-1","ok":true,"text":"你好","status":"success"})";
+  const char* failed = R"({"agentRequestId":"agent-2","ok":false,"text":"","status":"failed","error":"模型不可用","code":"translationFailed"})";
+  expectGoldenRoundTrip(kAgentTranslationResultMessage, translated, "null");
+  expectGoldenRoundTrip(kAgentTranslationResultMessage, failed, "null");
+  expectGoldenRoundTrip(kAgentOcrResultMessage, R"({"agentRequestId":"agent-3","ok":true,"text":"第一行\n第二行"})", "null");
+  expectGoldenRoundTrip(kAgentOcrResultMessage, failed, "null");
+}
+
+TEST(ToolWindowsMessagesTest, WhatToolWindowsReadFromTheirDeliveries) {
+  // The snapshots a group takes first, absent when none are sent.
+  const ToolWindowGroupApplyState bare = kToolWindowGroupApplyStateMessage.request.decode(*common::parseJson(withGroup(R"({"group":)", "}")));
+  EXPECT_EQ(bare.group.revision(), 3);
+  EXPECT_FALSE(bare.snapshots);
+  // Every tab's state without a list; only the texts of a list.
+  EXPECT_FALSE(kToolWindowGroupSnapshotRequestedMessage.request.decode(Json::object()).tabIds);
+  EXPECT_EQ(kToolWindowGroupSnapshotRequestedMessage.request.decode(Json{{"tabIds", {"ocr:default", 3}}}).tabIds,
+            (std::vector<QString>{QStringLiteral("ocr:default")}));
+  // A reply without a map of states gives none; a state that is no map is an empty one.
+  EXPECT_TRUE(kToolWindowGroupSnapshotRequestedMessage.reply.decode(Json()).snapshots.empty());
+  const ToolWindowGroupSnapshots states =
+      kToolWindowGroupSnapshotRequestedMessage.reply.decode(Json{{"snapshots", {{"ocr:default", 5}}}});
+  ASSERT_EQ(states.snapshots.size(), 1u);
+  EXPECT_EQ(states.snapshots.front().second, Json::object());
+  // A refusal, an answer that is no map, a revision that is no integer.
+  EXPECT_FALSE(kToolWindowGroupApplyStateMessage.reply.decode(Json()).applied);
+  EXPECT_FALSE(kToolWindowGroupApplyStateMessage.reply.decode(Json{{"applied", true}, {"revision", "3"}}).revision);
+
+  // The transfer is read with the caller's module payload over its own; a map that is no transfer gives none.
+  const ToolWindowTransferDelivery captured = kToolWindowTransferMessage.request.decode(*common::parseJson(kCapturedTransfer));
+  ASSERT_TRUE(captured.transfer);
+  EXPECT_EQ(captured.transfer->target, DesktopWindowKind::translation);
+  EXPECT_EQ(captured.transfer->modulePayload["dockRequestId"], "dock-1");
+  const ToolWindowTransferDelivery overridden = kToolWindowTransferMessage.request.decode(
+      Json{{"transfer", {{"transferId", "7"}, {"target", "ocr"}, {"modulePayload", {{"a", 1}}}}}, {"modulePayload", {{"a", 2}}}});
+  ASSERT_TRUE(overridden.transfer);
+  EXPECT_EQ(overridden.transfer->modulePayload["a"], 2);
+  const ToolWindowTransferDelivery flat = kToolWindowTransferMessage.request.decode(Json{{"transferId", "8"}, {"target", "ocr"}});
+  ASSERT_TRUE(flat.transfer);
+  EXPECT_EQ(flat.transfer->transferId, QStringLiteral("8"));
+  EXPECT_FALSE(kToolWindowTransferMessage.request.decode(Json{{"transfer", {{"target", "ocr"}}}}).transfer);
+  EXPECT_THROW(kToolWindowTransferMessage.request.decode(Json{{"transfer", {{"transferId", "9"}, {"target", "ocr"}, {"text", 3}}}}),
+               common::JsonTypeError);
+
+  // An agent's result names its request only with a non-empty text.
+  EXPECT_EQ(kAgentOcrResultMessage.request.decode(Json{{"agentRequestId", "a-1"}}).agentRequestId, QStringLiteral("a-1"));
+  for (const Json& id : {Json(""), Json(7), Json()})
+    EXPECT_FALSE(kAgentTranslationResultMessage.request.decode(Json{{"agentRequestId", id}}).agentRequestId) << id.dump();
+
+  // The sample the main window sends is the one colorSampleJson writes, read back whole.
+  const Json sent = *common::parseJson(kPickedSample);
+  const GlobalColorSamplePicked picked = kColorPickerGlobalSamplePickedMessage.request.decode(sent);
+  ASSERT_TRUE(picked.sample);
+  EXPECT_EQ(kColorPickerGlobalSamplePickedMessage.request.encode(globalColorSamplePicked(*picked.sample)), sent);
+  // A sample map that does not read keeps why and the map; no sample map is nothing at all.
+  const GlobalColorSamplePicked unreadable =
+      kColorPickerGlobalSamplePickedMessage.request.decode(Json{{"sample", {{"id", "s1"}, {"argb", "red"}}}});
+  EXPECT_FALSE(unreadable.sample);
+  ASSERT_TRUE(unreadable.unreadable);
+  EXPECT_TRUE(unreadable.unreadable->contains(QStringLiteral("argb")));
+  EXPECT_EQ(unreadable.sampleMap["argb"], "red");
+  for (const Json& payload : {Json::object(), Json{{"sample", "s1"}}}) {
+    const GlobalColorSamplePicked none = kColorPickerGlobalSamplePickedMessage.request.decode(payload);
+    EXPECT_FALSE(none.sample || none.unreadable || !none.sampleMap.is_null()) << payload.dump();
+  }
+}
+
 TEST(ToolWindowsMessagesTest, CaptureAndInputFileCallsKeepTheirWire) {
   expectGoldenRoundTrip(kToolWindowRequestCaptureMessage, R"({})", R"({"accepted":true})");
   expectGoldenRoundTrip(kToolWindowRequestCaptureMessage, R"({"groupId":"g1"})",
@@ -88,6 +191,13 @@ TEST(ToolWindowsMessagesTest, CaptureAndInputFileCallsKeepTheirWire) {
   expectGoldenRoundTrip(kToolWindowRequestCaptureMessage,
                         R"({"source":"aiAgentVisualCapture","agentCaptureId":"agent-capture-5f1c"})",
                         R"({"accepted":false,"reason":"capture_handler_unavailable"})");
+  // The host's topology as it answers, passed on whole.
+  expectGoldenRoundTrip(kToolWindowCaptureDisplayTopologyMessage, "{}",
+                        R"({"virtualBounds":{"left":-1920,"top":0,"width":3840,"height":1080},"displays":[{"id":"HDMI-1",)"
+                        R"("bounds":{"left":-1920,"top":0,"width":1920,"height":1080},"workArea":{"left":-1920,"top":0,)"
+                        R"("width":1920,"height":1050},"dpiX":96,"dpiY":96},{"id":"DP-1","bounds":{"left":0,"top":0,)"
+                        R"("width":1920,"height":1080},"workArea":{"left":0,"top":27,"width":1920,"height":1053},"dpiX":144,"dpiY":144}]})");
+  expectGoldenRoundTrip(kToolWindowCaptureDisplayTopologyMessage, "{}", "null");
   expectGoldenRoundTrip(kToolWindowInputFilesChosenMessage, R"({"paths":["/home/u/a.png","/home/u/b c.jpg"]})",
                         R"({"allowed":true})");
   expectGoldenRoundTrip(kToolWindowInputFilesChosenMessage, R"({"paths":[]})", R"({"allowed":true})");
@@ -129,6 +239,19 @@ TEST(ToolWindowsMessagesTest, DockTimingReportsKeepTheirWire) {
                           std::string(R"({"accepted":false,"reason":")") + reason + R"("})");
   expectGoldenRoundTrip(kOcrDiagnosticRecordWrittenMessage, R"({"requestId":"dock-ocr-1700000000000000-0"})", "null");
   expectGoldenRoundTrip(kOcrBaselineAutorunFinishedMessage, "{}", "null");
+  // The translation window's report as its gateway writes it, the window's own timing under "evidence".
+  expectGoldenRoundTrip(kTranslationResultRenderedMessage,
+                        R"({"requestId":"p-1:seg-0","parentRequestId":"p-1","evidence":{"requestId":"p-1:seg-0",)"
+                        R"("inputUtf8Bytes":12,"outputUtf8Bytes":0,"failureCode":null},"success":true})",
+                        R"({"requestId":"p-1","success":true,"dockOcrClickToTranslationRenderedMs":20.5,)"
+                        R"("dockClickToOcrServiceResultMs":6.0,"dockClickToOcrRenderedMs":8.0,"ocrServiceResultToTranslationStartMs":1.0,)"
+                        R"("translationTriggerToRenderedMs":11.5,"translationResultToRenderedFrameMs":2.0,)"
+                        R"("dockToTranslationWindowReadyMs":1.5,"screenshotHandoffMs":2.5,"dockClickToWindowReadyMs":1.5,)"
+                        R"("windowReadyToOcrStartMs":1.5,"ocrServiceMs":4.5,"ocrResultToTranslationStartMs":1.0,)"
+                        R"("translationServiceMs":9.5,"dockClickToRenderedMs":20.5})");
+  for (const char* reason : {"missing_request_id", "unknown_request"})
+    expectGoldenRoundTrip(kTranslationResultRenderedMessage, R"({"requestId":"t-1","success":false})",
+                          std::string(R"({"accepted":false,"reason":")") + reason + R"("})");
   expectGoldenRoundTrip(kTranslationDiagnosticRecordWrittenMessage, R"({"parentRequestId":"p-1","requestId":"p-1:seg-0"})",
                         "null");
   expectGoldenRoundTrip(kTranslationDiagnosticRecordWrittenMessage, R"({"requestId":"t-1"})", "null");
@@ -187,6 +310,13 @@ TEST(ToolWindowsMessagesTest, LenientReadingsOfRequests) {
   EXPECT_EQ(written.parentRequestId, QString());
   // Only an explicit false is a failed paint.
   EXPECT_FALSE(kOcrResultRenderedMessage.request.decode(Json{{"requestId", "r"}, {"success", 0}}).success);
+  // The same for a painted translation: a given parent id that is no text reads as empty, and hides the request id.
+  const DockTranslationRenderedReport rendered =
+      kTranslationResultRenderedMessage.request.decode(Json{{"requestId", "t-1"}, {"parentRequestId", nullptr}, {"success", "no"}});
+  EXPECT_EQ(rendered.parentRequestId, QString());
+  EXPECT_EQ(rendered.requestId, QStringLiteral("t-1"));
+  EXPECT_FALSE(rendered.success);
+  EXPECT_FALSE(kTranslationResultRenderedMessage.request.decode(Json{{"requestId", "t-1"}}).parentRequestId);
   // Bounds are not checked without a group to apply them to.
   EXPECT_FALSE(kToolWindowGroupBoundsChangedMessage.request.decode(Json{{"bounds", "nope"}}).groupId);
   // An unknown move phase or bubble action is none; the other fields still read.
@@ -245,6 +375,12 @@ TEST(ToolWindowsMessagesTest, CaptureRepliesAsTheRequesterReadsThem) {
     EXPECT_FALSE(rendered.result) << reply;
     EXPECT_TRUE(rendered.refusal.isEmpty()) << reply;
   }
+  // The topology is read where the reply arrives: none for a null answer, a refusal naming the field.
+  EXPECT_FALSE(kToolWindowCaptureDisplayTopologyMessage.reply.decode(Json()).topology);
+  EXPECT_THROW(kToolWindowCaptureDisplayTopologyMessage.reply.decode(Json{{"displays", Json::array()}}), CaptureFormatError);
+  const CaptureDisplayTopologyReply passedOn = captureDisplayTopologyAnswer(Json{{"displays", Json::array()}});
+  EXPECT_EQ(kToolWindowCaptureDisplayTopologyMessage.reply.encode(passedOn), (Json{{"displays", Json::array()}}))
+      << "the main window passes the host's answer on unread";
   // The vetted path of a reply that names none is empty (the sender then refuses it).
   for (const char* reply : {R"({})", R"({"path":3})", R"(null)"})
     EXPECT_TRUE(kToolWindowInputFileVetMessage.reply.decode(*common::parseJson(reply)).path.isEmpty()) << reply;

@@ -4,9 +4,8 @@
 
 #include "app/core/foundation/messaging/typed_handler.h"
 #include "app/core/annotation/annotation_messages.h"
-#include "app/core/annotation/color_sample_codec.h"
 #include "app/core/history/history_save_message.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
 #include "app/features/annotation/annotation_editor_agent_codec.h"
 #include "app/features/annotation/annotation_session_codec.h"
 
@@ -85,15 +84,10 @@ QCoro::Task<Json> exportImage(AnnotationEditorToolSession* session, AnnotationEx
   co_return result;
 }
 
-// A sample that does not read is ignored.
+// A sample that does not read is ignored: the window refuses it in its own answer.
 void takeGlobalSample(ColorSampleNotifier& colorSamples, const Json& payload) {
-  const auto sample = payload.find("sample");
-  if (sample == payload.end() || !sample->is_object()) return;
-  try {
-    colorSamples.set(colorSampleFromJson(*sample));
-  } catch (const ColorSampleFormatError&) {
-    // The window refuses it in its own answer.
-  }
+  if (std::optional<ColorSample> sample = kColorPickerGlobalSamplePickedMessage.request.decode(payload).sample)
+    colorSamples.set(std::move(*sample));
 }
 
 }  // namespace
@@ -158,7 +152,7 @@ void AnnotationEditorToolSession::addMessages(MessageRegistry& registry) {
                [this, after](AnnotationSaveHistoryRequest r) { return after(saveHistory(this, std::move(r))); });
   registry.add(kAnnotationEditorExportMessage,
                [this, after](AnnotationExportRequest r) { return after(exportImage(this, std::move(r))); });
-  registry.wrap(kColorPickerGlobalSamplePicked,
+  registry.wrap(kColorPickerGlobalSamplePickedMessage.name,
                 [this](MessageContext call, MessageRegistry::Handler next) -> QCoro::Task<Json> {
                   takeGlobalSample(colorSamples_, call.payload);
                   co_return co_await next(std::move(call));

@@ -6,7 +6,7 @@
 #include "app/core/foundation/foundation_message_names.h"
 #include "app/core/history/chat_config/chat_config_messages.h"
 #include "app/core/ocr/ocr_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/translation_message_names.h"
 #include "app/core/translation/translation_messages.h"
@@ -242,9 +242,10 @@ QCoro::Task<void> TranslationGateway::cancelModelDownload(QString modelId) {
 QCoro::Task<void> TranslationGateway::translationResultRendered(std::optional<TranslationTiming> evidence,
                                                                 std::optional<QString> parentRequestId, QString requestId,
                                                                 bool success) {
-  co_await sendTranslationMessage(call_, kTranslationResultRendered,
-                                  encodeTranslationResultRendered(requestId, parentRequestId, evidence, success),
-                                  nextRequestId());
+  QCoro::Task<DockTranslationRenderedReply> telling =
+      line_.send(kTranslationResultRenderedMessage, translationRenderedReport(requestId, parentRequestId, evidence, success),
+                 nextRequestId());
+  co_await std::move(telling);
 }
 
 QCoro::Task<TranslationReply> TranslationGateway::translateCloud(TranslationCloudCall call) {

@@ -155,13 +155,11 @@ QCoro::Task<TranslationReply> recognitionReply(QCoro::Task<OcrRecognizeAnswer> s
   return replyOrFailure(translationReplyOf(std::move(sending)));
 }
 
-Json encodeTranslationResultRendered(const QString& requestId, const std::optional<QString>& parentRequestId,
-                                     const std::optional<TranslationTiming>& evidence, bool success) {
-  Json payload = {{"requestId", utf8(requestId)}};
-  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
-  if (evidence) payload["evidence"] = encodeTranslationTiming(*evidence);
-  payload["success"] = success;
-  return payload;
+DockTranslationRenderedReport translationRenderedReport(const QString& requestId, const std::optional<QString>& parentRequestId,
+                                                        const std::optional<TranslationTiming>& evidence, bool success) {
+  DockTranslationRenderedReport report{.requestId = requestId, .parentRequestId = parentRequestId, .success = success};
+  if (evidence) report.evidence = encodeTranslationTiming(*evidence);
+  return report;
 }
 
 QCoro::Task<Json> sendTranslationMessage(const TranslationMessageCall& call, MessageName method, Json payload,

@@ -15,6 +15,7 @@
 #include "app/core/translation/messages/translation_answer_messages.h"
 #include "app/core/translation/messages/translation_reply.h"
 #include "app/core/foundation/values/translation_status_change.h"
+#include "app/core/tool_windows/dock_timing/dock_timing_messages.h"
 #include "app/shared/tool_session/enveloped_call_messages.h"
 #include "common/json.h"
 
@@ -35,8 +36,8 @@ QCoro::Task<TranslationReply> recognitionReply(QCoro::Task<OcrRecognizeAnswer> s
 QCoro::Task<TranslationReply> replyOrFailure(QCoro::Task<TranslationReply> sending);
 
 // The payloads, keys in wire order.
-common::Json encodeTranslationResultRendered(const QString& requestId, const std::optional<QString>& parentRequestId,
-                                             const std::optional<TranslationTiming>& evidence, bool success);
+DockTranslationRenderedReport translationRenderedReport(const QString& requestId, const std::optional<QString>& parentRequestId,
+                                                        const std::optional<TranslationTiming>& evidence, bool success);
 
 // The timing map: the main window's with the window's facts over it.
 common::Json encodeTranslationTiming(const TranslationTiming& timing);

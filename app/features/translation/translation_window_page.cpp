@@ -12,7 +12,7 @@
 #include "app/core/ocr/ocr_messages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/planning/translation_workload_routing.h"
@@ -467,9 +467,9 @@ QCoro::Task<void> TranslationWindowPage::sendAgentTranslationResult(QString agen
     failure = QStringLiteral("the window has no line to the main window");
   } else {
     try {
-      Json payload = agentTranslationResultPayload(controller_.state(), agentRequestId);
-      QCoro::Task<Json> sending = d_.send(QStringLiteral("translation"), kAgentTranslationResult,
-                                          agentRequestId, std::move(payload));
+      AgentToolWindowResult result{agentRequestId, agentTranslationResultPayload(controller_.state(), agentRequestId)};
+      QCoro::Task<NoReply> sending = MessageLine(d_.send, QStringLiteral("translation"))
+                                         .send(kAgentTranslationResultMessage, std::move(result), agentRequestId);
       co_await std::move(sending);
     } catch (...) {
       failure = common::exceptionText(std::current_exception());

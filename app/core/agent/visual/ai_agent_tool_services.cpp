@@ -6,7 +6,6 @@
 
 #include "app/core/agent/agent_messages.h"
 #include "app/core/foundation/messaging/message_line.h"
-#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/history/history_color_search.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -77,8 +76,10 @@ AiAgentDesktopObservation observationOf(const QString& path) {
 QCoro::Task<QString> AiAgentToolServices::captureScreen() {
   const Invoke invoke = invokeMain_;
   TopologyReader readTopology = [invoke]() -> QCoro::Task<std::optional<CaptureDisplayTopology>> {
-    Json reply = co_await invoke(Kind::aiChat, kToolWindowCaptureDisplayTopologyRequested, Json::object());
-    co_return captureDisplayTopologyOfReply(reply);
+    QCoro::Task<CaptureDisplayTopologyReply> asking =
+        MessageLine(invoke, Kind::aiChat).send(kToolWindowCaptureDisplayTopologyMessage, NoPayload{});
+    CaptureDisplayTopologyReply reply = co_await std::move(asking);
+    co_return std::move(reply.topology);
   };
   co_return co_await grab_(std::move(readTopology));
 }

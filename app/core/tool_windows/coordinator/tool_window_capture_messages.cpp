@@ -1,5 +1,6 @@
 #include "app/core/tool_windows/coordinator/tool_window_capture_messages.h"
 
+#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
@@ -36,6 +37,14 @@ Json encodeToolWindowCaptureReply(const ToolWindowCaptureReply& reply) {
   if (reply.accepted) return Json{{"accepted", true}};
   return Json{{"accepted", false}, {"reason", reply.reason.toStdString()}};
 }
+
+CaptureDisplayTopologyReply captureDisplayTopologyAnswer(Json hostAnswer) { return {std::nullopt, std::move(hostAnswer)}; }
+
+CaptureDisplayTopologyReply decodeCaptureDisplayTopologyReply(const Json& reply) {
+  return {captureDisplayTopologyOfReply(reply), reply};
+}
+
+Json encodeCaptureDisplayTopologyReply(const CaptureDisplayTopologyReply& reply) { return reply.wireMap; }
 
 void addToolWindowCaptureMessages(MessageRegistry& registry, ToolWindowCaptureHandOff& handOff) {
   registry.add(kToolWindowRequestCaptureMessage,

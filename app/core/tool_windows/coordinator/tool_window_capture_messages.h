@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "app/core/capture/capture_display_topology.h"
 #include "common/json.h"
 
 namespace app {
@@ -31,6 +32,18 @@ common::Json encodeToolWindowCaptureRequest(const ToolWindowCaptureRequest& requ
 ToolWindowCaptureReply decodeToolWindowCaptureReply(const common::Json& reply);
 // {"accepted": true}, or {"accepted": false, "reason"}.
 common::Json encodeToolWindowCaptureReply(const ToolWindowCaptureReply& reply);
+
+// The reply of "toolWindow.captureDisplayTopologyRequested": the host's display topology as the
+// host answered it (`wireMap`, what the reply encodes as). Where the reply arrives the topology is
+// read from it: none for a null answer, else CaptureFormatError naming the field that is wrong.
+struct CaptureDisplayTopologyReply {
+  std::optional<CaptureDisplayTopology> topology;
+  common::Json wireMap;
+};
+// The main window's answer: the host's map, passed on unread.
+CaptureDisplayTopologyReply captureDisplayTopologyAnswer(common::Json hostAnswer);
+CaptureDisplayTopologyReply decodeCaptureDisplayTopologyReply(const common::Json& reply);
+common::Json encodeCaptureDisplayTopologyReply(const CaptureDisplayTopologyReply& reply);
 
 // "toolWindow.requestCapture" from the sender's kind through the hand-off.
 void addToolWindowCaptureMessages(MessageRegistry& registry, ToolWindowCaptureHandOff& handOff);

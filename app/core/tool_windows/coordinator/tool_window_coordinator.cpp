@@ -321,11 +321,12 @@ QCoro::Task<ToolWindowGroup> ToolWindowCoordinator::ensureGroupForUnlocked(Deskt
   if (windowOfGroup) {
     // A live window (the primary one, also after its last tab closed) takes the new tab at once.
     windowsByKind_[kind] = *windowOfGroup;
-    Json snapshots = Json::object();
-    if (auto retained = takeRetained(retainedModuleStates_, kind)) snapshots[tab.id.toStdString()] = std::move(*retained);
-    Json payload = {{"group", toJson(*result)}};
-    if (!snapshots.empty()) payload["snapshots"] = std::move(snapshots);
-    co_await Calls::send(*this, *windowOfGroup, codec_.message(result->activeTab().kind, kToolWindowGroupApplyState, payload));
+    ToolWindowGroupApplyState apply{*result, std::nullopt};
+    if (auto retained = takeRetained(retainedModuleStates_, kind))
+      apply.snapshots = Json{{tab.id.toStdString(), std::move(*retained)}};
+    QCoro::Task<ToolWindowGroupApplied> applying = Calls::lineTo(*this, *windowOfGroup, result->activeTab().kind)
+                                                       .send(kToolWindowGroupApplyStateMessage, std::move(apply), codec_.timeId());
+    co_await std::move(applying);
   }
   co_await saveGroups();
   co_return *result;
@@ -524,8 +525,10 @@ QCoro::Task<void> ToolWindowCoordinator::applyGroup(QString groupId) {
   const ToolWindowGroup* current = group(groupId);
   const auto window = groupWindow(groupId);
   if (!current || !window) co_return;
-  const Json payload = {{"group", toJson(*current)}};
-  co_await Calls::send(*this, *window, codec_.message(current->activeTab().kind, kToolWindowGroupApplyState, payload));
+  QCoro::Task<ToolWindowGroupApplied> applying =
+      Calls::lineTo(*this, *window, current->activeTab().kind)
+          .send(kToolWindowGroupApplyStateMessage, ToolWindowGroupApplyState{*current, std::nullopt}, codec_.timeId());
+  co_await std::move(applying);
 }
 
 // --- showing tools ---

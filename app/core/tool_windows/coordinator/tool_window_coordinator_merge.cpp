@@ -140,11 +140,12 @@ QCoro::Task<void> ToolWindowCoordinator::mergeUnlocked(QString sourceGroupId, QS
   std::optional<QString> activeTabId;
   if (sourceGroupId != keeperId) activeTabId = absorbed.front().group.activeTabId();
   const ToolWindowGroup merged = buildMergedPrimaryGroup(keeperBefore, moved, pinned, activeTabId);
-  const ToolWindowMessage apply = codec_.message(merged.activeTab().kind, kToolWindowGroupApplyState,
-                                                 Json{{"group", toJson(merged)}, {"snapshots", snapshots}});
-  const Json reply = co_await ToolWindowCoordinatorMessages::send(*this, *keeperWindow, apply);
+  QCoro::Task<ToolWindowGroupApplied> applying =
+      ToolWindowCoordinatorMessages::lineTo(*this, *keeperWindow, merged.activeTab().kind)
+          .send(kToolWindowGroupApplyStateMessage, ToolWindowGroupApplyState{merged, snapshots}, codec_.timeId());
+  const ToolWindowGroupApplied reply = co_await std::move(applying);
   if (!self) co_return;
-  if (!reply.is_object() || reply.value("applied", Json()) != true) co_return;
+  if (reply.applied != true) co_return;
 
   const bool presented = co_await presentGroupWindow(*keeperWindow, merged.activeTab().kind);
   if (!self) co_return;

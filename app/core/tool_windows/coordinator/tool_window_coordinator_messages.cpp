@@ -120,7 +120,10 @@ QCoro::Task<QString> ToolWindowCoordinatorMessages::show(ToolWindowCoordinator& 
     if (const ToolWindowGroup* updated = c.group(target.id())) target = *updated;
   }
   if (!payload.is_object()) payload = Json::object();
-  co_await send(c, window, c.codec_.transfer(kind, std::move(payload)));
+  QCoro::Task<NoReply> handing = lineTo(c, window, kind)
+                                     .send(kToolWindowTransferMessage, toolWindowTransferDelivery(std::move(payload)),
+                                           c.codec_.requestId());
+  co_await std::move(handing);
   c.dockTimings_->markScreenshotHandoff(kind, dock);
   if (!co_await c.presentGroupWindow(window, target.activeTab().kind))
     throw StateError(QStringLiteral("Tool window group did not become visible: ") + target.id());
@@ -141,15 +144,12 @@ QCoro::Task<std::map<QString, Json>> ToolWindowCoordinatorMessages::snapshot(Too
   const QString first = tabIds.empty() ? QString() : tabIds.front();
   const auto kind = desktopWindowKindFromName(first.section(QLatin1Char(':'), 0, 0));
   if (!kind) throw StateError(QStringLiteral("No tool kind in the tab id: ") + first);
-  Json ids = Json::array();
-  for (const QString& id : tabIds) ids.push_back(id.toStdString());
-  Json payload = {{"tabIds", std::move(ids)}};
-  const Json reply = co_await send(c, window, c.codec_.message(*kind, kToolWindowGroupSnapshotRequested, std::move(payload)));
+  QCoro::Task<ToolWindowGroupSnapshots> asking =
+      lineTo(c, window, *kind)
+          .send(kToolWindowGroupSnapshotRequestedMessage, ToolWindowGroupSnapshotRequest{std::move(tabIds)}, c.codec_.timeId());
+  ToolWindowGroupSnapshots reply = co_await std::move(asking);
   std::map<QString, Json> states;
-  if (!reply.is_object() || !reply.contains("snapshots") || !reply["snapshots"].is_object()) co_return states;
-  for (const auto& [id, state] : reply["snapshots"].items()) {
-    states.emplace(QString::fromStdString(id), state.is_object() ? state : Json::object());
-  }
+  for (auto& [id, state] : reply.snapshots) states.emplace(std::move(id), std::move(state));
   co_return states;
 }
 
@@ -194,9 +194,10 @@ QCoro::Task<void> ToolWindowCoordinatorMessages::setTheme(ToolWindowCoordinator&
   QPointer<ToolWindowCoordinator> self(&c);
   for (const QString& window : receivers) {
     try {
-      const ToolWindowMessage message =
-          c.codec_.message(DesktopWindowKind::history, kToolWindowThemeChanged, c.themePayload_);
-      co_await send(c, window, message);
+      QCoro::Task<NoReply> telling = lineTo(c, window, DesktopWindowKind::history)
+                                         .send(kToolWindowThemeChangedMessage, ToolWindowThemeChange{c.themePayload_},
+                                               c.codec_.timeId());
+      co_await std::move(telling);
     } catch (const std::exception& e) {
       common::debugLog("theme", QStringLiteral("tool window sync failed: ") + describe(e));
     }
@@ -258,7 +259,7 @@ void ToolWindowCoordinator::addOwnMessages() {
   });
 
   // Calls forwarded to a tool window under their own name: the annotation editor's (some show it
-  // first), the history search (shown first) and the agents' results for the AI chat.
+  // first) and the history search (shown first).
   const auto forward = [this, &r](MessageName name, DesktopWindowKind target, bool showFirst) {
     r.add(name, [this, name, target, showFirst](MessageContext call) -> QCoro::Task<Json> {
       if (showFirst) co_await show(target);
@@ -272,8 +273,14 @@ void ToolWindowCoordinator::addOwnMessages() {
                            kAnnotationEditorSaveHistory, kAnnotationEditorLoadImage})
     forward(name, DesktopWindowKind::annotationEditor, true);
   forward(kHistorySearchRequested, DesktopWindowKind::history, true);
-  forward(kAgentTranslationResult, DesktopWindowKind::aiChat, false);
-  forward(kAgentOcrResult, DesktopWindowKind::aiChat, false);
+  // The agents' results, passed on whole to the AI chat window.
+  for (const Message<AgentToolWindowResult, NoReply>* result : {&kAgentTranslationResultMessage, &kAgentOcrResultMessage}) {
+    r.add(*result, [this, result](AgentToolWindowResult answer) -> QCoro::Task<void> {
+      QCoro::Task<NoReply> forwarding =
+          ToolWindowCoordinatorMessages::lineToKind(*this, DesktopWindowKind::aiChat).send(*result, std::move(answer));
+      co_await std::move(forwarding);
+    });
+  }
 }
 
 void ToolWindowCoordinator::requireToolTransfer(const MessageContext& call) {
@@ -295,9 +302,10 @@ bool ToolWindowCoordinator::pinChanged(DesktopWindowKind kind, const ToolWindowP
 }
 
 void addCaptureDisplayTopologyMessage(MessageRegistry& registry, std::function<QCoro::Task<Json>()> read) {
-  registry.add(kToolWindowCaptureDisplayTopologyRequested, [read = std::move(read)](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kToolWindowCaptureDisplayTopologyMessage, [read = std::move(read)]() -> QCoro::Task<CaptureDisplayTopologyReply> {
     if (!read) failWithoutTopology();
-    co_return co_await read();
+    QCoro::Task<Json> reading = read();
+    co_return captureDisplayTopologyAnswer(co_await std::move(reading));
   });
 }
 

@@ -39,9 +39,6 @@ Json failureCodeOf(const Json& result) {
 
 bool succeeded(const Json& result) { return common::memberOrNull(result, "ok") == true; }
 
-// Only an explicit false counts as a failed paint.
-bool renderedSuccess(const Json& payload) { return common::memberOrNull(payload, "success") != false; }
-
 }  // namespace
 
 Json toJson(const DockOcrTimingResult& result) {
@@ -121,6 +118,39 @@ Json encodeDockOcrRecordWritten(const DockOcrRecordWritten& report) {
   return out;
 }
 
+DockTranslationRenderedReport decodeDockTranslationRenderedReport(const Json& payload) {
+  // A given id that is no text reads as empty, as the rendered report's lookup takes the first given.
+  const auto given = [&payload](const char* key) -> std::optional<QString> {
+    if (!common::memberOf(payload, key)) return std::nullopt;
+    return common::textOf(payload, key).value_or(QString());
+  };
+  std::optional<Json> evidence;
+  if (const Json* value = common::memberOf(payload, "evidence")) evidence = *value;
+  return {given("requestId"), given("parentRequestId"), std::move(evidence), common::boolOf(payload, "success"),
+          common::textOf(payload, "attemptId")};
+}
+
+Json encodeDockTranslationRenderedReport(const DockTranslationRenderedReport& report) {
+  Json out = Json::object();
+  if (report.requestId) out["requestId"] = report.requestId->toStdString();
+  if (report.parentRequestId) out["parentRequestId"] = report.parentRequestId->toStdString();
+  if (report.evidence) out["evidence"] = *report.evidence;
+  if (report.success) out["success"] = *report.success;
+  if (report.attemptId) out["attemptId"] = report.attemptId->toStdString();
+  return out;
+}
+
+DockTranslationRenderedReply decodeDockTranslationRenderedReply(const Json& reply) {
+  if (!reply.is_object()) return {Json(), QString()};
+  if (common::memberOrNull(reply, "accepted") == false) return {Json(), common::textOf(reply, "reason").value_or(QString())};
+  return {reply, QString()};
+}
+
+Json encodeDockTranslationRenderedReply(const DockTranslationRenderedReply& reply) {
+  if (reply.evidence.is_object()) return reply.evidence;
+  return Json{{"accepted", false}, {"reason", reply.refusal.toStdString()}};
+}
+
 DockTranslationRecordWritten decodeDockTranslationRecordWritten(const Json& payload) {
   DockTranslationRecordWritten report{std::nullopt, common::textOf(payload, "requestId")};
   if (payload.is_object() && payload.contains("parentRequestId"))
@@ -162,8 +192,8 @@ void DockTimingMessages::addMessages(MessageRegistry& registry) {
     co_return;
   });
   registry.add(kOcrBaselineAutorunFinishedMessage, []() -> QCoro::Task<void> { co_return; });
-  registry.add(kTranslationResultRendered,
-               [this](MessageContext call) { return translationRendered(std::move(call.payload)); });
+  registry.add(kTranslationResultRenderedMessage,
+               [this](DockTranslationRenderedReport report) { return translationRendered(std::move(report)); });
   registry.add(kTranslationDiagnosticRecordWrittenMessage, [this](DockTranslationRecordWritten report) -> QCoro::Task<void> {
     const std::optional<QString>& id = report.parentRequestId ? report.parentRequestId : report.requestId;
     if (id && !id->isEmpty()) timings_.translation().markRecordWritten(*id);
@@ -281,18 +311,20 @@ QCoro::Task<Json> DockTimingMessages::timeTranslation(Json payload, std::functio
   co_return result;
 }
 
-QCoro::Task<Json> DockTimingMessages::translationRendered(Json payload) {
-  const std::optional<QString> id = textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "requestId"}));
-  if (!id) co_return Json{{"accepted", false}, {"reason", "missing_request_id"}};
-  const std::optional<DockTranslationTimingResult> result = timings_.translation().finishRendered(*id, renderedSuccess(payload));
-  if (!result) co_return Json{{"accepted", false}, {"reason", "unknown_request"}};
-  const Json evidence = translationRenderedEvidence(*id, *result);
+QCoro::Task<DockTranslationRenderedReply> DockTimingMessages::translationRendered(DockTranslationRenderedReport report) {
+  const std::optional<QString>& given = report.parentRequestId ? report.parentRequestId : report.requestId;
+  if (!given || given->isEmpty()) co_return DockTranslationRenderedReply{Json(), QStringLiteral("missing_request_id")};
+  const QString id = *given;
+  const std::optional<DockTranslationTimingResult> result =
+      timings_.translation().finishRendered(id, report.success.value_or(true));
+  if (!result) co_return DockTranslationRenderedReply{Json(), QStringLiteral("unknown_request")};
+  const Json evidence = translationRenderedEvidence(id, *result);
   const RenderedRecorder recorder = rendered_;
-  if (recorder) co_await recorder(*id, evidence);
-  Json fields = {{"attemptId", attemptIdOf(payload, *id, ":rendered").toStdString()}};
+  if (recorder) co_await recorder(id, evidence);
+  Json fields = {{"attemptId", report.attemptId.value_or(id + QStringLiteral(":rendered")).toStdString()}};
   fields.update(evidence);
-  record(*id, QStringLiteral("rendered"), std::move(fields));
-  co_return evidence;
+  record(id, QStringLiteral("rendered"), std::move(fields));
+  co_return DockTranslationRenderedReply{evidence, QString()};
 }
 
 }  // namespace app

@@ -4,9 +4,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/foundation/messaging/immediate_messages.h"
 #include "app/core/foundation/storage/app_errors.h"
-#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
@@ -15,6 +13,7 @@
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
 #include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/exception_text.h"
 #include "common/log.h"
@@ -132,15 +131,18 @@ QCoro::Task<Json> ToolWindowHost::handle(QString method, Json arguments) {
 }
 
 void ToolWindowHost::addMessages() {
-  themeMessages_.add(kToolWindowThemeChanged, noticeHandler([this](const Json& p) {
-                       if (d_.applyTheme) d_.applyTheme(p);
-                     }));
-  messages_.add(kToolWindowTransfer, noticeHandler([this](const Json& p) { handleTransfer(p); }));
-  messages_.add(kColorPickerGlobalSamplePicked, noticeHandler([this](const Json& p) {
-                  const auto sample = p.find("sample");
-                  if (sample != p.end() && sample->is_object() && callbacks_.onGlobalColorSample)
-                    callbacks_.onGlobalColorSample(*sample);
-                }));
+  themeMessages_.add(kToolWindowThemeChangedMessage, [this](ToolWindowThemeChange change) -> QCoro::Task<void> {
+    if (d_.applyTheme) d_.applyTheme(change.theme);
+    co_return;
+  });
+  messages_.add(kToolWindowTransferMessage, [this](ToolWindowTransferDelivery delivery) -> QCoro::Task<void> {
+    if (delivery.transfer && callbacks_.onTransfer) callbacks_.onTransfer(std::move(*delivery.transfer));
+    co_return;
+  });
+  messages_.add(kColorPickerGlobalSamplePickedMessage, [this](GlobalColorSamplePicked picked) -> QCoro::Task<void> {
+    if (picked.sampleMap.is_object() && callbacks_.onGlobalColorSample) callbacks_.onGlobalColorSample(picked.sampleMap);
+    co_return;
+  });
   messages_.add(kToolWindowAppearanceChangedMessage, [this](ToolWindowAppearanceChange change) -> QCoro::Task<void> {
     if (d_.appearance) d_.appearance->apply(change.appearance);
     co_return;
@@ -149,11 +151,6 @@ void ToolWindowHost::addMessages() {
     platform::WindowManager& wm = *d_.windowManager;
     co_return ToolWindowVisibility{wm.isVisible() && !wm.isMinimized(), wm.isAlwaysOnTop()};
   });
-}
-
-void ToolWindowHost::handleTransfer(const Json& payload) {
-  std::optional<ToolTransfer> transfer = carriedToolTransferFromJson(payload);
-  if (transfer && callbacks_.onTransfer) callbacks_.onTransfer(std::move(*transfer));
 }
 
 QCoro::Task<Json> ToolWindowHost::sendToMain(ToolWindowMessage message) {

@@ -81,7 +81,6 @@ class ToolWindowHost : public QObject, public ToolWindowHostScope, private ToolW
   // The typed line over sendToMain, in envelopes of this window's kind.
   MessageLine mainLine();
   void persistDetached();
-  void handleTransfer(const common::Json& payload);
 
   ToolWindowHostDependencies d_;
   DesktopWindowLaunchArgs args_;
