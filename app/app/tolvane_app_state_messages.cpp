@@ -63,10 +63,11 @@ void TolvaneAppState::registerWindowMessages() {
   });
   coordinator.messages().add(
       kToolWindowOpenTargetMessage,
-      [self](ToolWindowOpenTargetRequest request) -> QCoro::Task<void> {
+      [self](ToolWindowOpenTargetRequest request) -> QCoro::Task<ToolWindowOpenTargetReply> {
         if (!self) stateGone();
         Json payload = {{"transfer", toJson(request.transfer)}};
         co_await self->d_.services->coordinator().showTool(request.transfer.target, std::move(payload));
+        co_return ToolWindowOpenTargetReply{};
       },
       &ToolWindowCoordinator::requireToolTransfer);
   // A tool window's way into the main window's settings: the history's lands on the general page,

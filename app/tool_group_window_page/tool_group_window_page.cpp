@@ -216,7 +216,7 @@ MessageLine ToolGroupWindowPage::mainLine() {
 }
 
 QCoro::Task<void> ToolGroupWindowPage::openTransfer(ToolTransfer transfer) {
-  QCoro::Task<NoReply> opening =
+  QCoro::Task<ToolWindowOpenTargetReply> opening =
       mainLine().send(kToolWindowOpenTargetMessage, ToolWindowOpenTargetRequest{std::move(transfer)}, QString());
   co_await std::move(opening);
 }

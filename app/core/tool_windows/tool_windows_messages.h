@@ -40,8 +40,10 @@ inline constexpr Message<ToolWindowPinReport, NoReply> kToolWindowPinChangedMess
     kToolWindowPinChanged, {&decodeToolWindowPinReport, &encodeToolWindowPinReport}, kNoReply};
 inline constexpr Message<ToolWindowTabPinReport, NoReply> kToolWindowTabPinChangedMessage{
     kToolWindowTabPinChanged, {&decodeToolWindowTabPinReport, &encodeToolWindowTabPinReport}, kNoReply};
-inline constexpr Message<ToolWindowOpenTargetRequest, NoReply> kToolWindowOpenTargetMessage{
-    kToolWindowOpenTarget, {&decodeToolWindowOpenTargetRequest, &encodeToolWindowOpenTargetRequest}, kNoReply};
+inline constexpr Message<ToolWindowOpenTargetRequest, ToolWindowOpenTargetReply> kToolWindowOpenTargetMessage{
+    kToolWindowOpenTarget,
+    {&decodeToolWindowOpenTargetRequest, &encodeToolWindowOpenTargetRequest},
+    {&decodeToolWindowOpenTargetReply, &encodeToolWindowOpenTargetReply}};
 inline constexpr Message<ToolWindowHiddenReport, NoReply> kToolWindowHiddenMessage{
     kToolWindowHidden, {&decodeToolWindowHiddenReport, &encodeToolWindowHiddenReport}, kNoReply};
 

@@ -62,6 +62,10 @@ TEST(ToolWindowsMessagesTest, GroupAndToolWindowReportsKeepTheirWire) {
                         R"({"transfer":{"transferId":"7","target":"ocr","input":null,"text":null,"sourceLabel":null,)"
                         R"("history":null,"modulePayload":{}}})",
                         "null");
+  expectGoldenRoundTrip(kToolWindowOpenTargetMessage,
+                        R"({"transfer":{"transferId":"7","target":"ocr","input":null,"text":null,"sourceLabel":null,)"
+                        R"("history":null,"modulePayload":{}}})",
+                        R"({"accepted":false,"reason":"busy"})");
   expectGoldenRoundTrip(kToolWindowHiddenMessage, R"({})", "null");
   expectGoldenRoundTrip(kToolWindowHiddenMessage, R"({"groupId":"g1"})", "null");
 }
@@ -369,6 +373,17 @@ TEST(ToolWindowsMessagesTest, CaptureRepliesAsTheRequesterReadsThem) {
       EXPECT_EQ(reply.reason, QString::fromLatin1(c.reason)) << c.reply;
     }
   }
+  // An opened tool: only an explicit refusal refuses, with "unknown" when it gives no reason.
+  const std::pair<const char*, std::optional<QString>> openings[] = {
+      {R"(null)", std::nullopt},
+      {R"({"accepted":true})", std::nullopt},
+      {R"({"accepted":"no"})", std::nullopt},
+      {R"({"accepted":false,"reason":"tab_limit"})", QStringLiteral("tab_limit")},
+      {R"({"accepted":false,"reason":""})", QStringLiteral("unknown")},
+      {R"({"accepted":false})", QStringLiteral("unknown")},
+  };
+  for (const auto& [reply, refusal] : openings)
+    EXPECT_EQ(kToolWindowOpenTargetMessage.reply.decode(*common::parseJson(reply)).refusal, refusal) << reply;
   // A dock report answered with no map carries no measurement.
   for (const char* reply : {R"(null)", R"([1])"}) {
     const DockOcrRenderedReply rendered = kOcrResultRenderedMessage.reply.decode(*common::parseJson(reply));

@@ -45,15 +45,6 @@ std::optional<QString> given(const std::optional<QString>& text) {
   return text && !text->isEmpty() ? text : std::nullopt;
 }
 
-// The reason a map reply refused with, when it refused: its "reason" text, else "unknown".
-std::optional<std::string> refusal(const Json& reply) {
-  if (!reply.is_object()) return std::nullopt;
-  const auto accepted = reply.find("accepted");
-  if (accepted == reply.end() || *accepted != false) return std::nullopt;
-  const Json reason = reply.value("reason", Json());
-  return reason.is_string() && !reason.get<std::string>().empty() ? reason.get<std::string>() : "unknown";
-}
-
 // A decoded image's size; none when the file cannot be decoded.
 std::optional<QSize> decodedSize(const QString& path) {
   const QImage image = QImageReader(path).read();
@@ -162,7 +153,7 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
   const common::Lifetime::Guard alive = lifetime_.guard();
   activeTranslationId_ = id;
   hubs_.translation.begin(id);
-  const auto open = [](AiAgentToolServices* self, AiAgentVisualTranslationRequest r) -> QCoro::Task<Json> {
+  const auto open = [](AiAgentToolServices* self, AiAgentVisualTranslationRequest r) -> QCoro::Task<ToolWindowOpenTargetReply> {
     const std::optional<QString> imagePath = given(r.imagePath);
     std::optional<QSize> size;
     if (imagePath && !(size = decodedSize(*imagePath))) throw std::runtime_error("翻译原图无法解码");
@@ -173,25 +164,25 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
         Kind::translation, imagePath, size ? std::optional<std::int64_t>(size->width()) : std::nullopt,
         size ? std::optional<std::int64_t>(size->height()) : std::nullopt,
         {.text = r.text, .sourceLabel = QStringLiteral("Work 可视化翻译"), .modulePayload = module});
-    // The reply is read as a refusal or not: the message declares none, as the main window answers none.
-    Json sent = encodeHalf(kToolWindowOpenTargetMessage.request, ToolWindowOpenTargetRequest{transfer});
-    Json reply;
+    ToolWindowOpenTargetReply reply;
     std::optional<QString> errorCode;
     try {
-      reply = co_await self->invokeMain_(Kind::translation, kToolWindowOpenTargetMessage.name, std::move(sent));
+      QCoro::Task<ToolWindowOpenTargetReply> opening = MessageLine(self->invokeMain_, Kind::translation)
+                                                           .send(kToolWindowOpenTargetMessage, ToolWindowOpenTargetRequest{transfer});
+      reply = co_await std::move(opening);
     } catch (const ChannelError& e) {
       errorCode = e.code();
     }
     // An open the main window answers with an error fails the wait at once, as a refusal does.
     if (errorCode) throw std::runtime_error("翻译界面启动失败：" + errorCode->toStdString());
-    if (const auto reason = refusal(reply)) throw std::runtime_error("翻译界面启动失败：" + *reason);
+    if (reply.refusal) throw std::runtime_error("翻译界面启动失败：" + reply.refusal->toStdString());
     co_return reply;
   };
   AiAgentVisualTranslationHub* hub = &hubs_.translation;
   std::function<void(const QString&)> failHub = [hub, id, alive](const QString& error) {
     if (alive.alive()) hub->fail(id, error);
   };
-  QCoro::Task<Json> opened = open(this, std::move(request));
+  QCoro::Task<ToolWindowOpenTargetReply> opened = open(this, std::move(request));
   AiAgentWindowAnswer value;
   std::exception_ptr failure;
   try {

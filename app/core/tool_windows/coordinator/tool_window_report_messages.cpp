@@ -190,4 +190,14 @@ Json encodeToolWindowOpenTargetRequest(const ToolWindowOpenTargetRequest& reques
   return Json{{"transfer", toJson(request.transfer)}};
 }
 
+ToolWindowOpenTargetReply decodeToolWindowOpenTargetReply(const Json& reply) {
+  if (common::boolOf(reply, "accepted") != false) return {};
+  return {common::nonEmptyText(reply, "reason").value_or(QStringLiteral("unknown"))};
+}
+
+Json encodeToolWindowOpenTargetReply(const ToolWindowOpenTargetReply& reply) {
+  if (!reply.refusal) return Json();
+  return Json{{"accepted", false}, {"reason", reply.refusal->toStdString()}};
+}
+
 }  // namespace app

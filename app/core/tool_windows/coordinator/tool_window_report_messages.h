@@ -98,6 +98,11 @@ struct ToolWindowHiddenReport {
 struct ToolWindowOpenTargetRequest {
   ToolTransfer transfer;
 };
+// The main window answers null; a refusal `{"accepted":false,"reason":...}` names why ("unknown"
+// when it gives no reason).
+struct ToolWindowOpenTargetReply {
+  std::optional<QString> refusal;
+};
 
 ToolWindowGroupReadyReport decodeToolWindowGroupReadyReport(const common::Json& payload);
 common::Json encodeToolWindowGroupReadyReport(const ToolWindowGroupReadyReport& report);
@@ -123,5 +128,7 @@ ToolWindowHiddenReport decodeToolWindowHiddenReport(const common::Json& payload)
 common::Json encodeToolWindowHiddenReport(const ToolWindowHiddenReport& report);
 ToolWindowOpenTargetRequest decodeToolWindowOpenTargetRequest(const common::Json& payload);
 common::Json encodeToolWindowOpenTargetRequest(const ToolWindowOpenTargetRequest& request);
+ToolWindowOpenTargetReply decodeToolWindowOpenTargetReply(const common::Json& reply);
+common::Json encodeToolWindowOpenTargetReply(const ToolWindowOpenTargetReply& reply);
 
 }  // namespace app

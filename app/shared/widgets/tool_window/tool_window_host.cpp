@@ -182,7 +182,7 @@ void ToolWindowHost::persistDetached() {
 
 QCoro::Task<void> ToolWindowHost::openTransfer(ToolTransfer transfer) {
   if (!mainWindow_) co_return;
-  QCoro::Task<NoReply> opening =
+  QCoro::Task<ToolWindowOpenTargetReply> opening =
       mainLine().send(kToolWindowOpenTargetMessage, ToolWindowOpenTargetRequest{std::move(transfer)}, codec_.timeId());
   co_await std::move(opening);
 }
