@@ -87,17 +87,14 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startInteractiveCapt
   const common::Lifetime::Guard alive = lifetime_.guard();
   const auto start = [](AiAgentToolServices* self, common::Lifetime::Guard alive,
                         QString captureTag) -> QCoro::Task<AiAgentDesktopObservation> {
-    // The reply is read here, not by the message's codec: the agent tells a refusal with a reason
-    // from one without, which the codec's defaults would blur.
-    Json sent = encodeHalf(kToolWindowRequestCaptureMessage.request,
-                           ToolWindowCaptureRequest{.source = QStringLiteral("aiAgentVisualCapture"), .requesterTag = captureTag});
-    const Json reply = co_await self->invokeMain_(Kind::aiChat, kToolWindowRequestCaptureMessage.name, std::move(sent));
+    QCoro::Task<ToolWindowCaptureReply> asking = MessageLine(self->invokeMain_, Kind::aiChat)
+                                                     .send(kToolWindowRequestCaptureMessage,
+                                                           ToolWindowCaptureRequest{.source = QStringLiteral("aiAgentVisualCapture"),
+                                                                                    .requesterTag = captureTag});
+    const ToolWindowCaptureReply reply = co_await std::move(asking);
     if (!alive.alive()) throw ChannelError::windowClosed();
-    if (common::isTrue(reply, "accepted")) co_return co_await self->startedWithScreen();
-    std::string failure = "截图界面启动失败";
-    const Json reason = reply.is_object() ? reply.value("reason", Json()) : Json();
-    if (reason.is_string()) failure += "：" + reason.get<std::string>();
-    throw std::runtime_error(failure);
+    if (reply.accepted) co_return co_await self->startedWithScreen();
+    throw std::runtime_error("截图界面启动失败：" + reply.reason.toStdString());
   };
   AiAgentVisualCaptureHub* hub = &hubs_.capture;
   std::function<void(const QString&)> failHub = [hub, alive](const QString& error) {
