@@ -22,6 +22,11 @@ class CodedFailure : public std::runtime_error {
   const Json& details() const { return details_; }
 
  protected:
+  // For a member whose what() is its text alone: the text is its message too. The tag keeps it apart
+  // from the public constructor for members that inherit constructors.
+  struct TextOnly {};
+  CodedFailure(TextOnly, QString code, const std::string& text)
+      : CodedFailure(text, std::move(code), QString::fromStdString(text), nullptr) {}
   CodedFailure(const std::string& whatText, QString code, QString message, Json details)
       : std::runtime_error(whatText), code_(std::move(code)), message_(std::move(message)), details_(std::move(details)) {}
 

@@ -7,13 +7,18 @@ boundary file:
   - an {"ok": false} map built in code: `{"ok", false}` or `["ok"] = false` in any source;
   - a function declared in a header (a free or member function, a signal, or a std::function type)
     that takes or returns common::Json / Json, also inside a template such as QCoro::Task<Json>.
+And a function with Json on both sides (`Json f(const Json&)`) fails where no boundary needs one:
+in the source file of a service (file-local or not), and in the header of a messages file that
+names no message (a codec has a typed side; only the handler of a named message passes Json
+through). Those from before this rule are listed in tools/json_pass_through.txt.
 
 A boundary file is one of these, by its name (the stem before .h/.cpp):
   - a messages file: `*_messages`, or `*_message` for a file that answers one message;
   - a provider wire format: `*_wire`;
   - an agent tool's argument or result codec: `*_codec`;
   - channel code: any file under app/core/foundation/channel, and a `*_channel` file that answers a
-    method channel;
+    method channel; the envelope: any file under app/core/foundation/messaging (the registry and
+    the line from a tool window to the main window);
   - a stored file: `*_file`, `*_store`, `*_ledger`, `*_journal` or `*_repository`, and only when
     that file or its .h/.cpp partner reads or writes the disk (QFile, QSaveFile, QDir,
     common/atomic_file.h, SQLite or a database class, the preference store `Prefs` or the secure
@@ -27,9 +32,17 @@ import re
 import sys
 from pathlib import Path
 
-from source_text import matching
+from source_text import blank_comments_and_strings, matching
 
 SOURCES = {".h", ".cpp"}
+ENVELOPE_FOLDERS = ("app/core/foundation/channel/", "app/core/foundation/messaging/")
+MESSAGE_STEMS = re.compile(r"_(messages|message)$")
+NAMES_A_MESSAGE = re.compile(r"\bMessageName\b|_message_names\.h|\bMessageRegistry\b|foundation/messaging/")
+FUNCTION_NAME = re.compile(r"(~?[A-Za-z_][\w:]*)\s*$")
+
+# Functions with Json on both sides that were there before the check read source files and messages
+# files naming no message; each goes once its message is typed. One line per file: "path: name ...".
+KNOWN_PASS_THROUGH = "tools/json_pass_through.txt"
 ROOTS = ("app/core", "app/features")
 BOUNDARY_STEMS = re.compile(r"_(messages|message|wire|codec|channel)$")
 STORED_STEMS = re.compile(r"_(file|store|ledger|journal|repository)$")
@@ -59,7 +72,7 @@ def partner_texts(path):
 
 
 def is_boundary(path, relative_to_root):
-    if relative_to_root.as_posix().startswith("app/core/foundation/channel/"):
+    if relative_to_root.as_posix().startswith(ENVELOPE_FOLDERS):
         return True
     stem = path.stem
     if BOUNDARY_STEMS.search(stem):
@@ -67,41 +80,6 @@ def is_boundary(path, relative_to_root):
     if STORED_STEMS.search(stem):
         return any(DISK_USE.search(text) for text in partner_texts(path))
     return False
-
-
-def blank_comments_and_strings(text):
-    """The text with comments, string and character literals blanked; newlines stay."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            end = n if end < 0 else end
-            out.append(" " * (end - i))
-            i = end
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            out.append(re.sub(r"[^\n]", " ", text[i:end]))
-            i = end
-        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            open_paren = text.find("(", i + 2)
-            delimiter = text[i + 2:open_paren]
-            end = text.find(")" + delimiter + '"', open_paren)
-            end = n if end < 0 else end + len(delimiter) + 2
-            out.append('""' + re.sub(r"[^\n]", " ", text[i + 2:end]))
-            i = end
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + " " * (min(j, n) - i - 1) + c)
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def top_level_paren(chunk):
@@ -117,15 +95,19 @@ def top_level_paren(chunk):
     return -1
 
 
-def declaration_with_json(chunk):
-    """What of this scope-level statement takes or returns Json, or None."""
+def json_sides(chunk):
+    """What of this scope-level statement speaks Json, as (what, returns Json, takes Json), or None."""
     chunk = ACCESS.sub(" ", chunk).strip()
     if not JSON.search(chunk):
         return None
     for match in re.finditer(r"std::function\s*<", chunk):
         end = matching(chunk, match.end() - 1, "<", ">")
-        if JSON.search(chunk[match.end():end]):
-            return "a std::function that takes or returns Json"
+        signature = chunk[match.end():end]
+        if JSON.search(signature):
+            paren = top_level_paren(signature)
+            result, arguments = (signature[:paren], signature[paren:]) if paren >= 0 else (signature, "")
+            return ("a std::function that takes or returns Json", bool(JSON.search(result)),
+                    bool(JSON.search(arguments)))
     if chunk.startswith(("using ", "typedef ", "#")):
         return None
     paren = top_level_paren(chunk)
@@ -135,10 +117,11 @@ def declaration_with_json(chunk):
     if "=" in head and "operator" not in head:
         return None  # a variable with an initialiser
     close = matching(chunk, paren, "(", ")")
-    if JSON.search(head):
-        return "a function that returns Json"
-    if JSON.search(chunk[paren:close + 1]):
-        return "a function that takes Json"
+    returns, takes = bool(JSON.search(head)), bool(JSON.search(chunk[paren:close + 1]))
+    if returns:
+        return "a function that returns Json", True, takes
+    if takes:
+        return "a function that takes Json", False, True
     return None
 
 
@@ -149,29 +132,34 @@ def is_scope_head(head):
     return bool(SCOPE_HEAD.search(head)) and "=" not in head and top_level_paren(ACCESS.sub(" ", head)) < 0
 
 
-def header_findings(text):
-    """(offset, what) of each declaration at namespace or class scope that speaks Json."""
+def declarations_with_json(text):
+    """(offset, what, returns Json, takes Json, in a class) of each declaration at namespace or class
+    scope that speaks Json; bodies are skipped, so a function's own statements never count."""
     found = []
+    classes = []  # for each open scope: whether it is a class
     start = 0
     i, n = 0, len(text)
     while i < n:
         c = text[i]
         if c == ";":
-            what = declaration_with_json(text[start:i])
-            if what:
-                found.append((start, what))
+            sides = json_sides(text[start:i])
+            if sides:
+                found.append((start, *sides, any(classes)))
             start = i + 1
         elif c == "{":
             head = text[start:i]
-            what = None if is_scope_head(head) else declaration_with_json(head)
-            if what:
-                found.append((start, what))
             if is_scope_head(head):
+                classes.append(not re.search(r"\bnamespace\b|\bextern\b", head))
                 start = i + 1  # a scope: its statements are read one by one
             else:
+                sides = json_sides(head)
+                if sides:
+                    found.append((start, *sides, any(classes)))
                 i = matching(text, i, "{", "}")  # a body or an initialiser: skipped
                 start = i + 1
         elif c == "}":
+            if classes:
+                classes.pop()
             start = i + 1
         elif c == "#" and text[start:i].strip() == "":
             end = text.find("\n", i)
@@ -191,24 +179,66 @@ def line_of(text, offset):
     return text.count("\n", 0, offset) + 1
 
 
+def pass_through_findings(relative, path, text):
+    """(line, function) of each function with Json on both sides where no boundary needs one: one a
+    service's source file keeps to itself or defines, and one a messages file that names no
+    message declares (a codec has a typed side; only a handler of a named message has none)."""
+    if MESSAGE_STEMS.search(path.stem):
+        if path.suffix != ".h" or any(NAMES_A_MESSAGE.search(partner) for partner in partner_texts(path)):
+            return []
+    elif path.suffix != ".cpp" or is_boundary(path, relative):
+        return []
+    found = []
+    for offset, _, returns, takes, _ in declarations_with_json(text):
+        if returns and takes:
+            statement = ACCESS.sub(" ", text[offset:])
+            alias = re.match(r"\s*using\s+(\w+)\s*=", statement)
+            name = alias or FUNCTION_NAME.search(statement[:statement.find("(")])
+            found.append((line_of(text, offset), name.group(1) if name else "?"))
+    return found
+
+
+def read_known(path):
+    """(file, function) of each known pass-through; none when the list is absent."""
+    known = set()
+    if path.is_file():
+        for line in path.read_text(encoding="utf-8").splitlines():
+            line = line.split("#", 1)[0].strip()
+            if line:
+                file, _, names = line.partition(":")
+                known |= {(file.strip(), name) for name in names.split()}
+    return known
+
+
 def findings(root):
     found = []
+    known = read_known(root / KNOWN_PASS_THROUGH)
+    seen = set()
     for top in ROOTS:
         for path in sorted((root / top).rglob("*")):
             if path.suffix not in SOURCES or not path.is_file():
                 continue
             relative = path.relative_to(root)
-            if is_test_code(relative) or is_boundary(path, relative):
+            if is_test_code(relative) or relative.as_posix().startswith(ENVELOPE_FOLDERS):
                 continue
             text = blank_comments_and_strings(path.read_text(encoding="utf-8", errors="replace"))
+            for line, name in pass_through_findings(relative, path, text):
+                seen.add((relative.as_posix(), name))
+                if (relative.as_posix(), name) not in known:
+                    kind = "a messages file that names no message" if MESSAGE_STEMS.search(path.stem) else "a source file"
+                    found.append(f"{relative}:{line}: a function that takes and returns Json ({name}), in {kind}")
+            if is_boundary(path, relative):
+                continue
             raw = path.read_text(encoding="utf-8", errors="replace")
             for match in OK_FALSE.finditer(raw):
                 # Only maps in code count: comments and literals are blanked in `text`.
                 if text[match.start()] in "{[":
                     found.append(f"{relative}:{line_of(raw, match.start())}: an {{\"ok\": false}} map")
             if path.suffix == ".h":
-                for offset, what in header_findings(text):
+                for offset, what, _, _, _ in declarations_with_json(text):
                     found.append(f"{relative}:{line_of(text, offset)}: {what}")
+    for file, name in sorted(known - seen):
+        found.append(f"{file}: {name} is no longer a Json pass-through; take it off {KNOWN_PASS_THROUGH}")
     return found
 
 

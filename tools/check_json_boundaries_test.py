@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Runs check_json_boundaries.py on a small made-up tree: what fails, what a boundary may hold."""
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
+
+from check_test_tree import findings_differ, finish, made_up_tree, run_check
 
 CHECK = Path(__file__).resolve().parent / "check_json_boundaries.py"
 
@@ -47,6 +47,25 @@ const char* text = R"({"ok": false})";
     # mere mention of preferences in lower case.
     "app/core/color/palette_store.h": "common::Json paletteOf(const Palette& palette);\n",
     "app/core/color/palette_repository.h": "// Kept apart from the prefs.\ncommon::Json palettes();\n",
+    # A service's source file keeps no Json pass-through of its own; a boundary's source file may.
+    "app/core/ocr/local/ocr_layout.cpp": """
+namespace {
+Json merged(const Json& first, const Json& second) { return first; }
+}
+static QCoro::Task<common::Json> widened(common::Json value) { co_return value; }
+Json encoded(const OcrLine& line) { return Json::object(); }
+""",
+    "app/core/ai/gateway/ai_responses_wire.cpp": "Json merged(const Json& first) { return first; }\n",
+    # A header renamed into a messages file: a Json pass-through that answers no named message.
+    "app/core/ocr/local/ocr_engine_messages.h": "QCoro::Task<common::Json> recognize(common::Json request);\n",
+    # A messages file that names its message may hold the handler; the envelope is untyped by design.
+    "app/core/ocr/local/ocr_cancel_messages.h":
+        '#include "app/core/ocr/ocr_message_names.h"\nQCoro::Task<common::Json> answerCancel(const common::Json& payload);\n',
+    "app/core/foundation/messaging/main_window_sender.h":
+        "using Sender = std::function<QCoro::Task<common::Json>(common::Json payload)>;\n",
+    # A pass-through from before the check is listed; an entry that no longer occurs fails.
+    "app/core/ocr/local/ocr_pipeline.cpp": "Json carried(const Json& value) { return value; }\n",
+    "tools/json_pass_through.txt": "# known\napp/core/ocr/local/ocr_pipeline.cpp: carried gone\n",
     # Test code is skipped.
     "app/core/ocr/local/ocr_service_test.cpp": 'Json fake() { return Json{{"ok", false}}; }\n',
     "app/core/ocr/local/testing/ocr_fakes.h": "common::Json reply();\n",
@@ -62,32 +81,30 @@ EXPECTED = [
     "app/core/ocr/local/ocr_service.h:7: a function that takes Json",
     "app/core/ocr/local/ocr_service.h:9: a std::function that takes or returns Json",
     "app/core/ocr/local/ocr_service.h:14: a function that returns Json",
+    "app/core/ocr/local/ocr_layout.cpp:2: a function that takes and returns Json (merged), in a source file",
+    "app/core/ocr/local/ocr_layout.cpp:4: a function that takes and returns Json (widened), in a source file",
+    "app/core/ocr/local/ocr_engine_messages.h:1: a function that takes and returns Json (recognize), "
+    "in a messages file that names no message",
+    "app/core/ocr/local/ocr_pipeline.cpp: gone is no longer a Json pass-through; take it off tools/json_pass_through.txt",
 ]
 
 
 def main():
-    with tempfile.TemporaryDirectory() as root:
-        for name, text in FILES.items():
-            path = Path(root) / name
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text.lstrip("\n"), encoding="utf-8")
-        run = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
-        found = sorted(line for line in run.stdout.splitlines() if line.startswith("app/"))
-        problems = []
+    problems = []
+    with made_up_tree(FILES) as root:
+        status, found = run_check(CHECK, root, lambda line: line.startswith("app/"))
         if found != sorted(EXPECTED):
-            problems.append("findings differ:\n  got      " + "\n           ".join(found) +
-                            "\n  expected " + "\n           ".join(sorted(EXPECTED)))
-        if run.returncode != 1:
-            problems.append(f"exit status {run.returncode}, expected 1 for a tree with findings")
+            problems.append(findings_differ(found, EXPECTED))
+        if status != 1:
+            problems.append(f"exit status {status}, expected 1 for a tree with findings")
         for name in list(FILES):
-            if "ocr_service" in name or "palette_" in name:
-                (Path(root) / name).unlink()
-        clean = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
-        if clean.returncode != 0:
-            problems.append(f"a tree of boundaries and tests fails:\n{clean.stdout}")
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+            if any(part in name for part in ("ocr_service", "palette_", "ocr_layout", "ocr_engine_messages")):
+                (root / name).unlink()
+        (root / "tools/json_pass_through.txt").write_text("app/core/ocr/local/ocr_pipeline.cpp: carried\n")
+        status, found = run_check(CHECK, root, lambda line: True)
+        if status != 0:
+            problems.append("a tree of boundaries and tests fails:\n" + "\n".join(found))
+    return finish(problems)
 
 
 if __name__ == "__main__":

@@ -6,22 +6,32 @@ names header of the wing that answers it, and senders and receivers use that con
 are every name a *_message_names.h defines and every literal a source passes where a message name
 is taken (`MessageName{"..."}`). Outside the names headers, the check fails on any such
 construction and on any string literal whose text is a name, printed as
-"file:line: message name "x" ..."; it also fails on a name two headers define. Comments may name
+"file:line: message name "x" ..."; it also fails on a name two headers define, and on a MessageName
+made from anything but a literal (a text read or built at run time) outside the names headers and
+the envelope that looks the wire's name up (app/core/foundation/messaging). Comments may name
 messages. Tests keep their literals: they pin the wire text, so a test that wrote the constant
-would only compare it with itself. Test files are *_test.cpp, files with "_test_" in their name
-(test support, test gateways and modules) and whatever lies in a testing/, testdata/ or *_tests/
-folder.
+would only compare it with itself; but a test's name in the area of declared names ("ocr.x") must
+be declared, or the test and its fakes agree on a name the program does not have. Names of areas
+no header declares ("a.one", "fake.configure") are the tests' own. Test files are *_test.cpp,
+files with "_test_" in their name (test support, test gateways and modules) and whatever lies in a
+testing/, testdata/ or *_tests/ folder.
 Usage: check_message_names.py [repository root]
 """
 import re
 import sys
-from pathlib import Path
+
+from check_run import app_root, report
+from source_text import blank_comments_and_strings, matching
 
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 NAMES_HEADER = "_message_names.h"
 # A literal where a message name is taken, with the constant's name when it declares one.
 TAKEN = re.compile(r"\bMessageName(?:\s+(?P<constant>[A-Za-z_]\w*))?\s*[{(]\s*$")
 LOOK_BACK = 200  # characters before a literal searched for the MessageName that takes it
+# A MessageName made in code: a temporary, or a variable with braces (a name and parentheses may be a
+# function that returns one).
+CONSTRUCTED = re.compile(r"\bMessageName\s*([({])|\bMessageName\s+[A-Za-z_]\w*\s*(\{)")
+ENVELOPE = "app/core/foundation/messaging/"
 
 
 def is_test(relative):
@@ -73,14 +83,29 @@ def literals(text):
     return found
 
 
+def constructions_from_text(text):
+    """(line, argument) of each MessageName made from something other than a literal."""
+    blank = blank_comments_and_strings(text)
+    found = []
+    for match in CONSTRUCTED.finditer(blank):
+        group = 1 if match.group(1) else 2
+        opening = match.group(group)
+        close = matching(blank, match.start(group), opening, ")" if opening == "(" else "}")
+        argument = " ".join(text[match.start(group) + 1:close].split())
+        if argument and not argument.startswith('"'):
+            found.append((blank.count("\n", 0, match.start()) + 1, argument))
+    return found
+
+
 def scan(root):
     app = root / "app"
     sources = []
     for path in sorted(app.rglob("*")):
         if path.suffix in SOURCES and path.is_file():
             relative = path.relative_to(root)
+            text = path.read_text(encoding="utf-8", errors="replace")
             sources.append((relative, path.name.endswith(NAMES_HEADER), is_test(relative.relative_to("app")),
-                            literals(path.read_text(encoding="utf-8", errors="replace"))))
+                            literals(text), constructions_from_text(text)))
     return sources
 
 
@@ -89,15 +114,20 @@ def check(root):
     defined = {}  # name -> (where, constant)
     taken = []    # (where, name) of literals passed as names outside the names headers
     found = []
-    for relative, names_header, test, items in sources:
-        if test:
-            continue
+    test_names = []  # (where, name) of literals tests pass as names
+    for relative, names_header, test, items, made in sources:
+        if not test and not names_header and not relative.as_posix().startswith(ENVELOPE):
+            for line, argument in made:
+                found.append(f"{relative}:{line}: MessageName made from {argument}; a name is a constant of a "
+                             f"*{NAMES_HEADER}, never a text read or built at run time")
         for line, before, text in items:
             match = TAKEN.search(before)
             if not match:
                 continue
             where = f"{relative}:{line}"
-            if not names_header:
+            if test:
+                test_names.append((where, text))
+            elif not names_header:
                 taken.append((where, text))
             elif text in defined:
                 found.append(f'{where}: message name "{text}" is defined again (first in {defined[text][0]})')
@@ -106,9 +136,13 @@ def check(root):
     for where, text in taken:
         found.append(f'{where}: message name "{text}" made from a literal; define it once in the '
                      f"*{NAMES_HEADER} of the wing that answers it")
+    areas = {name.split(".", 1)[0] for name in defined}
+    for where, text in test_names:
+        if text.split(".", 1)[0] in areas and text not in defined:
+            found.append(f'{where}: message name "{text}" is in a declared area but declared nowhere')
     names = set(defined) | {text for _, text in taken}
     taken_at = {where for where, _ in taken}
-    for relative, names_header, test, items in sources:
+    for relative, names_header, test, items, _ in sources:
         if test or names_header:
             continue
         for line, _, text in items:
@@ -124,16 +158,12 @@ def check(root):
 
 
 def main():
-    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent
-    if not (root / "app").is_dir():
-        print(f"no {root / 'app'}", file=sys.stderr)
+    root = app_root()
+    if root is None:
         return 2
     found, count = check(root)
-    for line in found:
-        print(line)
-    print(f"{len(found)} message names out of place" if found
-          else f"each of the {count} message names is written once, in its names header")
-    return 1 if found else 0
+    return report(found, f"{len(found)} message names out of place",
+                  f"each of the {count} message names is written once, in its names header")
 
 
 if __name__ == "__main__":

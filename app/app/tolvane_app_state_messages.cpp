@@ -12,7 +12,7 @@
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/features/history/history_open_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/exception_text.h"
@@ -46,43 +46,40 @@ void TolvaneAppState::installToolWindowCaptureHook() {
 void TolvaneAppState::registerWindowMessages() {
   ToolWindowCoordinatorPort& coordinator = d_.services->coordinator();
   QPointer<TolvaneAppState> self(this);
-  coordinator.bubbleMessages().add(
-      kScreenshotBubbleImageRequested, [self](MessageContext) -> QCoro::Task<Json> {
-        if (!self) co_return Json();
-        // A refused file goes back to the bubble, which shows the notice; any other failure ends here, in the log.
-        try {
-          co_await self->servicesReady_.wait();
-          if (!self) co_return Json();
-          co_await self->d_.services->selectImageFromScreenshotBubble();
-        } catch (const ChannelError& refused) {
-          common::debugLog("screenshot-bubble", QStringLiteral("image selection failed: ") + refused.message());
-          throw;
-        } catch (...) {
-          common::debugLog("screenshot-bubble",
-                           QStringLiteral("image selection failed: ") + common::exceptionText(std::current_exception()));
-        }
-        co_return Json();
-      });
+  coordinator.bubbleMessages().add(kScreenshotBubbleImageRequestedMessage, [self]() -> QCoro::Task<void> {
+    if (!self) co_return;
+    // A refused file goes back to the bubble, which shows the notice; any other failure ends here, in the log.
+    try {
+      co_await self->servicesReady_.wait();
+      if (!self) co_return;
+      co_await self->d_.services->selectImageFromScreenshotBubble();
+    } catch (const ChannelError& refused) {
+      common::debugLog("screenshot-bubble", QStringLiteral("image selection failed: ") + refused.message());
+      throw;
+    } catch (...) {
+      common::debugLog("screenshot-bubble",
+                       QStringLiteral("image selection failed: ") + common::exceptionText(std::current_exception()));
+    }
+  });
   coordinator.messages().add(
-      kToolWindowOpenTarget,
-      [self](MessageContext call) -> QCoro::Task<Json> {
+      kToolWindowOpenTargetMessage,
+      [self](ToolWindowOpenTargetRequest request) -> QCoro::Task<ToolWindowOpenTargetReply> {
         if (!self) stateGone();
-        const std::optional<ToolTransfer> transfer = toolTransferFromJson(call.payload.value("transfer", Json()));
-        Json payload = {{"transfer", toJson(*transfer)}};
-        co_await self->d_.services->coordinator().showTool(transfer->target, std::move(payload));
-        co_return Json();
+        Json payload = {{"transfer", toJson(request.transfer)}};
+        co_await self->d_.services->coordinator().showTool(request.transfer.target, std::move(payload));
+        co_return ToolWindowOpenTargetReply{};
       },
       &ToolWindowCoordinator::requireToolTransfer);
   // A tool window's way into the main window's settings: the history's lands on the general page,
   // the chat's (nothing set up yet) on the AI providers.
-  for (const auto& [name, path] : {std::pair{kHistorySettingsRequested, "/settings/capture"},
-                                   std::pair{kAiChatSettingsRequested, "/settings/ai"}}) {
-    coordinator.messages().add(name, [self, path = QString::fromLatin1(path)](MessageContext) -> QCoro::Task<Json> {
+  for (const auto& [message, path] : {std::pair{kHistorySettings, "/settings/capture"},
+                                      std::pair{kAiChatSettings, "/settings/ai"}}) {
+    coordinator.messages().add(message, [self, path = QString::fromLatin1(path)]() -> QCoro::Task<SettingsOpened> {
       if (self) {
         if (self->d_.router) self->d_.router->go(path);
         self->showMainWindow();
       }
-      co_return Json{{"opened", true}};
+      co_return SettingsOpened{};
     });
   }
 }

@@ -1,8 +1,7 @@
 #include "app/main/ai_chat_config_message.h"
 
 #include "app/core/foundation/messaging/registry_messages.h"
-#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
-#include "app/core/history/history_message_names.h"
+#include "app/core/history/chat_config/chat_config_messages.h"
 
 namespace app {
 
@@ -11,9 +10,9 @@ AiChatConfigMessage::AiChatConfigMessage(Prefs prefs, platform::SecureStorage& s
 
 void AiChatConfigMessage::registerIn(MessageRegistry& registry) {
   AiProviderCatalogRepository* catalog = &catalog_;
-  registry.add(kAiChatConfigRequested, [catalog](MessageContext) -> QCoro::Task<common::Json> {
-    const ConfiguredAiCatalog loaded = co_await catalog->load();
-    co_return configuredAiCatalogToJson(loaded);
+  registry.add(kAiChatConfig, [catalog]() -> QCoro::Task<ConfiguredAiCatalog> {
+    ConfiguredAiCatalog loaded = co_await catalog->load();
+    co_return loaded;
   });
 }
 

@@ -5,7 +5,7 @@
 #include "app/app/main_window_services.h"
 #include "app/core/foundation/storage/image_output_store.h"
 #include "app/core/foundation/storage/prefs.h"
-#include "app/core/tool_windows/bubble/screenshot_bubble_window_host.h"
+#include "app/core/tool_windows/coordinator/screenshot_bubble_window_host.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "platform/plugins/screen_info/screen_info.h"
 

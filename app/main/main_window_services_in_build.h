@@ -6,7 +6,7 @@
 #include "app/app/stand_in_services.h"
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/main/ai_chat_config_message.h"

@@ -16,7 +16,8 @@
 #include "app/core/agent/tools/ai_agent_image_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_failure_codec.h"
 #include "app/core/agent/tools/image_file_agent_crop_service.h"
-#include "app/core/annotation/annotation_message_names.h"
+#include "app/core/annotation/annotation_messages.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "common/atomic_file.h"
@@ -53,7 +54,8 @@ void copyReplacing(const QString& source, const QString& target) {
 // One run: its steps in order, the report it builds and what it must undo after a failure.
 class VisibleWorkflowRun {
  public:
-  explicit VisibleWorkflowRun(VisibleAgentWorkflowDependencies d) : d_(std::move(d)) {}
+  explicit VisibleWorkflowRun(VisibleAgentWorkflowDependencies d)
+      : d_(std::move(d)), editor_(MessageLine(d_.invokeToolWindow, DesktopWindowKind::annotationEditor)) {}
 
   QCoro::Task<Json> run();
 
@@ -64,13 +66,15 @@ class VisibleWorkflowRun {
   QCoro::Task<QString> captureScreenWithRetry();
   QCoro::Task<Json> focusWithRetry(std::int64_t handle);
   QCoro::Task<Json> crop(QString source, QRect rect, QString target);
-  // One editor command or one real mouse drag, whose answer must be ok.
-  QCoro::Task<void> command(MessageName method, Json payload, const char* label);
+  // One editor command or one real mouse drag, whose answer must be ok; the command's answer map.
+  template <class Request>
+  QCoro::Task<Json> command(const Message<Request, AnnotationEditorAnswer>& message, Request request, const char* label);
   QCoro::Task<void> drag(QPoint from, QPoint to, const char* label);
   void step(const char* name) { steps_.push_back(name); }
   QString artifact(const char* name) const { return QDir(folder_).filePath(QString::fromUtf8(name)); }
 
   VisibleAgentWorkflowDependencies d_;
+  MessageLine editor_;
   QString folder_;
   Json report_ = Json::object();
   std::vector<std::string> steps_;
@@ -133,9 +137,13 @@ QCoro::Task<Json> VisibleWorkflowRun::crop(QString source, QRect rect, QString t
   co_return result;
 }
 
-QCoro::Task<void> VisibleWorkflowRun::command(MessageName method, Json payload, const char* label) {
-  const Json reply = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, method, std::move(payload));
-  expectOk(reply, QString::fromUtf8(label));
+template <class Request>
+QCoro::Task<Json> VisibleWorkflowRun::command(const Message<Request, AnnotationEditorAnswer>& message, Request request,
+                                              const char* label) {
+  QCoro::Task<AnnotationEditorAnswer> sending = editor_.send(message, std::move(request), QString());
+  AnnotationEditorAnswer answer = co_await std::move(sending);
+  expectOk(answer.map, QString::fromUtf8(label));
+  co_return std::move(answer.map);
 }
 
 QCoro::Task<void> VisibleWorkflowRun::drag(QPoint from, QPoint to, const char* label) {
@@ -224,23 +232,25 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   step("captureAnnotationEditor");
 
   const VisibleWorkflowDrags drags = visibleWorkflowDrags(editorRect, region.size());
-  Json rect = {{"tool", "rect"}};
-  co_await command(kAnnotationEditorSelectTool, std::move(rect), "选择矩形工具");
-  Json red = {{"color", "#FF0000"}};
-  co_await command(kAnnotationEditorSetColor, std::move(red), "设置红色");
+  // Each command named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<Json> rect =
+      command(kAnnotationEditorSelectToolMessage, AnnotationSelectToolRequest::named(QStringLiteral("rect")), "选择矩形工具");
+  co_await std::move(rect);
+  QCoro::Task<Json> red = command(kAnnotationEditorSetColorMessage, AnnotationSetColorRequest::of(QStringLiteral("#FF0000")), "设置红色");
+  co_await std::move(red);
   co_await drag(drags.rectStart, drags.rectEnd, "在可见画布画框");
   step("dragRectangle");
-  Json mask = {{"tool", "mask"}};
-  co_await command(kAnnotationEditorSelectTool, std::move(mask), "选择马赛克工具");
+  QCoro::Task<Json> mask =
+      command(kAnnotationEditorSelectToolMessage, AnnotationSelectToolRequest::named(QStringLiteral("mask")), "选择马赛克工具");
+  co_await std::move(mask);
   co_await drag(drags.maskStart, drags.maskEnd, "在可见画布打马赛克");
   step("dragMask");
 
   co_await d_.sleep(std::chrono::milliseconds(300));
   const QString output = artifact("annotation-export.png");
-  Json exportPayload = {{"outputPath", output.toStdString()}, {"overwrite", true}};
-  const Json exported = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, kAnnotationEditorExportRequested,
-                                                     std::move(exportPayload));
-  expectOk(exported, QStringLiteral("导出可视批注结果"));
+  QCoro::Task<Json> exporting =
+      command(kAnnotationEditorExportMessage, AnnotationExportRequest{.outputPath = output, .overwrite = true}, "导出可视批注结果");
+  const Json exported = co_await std::move(exporting);
   // The editor writes into its save folder; the run keeps its copy with the other artefacts.
   if (const auto written = common::textOf(exported, "path"); written && QFileInfo::exists(*written)) copyReplacing(*written, output);
   if (!QFileInfo::exists(output)) fail(QStringLiteral("批注导出文件不存在"));

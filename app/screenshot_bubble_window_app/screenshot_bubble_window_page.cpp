@@ -8,10 +8,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/foundation/messaging/immediate_messages.h"
-#include "app/core/tool_windows/bubble/screenshot_bubble_messages.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_geometry.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -40,10 +37,10 @@ ScreenshotBubbleWindowPage::ScreenshotBubbleWindowPage(ScreenshotBubbleLaunchArg
 
   ToolWindowResidentBubble::Callbacks callbacks;
   callbacks.onAction = [this](ScreenshotBubbleAction action) {
-    send(kScreenshotBubbleActionRequested, {{"action", ScreenshotBubbleActionDetails::name(action).toStdString()}});
+    send(kScreenshotBubbleActionRequestedMessage, ScreenshotBubbleActionRequest{action});
   };
-  callbacks.onRestore = [this] { send(kScreenshotBubbleRestoreRequested); };
-  callbacks.onHide = [this] { send(kScreenshotBubbleHideRequested); };
+  callbacks.onRestore = [this] { send(kScreenshotBubbleRestoreRequestedMessage); };
+  callbacks.onHide = [this] { send(kScreenshotBubbleHideRequestedMessage); };
   callbacks.onDragStart = [this] { startBubbleDragging(); };
   callbacks.onExpandedChanged = [this](bool expanded) { setSurfaceExpanded(expanded); };
   bubble_ = new ToolWindowResidentBubble(QStringLiteral("截图气泡"), config_, std::move(callbacks), nullptr, this);
@@ -52,7 +49,7 @@ ScreenshotBubbleWindowPage::ScreenshotBubbleWindowPage(ScreenshotBubbleLaunchArg
 
   connect(&windowManager_, &platform::WindowManager::moving, this, &ScreenshotBubbleWindowPage::onWindowMoved);
   connect(&windowManager_, &platform::WindowManager::closeRequested, this,
-          [this] { send(kScreenshotBubbleHideRequested); });
+          [this] { send(kScreenshotBubbleHideRequestedMessage); });
   addMainMessages();
   initialize();
 }
@@ -66,7 +63,7 @@ bool ScreenshotBubbleWindowPage::large() const {
   return appearance.isPetSelected() && ThemeRegistry::resolve(appearance.iconThemeId(config_.themeId())).artwork.storyPet;
 }
 
-void ScreenshotBubbleWindowPage::send(MessageName method, common::Json arguments) {
+void ScreenshotBubbleWindowPage::post(MessageName method, common::Json arguments) {
   QPointer<ScreenshotBubbleWindowPage> self(this);
   windows_.invokeMethod(args_.mainWindowId, method.toQString(), arguments, [self](const platform::MethodResult& result) {
     // A refused image comes back with the message the user needs; nothing else is shown here.
@@ -125,7 +122,7 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
     bubble_->warmImages();
     ready_ = true;
     bubble_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    send(kScreenshotBubbleReady);
+    send(kScreenshotBubbleReadyMessage);
   } catch (const std::exception& e) {
     common::debugLog("screenshot-bubble", QStringLiteral("initialization failed: ") + QString::fromUtf8(e.what()));
   }
@@ -133,23 +130,27 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
 
 // The main window's calls are bare names, their arguments as the payload; each is answered at once.
 void ScreenshotBubbleWindowPage::addMainMessages() {
-  messages_.add(kScreenshotBubblePresent, noticeHandler([this](const common::Json&) {
-                  windowManager_.setAlwaysOnTop(true);
-                  windowManager_.show();
-                }));
-  messages_.add(kScreenshotBubbleHide, noticeHandler([this](const common::Json&) { windowManager_.hide(); }));
-  messages_.add(kScreenshotBubbleDestroy, noticeHandler([this](const common::Json&) {
-                  windowManager_.setPreventClose(false);
-                  windowManager_.destroy();
-                }));
-  messages_.add(kScreenshotBubbleConfigChanged, noticeHandler([this](const common::Json& arguments) {
-                  const std::optional<ScreenshotBubbleConfig> config = screenshotBubbleConfigFrom(arguments);
-                  if (!config) return;
-                  config_ = *config;
-                  bubble_->setConfig(config_);
-                  bubble_->warmImages();
-                  setSurfaceExpanded(expanded_, true);
-                }));
+  messages_.add(kScreenshotBubblePresentMessage, [this]() -> QCoro::Task<void> {
+    windowManager_.setAlwaysOnTop(true);
+    windowManager_.show();
+    co_return;
+  });
+  messages_.add(kScreenshotBubbleHideMessage, [this]() -> QCoro::Task<void> {
+    windowManager_.hide();
+    co_return;
+  });
+  messages_.add(kScreenshotBubbleDestroyMessage, [this]() -> QCoro::Task<void> {
+    windowManager_.setPreventClose(false);
+    windowManager_.destroy();
+    co_return;
+  });
+  messages_.add(kScreenshotBubbleConfigChangedMessage, [this](ScreenshotBubbleConfigChange change) -> QCoro::Task<void> {
+    if (!change.config) co_return;
+    config_ = std::move(*change.config);
+    bubble_->setConfig(config_);
+    bubble_->warmImages();
+    setSurfaceExpanded(expanded_, true);
+  });
 }
 
 QCoro::Task<void> ScreenshotBubbleWindowPage::enqueueGeometry(std::function<QCoro::Task<void>()> step) {

@@ -13,6 +13,7 @@
 
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/screenshot_bubble_window_app/tool_window_resident_bubble.h"
 #include "common/serial_queue.h"
 
@@ -50,7 +51,12 @@ class ScreenshotBubbleWindowPage : public QWidget {
   bool large() const;
   QCoro::Task<void> initialize();
   void addMainMessages();
-  void send(MessageName method, common::Json arguments = nullptr);
+  // A bare call to the main window, not waited for; a refused image's notice is shown.
+  template <class Request, class Reply>
+  void send(const Message<Request, Reply>& message, const Request& request = {}) {
+    post(message.name, message.request.encode(request));
+  }
+  void post(MessageName method, common::Json arguments);
   void showNotice(const QString& message);
   QCoro::Task<void> enqueueGeometry(std::function<QCoro::Task<void>()> step);
   QCoro::Task<void> setSurfaceExpanded(bool expanded, bool force = false);

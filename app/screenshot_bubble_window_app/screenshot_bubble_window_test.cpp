@@ -11,7 +11,7 @@
 
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/prefs.h"
-#include "app/core/tool_windows/bubble/screenshot_bubble_window_host.h"
+#include "app/core/tool_windows/coordinator/screenshot_bubble_window_host.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/core/foundation/channel/channel_error.h"

@@ -1,17 +1,15 @@
 #include "app/tool_group_window_app/history_tool_tab.h"
 
-#include "app/core/foundation/messaging/immediate_messages.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/tool_windows/groups/tool_window_group.h"
 #include "app/features/history/history_window_page.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
-#include "app/core/history/history_message_names.h"
-#include "app/core/history/history_record_messages.h"
+#include "app/core/history/history_messages.h"
 #include "common/detached_task.h"
 
 namespace app {
 
-using common::Json;
 
 namespace {
 
@@ -42,11 +40,11 @@ class HistoryToolSession : public ToolSession {
   void restoreSession(const ToolSessionSnapshot&) override {}
   QCoro::Task<void> acceptTransfer(ToolTransfer) override { co_return; }
   void addMessages(MessageRegistry& registry) override {
-    registry.add(kHistorySearchRequested, [this](MessageContext call) -> QCoro::Task<Json> {
-      const HistoryQueryResult result = co_await tab_.search(historyQueryFromJson(call.payload));
-      co_return historyJson(result);
+    registry.add(kHistorySearch, [this](HistoryQuery query) { return tab_.search(std::move(query)); });
+    registry.add(kHistoryChangedNotice, [this](HistoryChangedNotice) -> QCoro::Task<void> {
+      tab_.refresh();
+      co_return;
     });
-    registry.add(kHistoryChanged, noticeHandler([this](const Json&) { tab_.refresh(); }));
   }
 
  private:

@@ -18,6 +18,7 @@
 #include "app/features/translation/translation_tool_tab.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
 #include "app/features/annotation/annotation_reply_image_editor.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/features/capture/sticky_image_chooser.h"
 #include <qcoro/qcorofuture.h>
 
@@ -261,8 +262,8 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
   d.tabPages[DesktopWindowKind::ocr] = [tab = ocr_.get()](const ToolTabRef&, QWidget* parent) {
     return tab->makePage(parent);
   };
-  d.ocrStatusChanged = [tab = ocr_.get()](const Json& payload) {
-    if (const std::optional<OcrModelStatusUpdate> update = decodeOcrStatusChanged(payload)) tab->applyStatusChanged(*update);
+  d.ocrStatusChanged = [tab = ocr_.get()](const OcrStatusChange& change) {
+    tab->applyStatusChanged(ocrStatusUpdateOf(change));
   };
 }
 
@@ -306,8 +307,8 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
   d.tabPages[DesktopWindowKind::translation] = [tab = translation_.get()](const ToolTabRef&, QWidget* parent) {
     return tab->makePage(parent);
   };
-  d.translationStatusChanged = [tab = translation_.get()](const Json& payload) {
-    tab->applyStatusChanged(decodeTranslationStatusChanged(payload));
+  d.translationStatusChanged = [tab = translation_.get()](const TranslationStatusChange& change) {
+    tab->applyStatusChanged(translationStatusUpdateOf(change));
   };
 }
 
@@ -380,12 +381,11 @@ QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {
   d.palette = &palette_;
   d.prefs = &prefs_;
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
-  d.tellMain = [this](ColorPaletteNotice notice) -> QCoro::Task<void> {
-    Json payload = encodeColorPaletteNotice(notice);
-    co_await sendToMain(DesktopWindowKind::colorPalette, notice.method, std::move(payload));
+  d.tellMain = [line = MessageLine(invokeMain_, DesktopWindowKind::colorPalette)](ColorPaletteNotice notice) {
+    return sendColorPaletteNotice(line, notice);
   };
   d.saveHistory = [this](PaletteHistorySaveRequest request) {
-    return historySaves_.save(encodePaletteHistorySave(request));
+    return historySaves_.save(paletteHistorySaveRequest(request));
   };
   platform::FileSelector* files = engine_.registrar().get<platform::FileSelector>();
   d.chooseExportPath = [files](QString suggestedName) -> QCoro::Task<std::optional<QString>> {

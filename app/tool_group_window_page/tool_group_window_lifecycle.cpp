@@ -11,7 +11,7 @@
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "common/async_event.h"
 #include "common/log.h"
@@ -105,8 +105,8 @@ QCoro::Task<void> ToolGroupWindowPage::runStartup(QString& stage) {
   stage = QString::fromUtf8("firstFrame");
   co_await renderFirstFrame([this] { return applyLaunchState(); });
   if (!*alive) co_return;
-  Json sent = {{"group", toJson(group_)}, {"firstFrameRendered", true}};
-  co_await invokeMain(kToolWindowGroupReady, std::move(sent));
+  QCoro::Task<NoReply> telling = mainLine().send(kToolWindowGroupReadyMessage, ToolWindowGroupReadyReport{group_}, QString());
+  co_await std::move(telling);
 }
 
 QCoro::Task<void> ToolGroupWindowPage::applyLaunchState() {
@@ -170,9 +170,10 @@ QCoro::Task<void> ToolGroupWindowPage::waitForRenderedFrame() {
 }
 
 QCoro::Task<void> ToolGroupWindowPage::reportInitializationFailure(QString stage) {
-  Json sent = {{"groupId", group_.id().toStdString()}, {"stage", stage.toStdString()}, {"errorCode", "TOOL_WINDOW_INITIALIZATION_FAILED"}};
+  ToolWindowGroupInitFailure failure{group_.id(), std::move(stage), QStringLiteral("TOOL_WINDOW_INITIALIZATION_FAILED")};
   try {
-    co_await invokeMain(kToolWindowGroupInitFailed, std::move(sent));
+    QCoro::Task<NoReply> telling = mainLine().send(kToolWindowGroupInitFailedMessage, std::move(failure), QString());
+    co_await std::move(telling);
   } catch (const std::exception&) {
     // The window goes either way.
   }

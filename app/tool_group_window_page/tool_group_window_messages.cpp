@@ -1,5 +1,7 @@
 // The main window's calls to a group window, transfers, module snapshots and applied groups. The
 // tools' own names are added by their sessions; a name nobody added changes nothing and answers null.
+#include <algorithm>
+
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/agent/tools/ai_agent_window_answer_codec.h"
@@ -10,17 +12,16 @@
 #include "app/core/foundation/messaging/immediate_messages.h"
 #include "app/core/foundation/theme/theme_messages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
-#include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"
-#include "app/core/foundation/channel/channel_error.h"
-#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/shared/tool_session/tool_session_codec.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
-#include "app/core/color/color_message_names.h"
-#include "app/core/ocr/ocr_message_names.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
-#include "app/core/translation/translation_message_names.h"
+#include "app/core/color/color_messages.h"
+#include "app/core/foundation/messaging/typed_handler.h"
+#include "app/core/ocr/ocr_messages.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
+#include "app/core/translation/translation_messages.h"
 #include "app/core/annotation/color_sample_codec.h"
 #include "common/log.h"
 #include "platform/plugins/window_manager/window_manager.h"
@@ -29,17 +30,6 @@ namespace app {
 
 using common::Json;
 
-namespace {
-
-// The agent request id a result names, when it is a non-empty text.
-std::optional<QString> agentRequestId(const Json& payload) {
-  const auto id = payload.find("agentRequestId");
-  if (id == payload.end() || !id->is_string() || id->get<std::string>().empty()) return std::nullopt;
-  return QString::fromStdString(id->get<std::string>());
-}
-
-}  // namespace
-
 QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json arguments) {
   MessageContext call = messageContextOf(ToolWindowMessageCodec::decode(method, std::move(arguments)));
   co_return co_await messages_.dispatch(std::move(call));
@@ -47,124 +37,119 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
 
 void ToolGroupWindowPage::addMainMessages() {
   MessageRegistry& r = messages_;
-  r.add(kToolWindowThemeChanged, noticeHandler([this](const Json& p) {
-          if (d_.theme) d_.theme->apply(p);
-        }));
-  r.add(kToolWindowAppearanceChanged, [this](MessageContext call) -> QCoro::Task<Json> {
-    co_await applyAppearance(call.payload.value("appearance", Json()));
-    co_return Json();
+  r.add(kToolWindowThemeChangedMessage, [this](ToolWindowThemeChange change) -> QCoro::Task<void> {
+    if (d_.theme) d_.theme->apply(change.theme);
+    co_return;
   });
-  r.add(kAgentOcrResult, noticeHandler([this](const Json& p) {
-          if (const auto id = agentRequestId(p); id && d_.visualOcr)
-            d_.visualOcr->complete(*id, decodeAiAgentWindowAnswer(p));
-        }));
-  r.add(kAgentTranslationResult, noticeHandler([this](const Json& p) {
-          if (const auto id = agentRequestId(p); id && d_.visualTranslation)
-            d_.visualTranslation->complete(*id, decodeAiAgentWindowAnswer(p));
-        }));
-  r.add(kOcrStatusChanged, noticeHandler([this](const Json& p) {
-          if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
-        }));
-  r.add(kTranslationStatusChanged, noticeHandler([this](const Json& p) {
-          if (d_.translationStatusChanged) d_.translationStatusChanged(p);
-        }));
-  r.add(kToolWindowTransfer, [this](MessageContext call) -> QCoro::Task<Json> {
-    const Json& p = call.payload;
-    const Json value = p.contains("transfer") ? p["transfer"] : p;
-    if (auto transfer = toolTransferFromJson(value)) co_await applyTransfer(std::move(*transfer));
-    co_return Json();
+  r.add(kToolWindowAppearanceChangedMessage,
+        [this](ToolWindowAppearanceChange change) { return applyAppearance(change.appearance); });
+  r.add(kAgentOcrResultMessage, [this](AgentToolWindowResult result) -> QCoro::Task<void> {
+    if (result.agentRequestId && d_.visualOcr)
+      d_.visualOcr->complete(*result.agentRequestId, decodeAiAgentWindowAnswer(std::move(result.wireMap)));
+    co_return;
   });
-  r.add(kToolWindowCaptureCancelled, noticeHandler([this](const Json&) {
-          if (d_.visualCapture) d_.visualCapture->fail(QString::fromUtf8("截图操作已取消"));
-        }));
-  r.add(kToolWindowGroupApplyState, [this](MessageContext call) -> QCoro::Task<Json> {
-    const Json& p = call.payload;
-    std::optional<ToolWindowGroup> group = toolWindowGroupFromJson(p.value("group", Json()));
-    if (!group) throw ChannelError(QString::fromUtf8("INVALID_TOOL_WINDOW_GROUP"), QString::fromUtf8("the group record cannot be read"));
-    restoreSnapshots(p.value("snapshots", Json()), group);
-    const std::int64_t revision = group->revision();
-    co_await applyGroup(std::move(*group));
-    co_return Json{{"applied", true}, {"revision", revision}};
+  r.add(kAgentTranslationResultMessage, [this](AgentToolWindowResult result) -> QCoro::Task<void> {
+    if (result.agentRequestId && d_.visualTranslation)
+      d_.visualTranslation->complete(*result.agentRequestId, decodeAiAgentWindowAnswer(std::move(result.wireMap)));
+    co_return;
   });
-  r.add(kToolWindowGroupSnapshotRequested, immediateHandler([this](const Json& p) {
-          return Json{{"snapshots", snapshotsFor(p.value("tabIds", Json()))}};
-        }));
-  r.add(kToolWindowGroupDestroy, [this](MessageContext) -> QCoro::Task<Json> {
+  r.add(kOcrStatus, [this](OcrStatusChange change) -> QCoro::Task<void> {
+    if (d_.ocrStatusChanged) d_.ocrStatusChanged(change);
+    co_return;
+  });
+  r.add(kTranslationStatus, [this](TranslationStatusChange change) -> QCoro::Task<void> {
+    if (d_.translationStatusChanged) d_.translationStatusChanged(change);
+    co_return;
+  });
+  r.add(kToolWindowTransferMessage, [this](ToolWindowTransferDelivery delivery) -> QCoro::Task<void> {
+    if (delivery.transfer) co_await applyTransfer(std::move(*delivery.transfer));
+  });
+  r.add(kToolWindowCaptureCancelledMessage, [this](ToolWindowCaptureCancelled) -> QCoro::Task<void> {
+    if (d_.visualCapture) d_.visualCapture->fail(QString::fromUtf8("截图操作已取消"));
+    co_return;
+  });
+  r.add(kToolWindowGroupApplyStateMessage, [this](ToolWindowGroupApplyState request) -> QCoro::Task<ToolWindowGroupApplied> {
+    const std::optional<ToolWindowGroup> group = request.group;
+    restoreSnapshots(request.snapshots.value_or(Json()), group);
+    const std::int64_t revision = request.group.revision();
+    co_await applyGroup(std::move(request.group));
+    co_return ToolWindowGroupApplied{true, revision};
+  });
+  r.add(kToolWindowGroupSnapshotRequestedMessage, [this](ToolWindowGroupSnapshotRequest request) -> QCoro::Task<ToolWindowGroupSnapshots> {
+    co_return snapshotsFor(request.tabIds);
+  });
+  r.add(kToolWindowGroupDestroyMessage, [this]() -> QCoro::Task<ToolWindowHideReply> {
     const auto alive = alive_;
     platform::WindowManager* wm = d_.windowManager;
     co_await flushAnnotationSession();
-    if (!*alive) co_return Json{{"hidden", true}};
+    if (!*alive) co_return ToolWindowHideReply{true};
     wm->hide();
     wm->setPreventClose(false);
     const bool visible = wm->isVisible();
     start(destroyWithRetry(), "destroy");
-    co_return Json{{"hidden", !visible}};
+    co_return ToolWindowHideReply{!visible};
   });
-  r.add(kToolWindowGroupPresent, [this](MessageContext) -> QCoro::Task<Json> {
+  r.add(kToolWindowGroupPresentMessage, [this]() -> QCoro::Task<ToolWindowVisibility> {
     const auto alive = alive_;
     platform::WindowManager* wm = d_.windowManager;
     wm->setAlwaysOnTop(group_.pinned());
     wm->show();
     wm->focus();
     const bool visible = co_await waitForWindowVisibility(true);
-    if (!*alive) co_return Json{{"visible", false}};
-    co_return Json{{"visible", visible}, {"alwaysOnTop", wm->isAlwaysOnTop()}};
+    if (!*alive) co_return ToolWindowVisibility{false, std::nullopt};
+    co_return ToolWindowVisibility{visible, wm->isAlwaysOnTop()};
   });
-  r.add(kToolWindowGroupEnsurePinned, immediateHandler([this](const Json&) {
-          d_.windowManager->setAlwaysOnTop(group_.pinned());
-          return windowState();
-        }));
-  r.add(kToolWindowGroupVisibilityRequested, immediateHandler([this](const Json&) { return windowState(); }));
-  r.add(kToolWindowGroupHide, [this](MessageContext) -> QCoro::Task<Json> {
+  r.add(kToolWindowGroupEnsurePinnedMessage, [this]() -> QCoro::Task<ToolWindowVisibility> {
+    d_.windowManager->setAlwaysOnTop(group_.pinned());
+    co_return windowState();
+  });
+  r.add(kToolWindowGroupVisibilityRequestedMessage, [this]() -> QCoro::Task<ToolWindowVisibility> { co_return windowState(); });
+  r.add(kToolWindowGroupHideMessage, [this]() -> QCoro::Task<ToolWindowHideReply> {
     d_.windowManager->hide();
     const bool hidden = co_await waitForWindowVisibility(false);
-    co_return Json{{"hidden", hidden}};
+    co_return ToolWindowHideReply{hidden};
   });
-  r.add(kColorPaletteSetSampling, noticeHandler([this](const Json& p) {
-          const auto sampling = p.find("sampling");
-          if (d_.palette) d_.palette->setSampling(sampling != p.end() && sampling->is_boolean() && sampling->get<bool>());
-        }));
-  r.add(kColorPaletteAddSample, noticeHandler([this](const Json& p) {
-          const auto sample = p.find("sample");
-          if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(colorSampleFromJson(*sample));
-        }));
-  r.add(kColorPaletteListSamples, immediateHandler([this](const Json&) {
-          const Json state = toJson(d_.sessions->of(DesktopWindowKind::colorPalette).exportSession());
-          const Json samples = state.value("samples", Json::array());
-          return samples.is_array() ? samples : Json::array();
-        }));
-  r.add(kToolWindowGroupMergePreview, noticeHandler([this](const Json& p) {
-          const auto visible = p.find("visible");
-          if (visible != p.end() && visible->is_boolean()) {
-            mergePreviewVisible_ = visible->get<bool>();
-            rebuild();
-          }
-        }));
-  r.add(kColorPickerGlobalSamplePicked, noticeHandler([this](const Json& p) {
-          const auto sample = p.find("sample");
-          if (sample == p.end() || !sample->is_object()) return;
-          // A sample that does not read as one is refused before an agent takes it; the agent hears why
-          // at once instead of waiting for a colour that never comes.
-          std::optional<ColorSample> picked;
-          try {
-            picked = colorSampleFromJson(*sample);
-          } catch (const ColorSampleFormatError& e) {
-            if (d_.visualColor) d_.visualColor->fail(QString::fromUtf8(e.what()));
-            throw;
-          }
-          if (d_.visualColor) {
-            Json result = {{"ok", true}};
-            result.update(*sample);
-            d_.visualColor->complete(decodeAiAgentWindowAnswer(std::move(result)));
-          }
-          globalColorSample_ = colorSampleJson(*picked);
-        }));
+  r.add(kColorPaletteSetSamplingMessage, [this](ColorPaletteSamplingRequest request) -> QCoro::Task<void> {
+    if (d_.palette) d_.palette->setSampling(request.sampling);
+    co_return;
+  });
+  r.add(kColorPaletteAddSampleMessage, [this](ColorPaletteSampleRequest request) -> QCoro::Task<void> {
+    if (d_.palette && request.sample) d_.palette->add(std::move(*request.sample));
+    co_return;
+  });
+  // The colours as the palette's session holds them.
+  r.add(kColorPaletteListSamplesMessage, [this]() -> QCoro::Task<ColorSampleList> {
+    const Json state = toJson(d_.sessions->of(DesktopWindowKind::colorPalette).exportSession());
+    co_return kColorPaletteListSamplesMessage.reply.decode(state.value("samples", Json::array()));
+  });
+  r.add(kToolWindowGroupMergePreviewMessage, [this](ToolWindowMergePreview preview) -> QCoro::Task<void> {
+    if (preview.visible) {
+      mergePreviewVisible_ = *preview.visible;
+      rebuild();
+    }
+    co_return;
+  });
+  r.add(kColorPickerGlobalSamplePickedMessage, [this](GlobalColorSamplePicked picked) -> QCoro::Task<void> {
+    if (!picked.sampleMap.is_object()) co_return;
+    // A sample that does not read as one is refused before an agent takes it; the agent hears why
+    // at once instead of waiting for a colour that never comes.
+    if (!picked.sample) {
+      const QString reason = picked.unreadable.value_or(QString());
+      if (d_.visualColor) d_.visualColor->fail(reason);
+      throw ColorSampleFormatError(reason.toStdString());
+    }
+    if (d_.visualColor) {
+      Json result = {{"ok", true}};
+      result.update(picked.sampleMap);
+      d_.visualColor->complete(decodeAiAgentWindowAnswer(std::move(result)));
+    }
+    globalColorSample_ = colorSampleJson(*picked.sample);
+  });
 }
 
-Json ToolGroupWindowPage::windowState() const {
+ToolWindowVisibility ToolGroupWindowPage::windowState() const {
   const platform::WindowManager* wm = d_.windowManager;
-  const bool visible = wm->isVisible() && !wm->isMinimized();
-  return {{"visible", visible}, {"alwaysOnTop", wm->isAlwaysOnTop()}};
+  return {wm->isVisible() && !wm->isMinimized(), wm->isAlwaysOnTop()};
 }
 
 QCoro::Task<bool> ToolGroupWindowPage::waitForWindowVisibility(bool expected) {
@@ -177,10 +162,10 @@ QCoro::Task<bool> ToolGroupWindowPage::waitForWindowVisibility(bool expected) {
   co_return d_.windowManager->isVisible() == expected;
 }
 
-QCoro::Task<void> ToolGroupWindowPage::applyAppearance(Json appearance) {
+QCoro::Task<void> ToolGroupWindowPage::applyAppearance(ToolWindowAppearance appearance) {
   const ToolWindowAppearance previous = d_.appearance->value();
   std::function<QCoro::Task<void>()> mutation = [this, appearance] {
-    return runNow([this, appearance] { applyToolWindowAppearanceJson(*d_.appearance, appearance); });
+    return runNow([this, appearance] { d_.appearance->apply(appearance); });
   };
   const auto alive = alive_;
   try {
@@ -222,14 +207,11 @@ void ToolGroupWindowPage::restoreSnapshots(const Json& snapshots, const std::opt
   }
 }
 
-Json ToolGroupWindowPage::snapshotsFor(const Json& tabIds) const {
-  Json snapshots = Json::object();
+ToolWindowGroupSnapshots ToolGroupWindowPage::snapshotsFor(const std::optional<std::vector<QString>>& tabIds) const {
+  ToolWindowGroupSnapshots snapshots;
   for (const ToolTabRef& tab : group_.tabs()) {
-    bool requested = !tabIds.is_array();
-    if (tabIds.is_array()) {
-      for (const Json& id : tabIds) requested = requested || (id.is_string() && id.get<std::string>() == tab.id.toStdString());
-    }
-    if (requested && canTransfer(tab.kind)) snapshots[tab.id.toStdString()] = toJson(d_.sessions->of(tab.kind).exportSession());
+    const bool requested = !tabIds || std::find(tabIds->begin(), tabIds->end(), tab.id) != tabIds->end();
+    if (requested && canTransfer(tab.kind)) snapshots.snapshots.emplace_back(tab.id, toJson(d_.sessions->of(tab.kind).exportSession()));
   }
   return snapshots;
 }

@@ -10,11 +10,10 @@
 
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
-#include "app/core/tool_windows/coordinator/tool_window_capture_messages.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/shared/widgets/tool_window/tool_window_frame.h"
 #include "app/tool_group_window_page/tool_window_group_header.h"
 #include "app/shared/widgets/app_fonts.h"
@@ -212,13 +211,14 @@ QCoro::Task<Json> ToolGroupWindowPage::invokeMain(MessageName method, Json paylo
   co_return co_await d_.invokeMain(group_.activeTab().kind, method, std::move(payload));
 }
 
-QCoro::Task<void> ToolGroupWindowPage::notifyMain(MessageName method, Json payload) {
-  co_await invokeMain(method, std::move(payload));
+MessageLine ToolGroupWindowPage::mainLine() {
+  return MessageLine([this](MessageName method, QString, Json payload) { return invokeMain(method, std::move(payload)); });
 }
 
 QCoro::Task<void> ToolGroupWindowPage::openTransfer(ToolTransfer transfer) {
-  Json sent = {{"transfer", toJson(transfer)}};
-  co_await notifyMain(kToolWindowOpenTarget, std::move(sent));
+  QCoro::Task<ToolWindowOpenTargetReply> opening =
+      mainLine().send(kToolWindowOpenTargetMessage, ToolWindowOpenTargetRequest{std::move(transfer)}, QString());
+  co_await std::move(opening);
 }
 
 // --- Tabs ---
@@ -227,16 +227,18 @@ QCoro::Task<void> ToolGroupWindowPage::activate(QString tabId) {
   if (group_.activeTabId() == tabId || !group_.tab(tabId)) co_return;
   group_ = group_.copyWith({.activeTabId = tabId, .revision = group_.revision() + 1});
   rebuild();
-  Json sent = {{"groupId", group_.id().toStdString()}, {"tabId", tabId.toStdString()}};
-  co_await notifyMain(kToolWindowGroupActivateRequested, std::move(sent));
+  QCoro::Task<NoReply> telling =
+      mainLine().send(kToolWindowGroupActivateRequestedMessage, ToolWindowTabRequest{group_.id(), tabId}, QString());
+  co_await std::move(telling);
 }
 
 QCoro::Task<void> ToolGroupWindowPage::closeTab(QString tabId) {
   const auto alive = alive_;
   co_await flushAnnotationSession();  // a slow save: the window may be gone by its end
   if (!*alive) co_return;
-  Json sent = {{"groupId", group_.id().toStdString()}, {"tabId", tabId.toStdString()}};
-  co_await notifyMain(kToolWindowGroupCloseTabRequested, std::move(sent));
+  QCoro::Task<NoReply> telling =
+      mainLine().send(kToolWindowGroupCloseTabRequestedMessage, ToolWindowTabRequest{group_.id(), tabId}, QString());
+  co_await std::move(telling);
 }
 
 QCoro::Task<void> ToolGroupWindowPage::reorderTabs(std::vector<QString> tabIds) {
@@ -244,10 +246,11 @@ QCoro::Task<void> ToolGroupWindowPage::reorderTabs(std::vector<QString> tabIds) 
   if (next == group_) co_return;
   group_ = next;
   rebuild();
-  Json ids = Json::array();
-  for (const ToolTabRef& tab : group_.tabs()) ids.push_back(tab.id.toStdString());
-  Json sent = {{"groupId", group_.id().toStdString()}, {"tabIds", ids}};
-  co_await notifyMain(kToolWindowGroupTabsReordered, std::move(sent));
+  std::vector<QString> ids;
+  for (const ToolTabRef& tab : group_.tabs()) ids.push_back(tab.id);
+  QCoro::Task<NoReply> telling =
+      mainLine().send(kToolWindowGroupTabsReorderedMessage, ToolWindowTabsReordered{group_.id(), std::move(ids)}, QString());
+  co_await std::move(telling);
 }
 
 // --- Pin, hide, minimise, capture ---
@@ -279,8 +282,9 @@ QCoro::Task<void> ToolGroupWindowPage::togglePinImpl() {
   d_.windowManager->setMaximumSize(maximumSizeFor(group_.copyWith({.pinned = pinned})).toSize());
   group_ = group_.copyWith({.pinned = pinned, .revision = group_.revision() + 1});
   rebuild();
-  Json sent = {{"groupId", group_.id().toStdString()}, {"pinned", pinned}, {"group", toJson(group_)}};
-  co_await notifyMain(kToolWindowPinChanged, std::move(sent));
+  QCoro::Task<NoReply> telling =
+      mainLine().send(kToolWindowPinChangedMessage, ToolWindowPinReport{group_.id(), pinned, group_}, QString());
+  co_await std::move(telling);
 }
 
 QCoro::Task<void> ToolGroupWindowPage::hideAndNotifyMain() {
@@ -288,14 +292,14 @@ QCoro::Task<void> ToolGroupWindowPage::hideAndNotifyMain() {
   co_await flushAnnotationSession();
   if (!*alive) co_return;
   d_.windowManager->hide();
-  Json sent = {{"groupId", group_.id().toStdString()}};
-  co_await notifyMain(kToolWindowHidden, std::move(sent));
+  QCoro::Task<NoReply> telling = mainLine().send(kToolWindowHiddenMessage, ToolWindowHiddenReport{group_.id()}, QString());
+  co_await std::move(telling);
 }
 
 QCoro::Task<void> ToolGroupWindowPage::minimizeAndNotifyMain() {
   d_.windowManager->minimize();
-  Json sent = {{"groupId", group_.id().toStdString()}};
-  co_await notifyMain(kToolWindowHidden, std::move(sent));
+  QCoro::Task<NoReply> telling = mainLine().send(kToolWindowHiddenMessage, ToolWindowHiddenReport{group_.id()}, QString());
+  co_await std::move(telling);
 }
 
 QCoro::Task<void> ToolGroupWindowPage::flushAnnotationSession() {
@@ -307,8 +311,9 @@ QCoro::Task<void> ToolGroupWindowPage::requestCapture() {
     const std::shared_ptr<PendingOperation> running = pinToggle_;
     co_await running->done.wait();
   }
-  Json sent = {{"groupId", group_.id().toStdString()}};
-  const Json reply = co_await invokeMain(kToolWindowRequestCapture, std::move(sent));
+  QCoro::Task<ToolWindowCaptureReply> asking =
+      mainLine().send(kToolWindowRequestCaptureMessage, ToolWindowCaptureRequest{.groupId = group_.id(), .source = {}, .requesterTag = {}}, QString());
+  const ToolWindowCaptureReply reply = co_await std::move(asking);
   try {
     throwIfToolWindowCaptureRejected(reply);
   } catch (const ToolWindowCaptureRejected& rejected) {
@@ -321,17 +326,18 @@ QCoro::Task<void> ToolGroupWindowPage::requestCapture() {
 
 QCoro::Task<void> ToolGroupWindowPage::moveWindow() {
   moving_ = true;
-  co_await notifyMovePhase("started");
+  co_await notifyMovePhase(ToolWindowMovePhase::started);
   if (!d_.windowManager->startDragging()) {
     moving_ = false;
-    co_await notifyMovePhase("ended");
+    co_await notifyMovePhase(ToolWindowMovePhase::ended);
     throw std::runtime_error("the window manager could not start the window move");
   }
 }
 
-QCoro::Task<void> ToolGroupWindowPage::notifyMovePhase(const char* phase) {
-  Json sent = {{"groupId", group_.id().toStdString()}, {"phase", phase}, {"bounds", groupRectToJson(windowBounds())}};
-  co_await notifyMain(kToolWindowGroupMovePhase, std::move(sent));
+QCoro::Task<void> ToolGroupWindowPage::notifyMovePhase(ToolWindowMovePhase phase) {
+  QCoro::Task<NoReply> telling =
+      mainLine().send(kToolWindowGroupMovePhaseMessage, ToolWindowMoveReport{group_.id(), phase, windowBounds()}, QString());
+  co_await std::move(telling);
 }
 
 void ToolGroupWindowPage::queueReportBounds(bool clampPosition, bool finishMove) {
@@ -374,12 +380,13 @@ QCoro::Task<void> ToolGroupWindowPage::reportBounds(bool clampPosition, bool fin
   }
   group_ = group_.copyWith({.bounds = bounds, .displayId = display.id, .expandedBounds = bounds});
   const auto alive = alive_;
-  Json sent = {{"groupId", group_.id().toStdString()}, {"bounds", groupRectToJson(bounds)}, {"displayId", display.id.toStdString()}, {"residentMode", false}, {"expandedBounds", groupRectToJson(bounds)}};
-  co_await notifyMain(kToolWindowGroupBoundsChanged, std::move(sent));
+  ToolWindowBoundsReport report{group_.id(), bounds, display.id, false, bounds};
+  QCoro::Task<NoReply> telling = mainLine().send(kToolWindowGroupBoundsChangedMessage, std::move(report), QString());
+  co_await std::move(telling);
   if (!*alive) co_return;
   if (finishMove && moving_) {
     moving_ = false;
-    co_await notifyMovePhase("ended");
+    co_await notifyMovePhase(ToolWindowMovePhase::ended);
   }
 }
 

@@ -12,9 +12,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/foundation/values/ocr_status_change.h"
+#include "app/core/foundation/values/translation_status_change.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
+#include "app/core/tool_windows/coordinator/tool_window_group_call_messages.h"
+#include "app/core/tool_windows/coordinator/tool_window_report_messages.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
@@ -57,9 +62,9 @@ struct ToolGroupWindowPageDependencies {
   AiAgentVisualCaptureHub* visualCapture = nullptr;
   AiAgentVisualColorHub* visualColor = nullptr;
   // The OCR tab's model status messages; none while OCR is not mounted.
-  std::function<void(const common::Json& payload)> ocrStatusChanged;
+  std::function<void(const OcrStatusChange& change)> ocrStatusChanged;
   // The translation tab's model status messages; none while translation is not mounted.
-  std::function<void(const common::Json& payload)> translationStatusChanged;
+  std::function<void(const TranslationStatusChange& change)> translationStatusChanged;
   // The page of each tool kind that is part of the build; other kinds show the empty state.
   std::map<DesktopWindowKind, std::function<QWidget*(const ToolTabRef& tab, QWidget* parent)>> tabPages;
   // The colour palette of this engine and how a colour record's palette opens in it.
@@ -145,18 +150,20 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   QCoro::Task<void> applyTransfer(ToolTransfer transfer);
   bool canTransfer(DesktopWindowKind kind) const;
   void restoreSnapshots(const common::Json& snapshots, const std::optional<ToolWindowGroup>& group = std::nullopt);
-  common::Json snapshotsFor(const common::Json& tabIds) const;
+  // The states of the tools of these tabs (of every tab without a list) that can travel.
+  ToolWindowGroupSnapshots snapshotsFor(const std::optional<std::vector<QString>>& tabIds) const;
   QCoro::Task<void> applyGroup(ToolWindowGroup group);
-  QCoro::Task<void> applyAppearance(common::Json appearance);
+  QCoro::Task<void> applyAppearance(ToolWindowAppearance appearance);
   QCoro::Task<bool> waitForWindowVisibility(bool expected);
-  common::Json windowState() const;
+  ToolWindowVisibility windowState() const;
   QCoro::Task<void> flushAnnotationSession();
 
   // Tabs, actions and bounds.
   QCoro::Task<common::Json> invokeMain(MessageName method, common::Json payload);
-  QCoro::Task<void> notifyMain(MessageName method, common::Json payload = common::Json::object());
+  // The typed line to the main window, as invokeMain sends.
+  MessageLine mainLine();
   QCoro::Task<void> togglePinImpl();
-  QCoro::Task<void> notifyMovePhase(const char* phase);
+  QCoro::Task<void> notifyMovePhase(ToolWindowMovePhase phase);
   QCoro::Task<void> drainBoundsReports();
   QCoro::Task<void> reportBounds(bool clampPosition, bool finishMove);
   platform::Display displayFor(const QRectF& bounds, const QString& preferredId = {}) const;

@@ -8,6 +8,7 @@
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/theme/theme_messages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
@@ -220,6 +221,40 @@ TEST_F(AgentMessagesTest, ResultsCancelsAndCapturesReachTheirWaits) {
   transfer.modulePayload[AiAgentVisualCaptureHub::kTagKey] = "agent-capture-2";
   call("toolWindow.transfer", {{"transfer", toJson(transfer)}});
   EXPECT_EQ(common::waitForTask(std::move(confirmed)).input->path, "/tmp/crop.png");
+}
+
+// The main window's calls as the page answers them: what each gives back, and what it leaves alone.
+TEST_F(AgentMessagesTest, CallsOfTheMainWindowAnswerAsTheyAlwaysDid) {
+  const Json theme = {{"themeId", "deep_space_blue"}, {"themeMode", "dark"}, {"extra", 1}};
+  EXPECT_EQ(call("toolWindow.themeChanged", theme), Json());
+  ASSERT_TRUE(theme_.value());
+  EXPECT_EQ(*theme_.value(), theme) << "the theme is kept whole, keys the window does not know included";
+
+  // A tab the group does not have gives no state; without a list every tab's is given.
+  EXPECT_EQ(call("toolWindow.groupSnapshotRequested", {{"tabIds", {"ocr:default"}}}), (Json{{"snapshots", Json::object()}}));
+  EXPECT_EQ(call("toolWindow.groupSnapshotRequested", {{"tabIds", {"aiChat:default", 7}}}),
+            (Json{{"snapshots", {{"aiChat:default", Json::object()}}}}));
+  EXPECT_EQ(call("toolWindow.groupSnapshotRequested"), (Json{{"snapshots", {{"aiChat:default", Json::object()}}}}));
+
+  const Json state = call("toolWindow.groupVisibilityRequested");
+  ASSERT_TRUE(state.is_object());
+  EXPECT_TRUE(state["visible"].is_boolean());
+  EXPECT_TRUE(state["alwaysOnTop"].is_boolean());
+
+  // Neither a preview without a flag nor a pick without a sample changes anything or fails.
+  EXPECT_EQ(call("toolWindow.groupMergePreview", {{"visible", "yes"}}), Json());
+  EXPECT_EQ(call("colorPicker.globalSamplePicked"), Json());
+  EXPECT_EQ(call("toolWindow.transfer", {{"transfer", {{"target", "ocr"}}}}), Json()) << "no transfer id: nothing to open";
+
+  // An unreadable group is refused before the window changes.
+  try {
+    call("toolWindow.groupApplyState", {{"group", {{"id", "group-b"}}}});
+    ADD_FAILURE() << "an unreadable group was applied";
+  } catch (const ChannelError& e) {
+    EXPECT_EQ(e.code(), QStringLiteral("INVALID_TOOL_WINDOW_GROUP"));
+    EXPECT_EQ(e.message(), QStringLiteral("the group record cannot be read"));
+  }
+  EXPECT_EQ(page_->group().id(), QStringLiteral("group-a"));
 }
 
 TEST_F(AgentMessagesTest, APickedSampleIsCheckedBeforeTheAgentGetsIt) {

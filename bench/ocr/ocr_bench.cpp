@@ -26,7 +26,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_recognize_message.h"
@@ -102,7 +102,7 @@ bool setUpAnswered(const char* route, const Json& reply) {
 }
 
 Json recognize(OcrInferenceService& service, const QString& path, bool diagnostic) {
-  return common::waitForTask(app::answerOcrRecognize(service, {{"imagePath", path.toStdString()}, {"diagnostic", diagnostic}}));
+  return common::waitForTask(app::answerOcrRecognize(service, {.imagePath = path, .diagnostic = diagnostic})).wireMap;
 }
 
 double median(std::vector<double> values) {

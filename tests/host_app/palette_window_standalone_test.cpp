@@ -60,9 +60,11 @@ struct PaletteEngine {
     page.prefs = &prefs;
     window = new app::StandaloneColorPaletteWindow(
         {&lifecycle, &store,
-         [this](app::ColorPaletteNotice notice) -> QCoro::Task<void> {
-           sent.emplace_back(notice.method.toQString(), app::encodeColorPaletteNotice(notice));
-           co_return;
+         [this](app::ColorPaletteNotice notice) {
+           return app::sendColorPaletteNotice(app::MessageLine([this](app::MessageName method, QString, Json payload) {
+                                                return record(method, std::move(payload));
+                                              }),
+                                              notice);
          }},
         new app::ColorPaletteWindowPage(std::move(page)));
     engine->view()->setContent(window);
@@ -73,6 +75,11 @@ struct PaletteEngine {
     frame.reset();
   }
 
+  // A notice as the main window gets it: its name and payload.
+  QCoro::Task<Json> record(app::MessageName method, Json payload) {
+    sent.emplace_back(method.toQString(), std::move(payload));
+    co_return Json();
+  }
   bool marked() const { return frame->property(kVisiblePinnedPaletteProperty).isValid(); }
   bool onTop() const { return frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
   QWidget* barItem(const char* id) const {

@@ -8,7 +8,7 @@
 #include "app/core/settings/models/model_settings_controller.h"
 #include "app/core/history/semantic/search_model_manifests.h"
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_model_manifests.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"

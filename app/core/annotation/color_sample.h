@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "common/coded_failure.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -12,14 +13,14 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace app {
 
 // A malformed colour sample map; the message names the key.
-class ColorSampleFormatError : public std::runtime_error {
+class ColorSampleFormatError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ColorSampleFormatError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("COLOR_SAMPLE_FORMAT"), text) {}
 };
 
 // Hue in whole degrees and saturation, lightness and value in whole percent, each rounded half

@@ -2,21 +2,22 @@
 
 #include "app/core/annotation/mark.h"
 
+#include "common/coded_failure.h"
 #include "common/json.h"
 
 #include <QList>
 #include <QSizeF>
 
 #include <optional>
-#include <stdexcept>
 
 namespace app {
 
 // A value of the wrong kind in a stored mark document (a numeric style key holding a text, a
 // mark list that is not a list, ...). The whole read stops; the caller decides what survives.
-class MarkMapFormatError : public std::runtime_error {
+class MarkMapFormatError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit MarkMapFormatError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("MARK_MAP_FORMAT"), text) {}
 };
 
 // Full writers: every key, in the fixed order, null for absent values and empty point lists.

@@ -4,16 +4,15 @@
 
 #include <stdexcept>
 
+#include "common/coded_failure.h"
+
 namespace app {
 
 // A capture step failed; the message is the text the user sees after the notice's prefix.
-class CaptureError : public std::runtime_error {
+class CaptureError : public common::CodedFailure {
  public:
-  explicit CaptureError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  explicit CaptureError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("CAPTURE_FAILED"), message, nullptr) {}
 };
 
 // A topology or display entry that cannot be read.

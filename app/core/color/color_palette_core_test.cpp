@@ -15,6 +15,7 @@
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/values/tool_input_messages.h"
+#include "app/core/history/history_messages.h"
 #include "app/core/annotation/color_sample_codec.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -152,13 +153,14 @@ TEST(PaletteHistoryTextsTest, SignaturesAndSaveKeys) {
   EXPECT_EQ(PaletteHistoryTexts::saveKey("品牌", state.samples[0]),
             QStringLiteral("[\"品牌\",") + Json(one.toStdString()).dump().c_str() + "]");
 
-  const Json request = encodePaletteHistorySave({state, state.samples[0], state.history});
+  const Json request = kHistorySave.request.encode(paletteHistorySaveRequest({state, state.samples[0], state.history}));
   std::vector<std::string> keys;
   for (auto it = request.begin(); it != request.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"kind", "title", "colorsJson", "moduleState", "history"}));
   EXPECT_EQ(request["title"], "品牌 · #3366CC");
   EXPECT_EQ(request["moduleState"]["samples"].size(), 1u);
-  EXPECT_FALSE(encodePaletteHistorySave({state, state.samples[0], std::nullopt}).contains("history"));
+  EXPECT_FALSE(
+      kHistorySave.request.encode(paletteHistorySaveRequest({state, state.samples[0], std::nullopt})).contains("history"));
 }
 
 // The main window's history as the palette reaches it: every save is recorded, creates get a new
@@ -169,7 +171,7 @@ struct FakeHistory {
   bool failNext = false;
   PaletteHistorySaver::Save save() {
     return [this](PaletteHistorySaveRequest typed) -> QCoro::Task<std::optional<HistoryToolContext>> {
-      const Json request = encodePaletteHistorySave(typed);
+      const Json request = kHistorySave.request.encode(paletteHistorySaveRequest(typed));
       requests.push_back(request);
       if (failNext) {
         failNext = false;

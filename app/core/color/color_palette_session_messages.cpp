@@ -35,18 +35,16 @@ ColorPickerState decodePaletteSession(const Json& map, const ColorPickerState& c
   return next;
 }
 
-Json encodePaletteHistorySave(const PaletteHistorySaveRequest& request) {
+HistorySaveRequest paletteHistorySaveRequest(const PaletteHistorySaveRequest& request) {
   const ColorSample& sample = request.sample;
   Json moduleState = encodePaletteSession(request.palette);
   moduleState["samples"] = Json::array({colorSampleJson(sample)});
   moduleState["history"] = request.history ? toJson(*request.history) : Json();
-  Json payload = Json::object();
-  payload["kind"] = "color";
-  payload["title"] = (request.palette.name + QStringLiteral(" \u00B7 ") + sample.hex()).toStdString();
-  payload["colorsJson"] = PaletteHistoryTexts::oneSampleText(sample).toStdString();
-  payload["moduleState"] = std::move(moduleState);
-  if (request.history) payload["history"] = toJson(*request.history);
-  return payload;
+  return HistorySaveRequest{.kind = HistoryRecordKind::color,
+                            .title = request.palette.name + QStringLiteral(" \u00B7 ") + sample.hex(),
+                            .colorsJson = PaletteHistoryTexts::oneSampleText(sample),
+                            .moduleState = std::move(moduleState),
+                            .history = request.history};
 }
 
 }  // namespace app

@@ -1,8 +1,7 @@
 #include "app/core/color/color_palette_window_coordinator.h"
 
 #include "app/core/annotation/dock_color_history_store.h"
-#include "app/core/color/color_message_names.h"
-#include "app/core/annotation/color_sample_codec.h"
+#include "app/core/color/color_messages.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -13,7 +12,11 @@ using common::Json;
 
 ColorPaletteWindowCoordinator::ColorPaletteWindowCoordinator(ColorPaletteWindowChannel& channel,
                                                              platform::PreferenceStore* prefs)
-    : channel_(channel), prefs_(prefs) {}
+    : channel_(channel),
+      prefs_(prefs),
+      window_([channel = &channel](MessageName method, QString, Json payload) {
+        return channel->invoke(method, std::move(payload));
+      }) {}
 
 ColorPaletteWindowCoordinator::~ColorPaletteWindowCoordinator() {
   if (registered_) channel_.registerHandler(nullptr);
@@ -63,29 +66,22 @@ QCoro::Task<QList<QRgb>> ColorPaletteWindowCoordinator::listColors() {
 }
 
 QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listFromWindow() {
-  MessageName method = kColorPaletteListSamples;
-  Json payload = Json::object();
-  const Json reply = co_await channel_.invoke(std::move(method), std::move(payload));
-  QList<ColorSample> samples;
-  if (!reply.is_array()) co_return samples;
-  for (const Json& entry : reply)
-    if (entry.is_object()) samples.append(colorSampleFromJson(entry));
-  co_return samples;
+  QCoro::Task<ColorSampleList> listing = window_.send(kColorPaletteListSamplesMessage, NoPayload{}, QString());
+  ColorSampleList list = co_await std::move(listing);
+  co_return std::move(list.samples);
 }
 
 QCoro::Task<void> ColorPaletteWindowCoordinator::showAfterCapture() { co_await channel_.show(); }
 
 QCoro::Task<void> ColorPaletteWindowCoordinator::setSampling(bool sampling) {
   if (!channel_.hasLiveWindow()) co_return;
-  MessageName method = kColorPaletteSetSampling;
-  Json payload = {{"sampling", sampling}};
-  co_await channel_.invoke(std::move(method), std::move(payload));
+  QCoro::Task<NoReply> telling = window_.send(kColorPaletteSetSamplingMessage, ColorPaletteSamplingRequest{sampling}, QString());
+  co_await std::move(telling);
 }
 
 QCoro::Task<void> ColorPaletteWindowCoordinator::addSample(ColorSample sample) {
-  MessageName method = kColorPaletteAddSample;
-  Json payload = {{"sample", colorSampleJson(sample)}};
-  co_await channel_.invoke(std::move(method), std::move(payload));
+  QCoro::Task<NoReply> adding = window_.send(kColorPaletteAddSampleMessage, ColorPaletteSampleRequest{std::move(sample)}, QString());
+  co_await std::move(adding);
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "app/core/color/color_palette_capture_port.h"
 #include "app/core/color/color_palette_window_channel.h"
 #include "app/core/color/color_palette_window_messages.h"
+#include "app/core/foundation/messaging/message_line.h"
 
 namespace platform {
 class PreferenceStore;
@@ -52,6 +53,7 @@ class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, publ
   platform::PreferenceStore* prefs_;
   Callback stopSampling_;
   Callback toggleSampling_;
+  MessageLine window_;  // the palette's window, over the channel
   bool pinned_ = true;
   bool registered_ = false;
 };

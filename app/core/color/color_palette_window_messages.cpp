@@ -1,8 +1,7 @@
 #include "app/core/color/color_palette_window_messages.h"
 
-#include "app/core/annotation/color_sample_codec.h"
-#include "app/core/color/color_message_names.h"
-#include "app/core/foundation/messaging/immediate_messages.h"
+#include "app/core/color/color_messages.h"
+#include "app/core/foundation/messaging/typed_handler.h"
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 
 namespace app {
@@ -10,23 +9,18 @@ namespace app {
 using common::Json;
 
 ColorPaletteWindowMessages::ColorPaletteWindowMessages() {
-  const auto stopSampling = [this](MessageContext) -> QCoro::Task<Json> {
-    co_await stopSamplingRequested();
-    co_return Json();
-  };
-  messages_.add(kColorPaletteToggleSampling, [this](MessageContext) -> QCoro::Task<Json> {
-    co_await toggleSamplingRequested();
-    co_return Json();
+  messages_.add(kColorPaletteToggleSamplingMessage, [this] { return toggleSamplingRequested(); });
+  messages_.add(kColorPaletteStopSamplingMessage, [this] { return stopSamplingRequested(); });
+  messages_.add(kToolWindowCloseRequestedMessage, [this] { return stopSamplingRequested(); });
+  messages_.add(kColorPalettePinChangedMessage, [this](ColorPalettePinRequest request) -> QCoro::Task<void> {
+    if (request.pinned) pinChanged(*request.pinned);
+    co_return;
   });
-  messages_.add(kColorPaletteStopSampling, stopSampling);
-  messages_.add(kToolWindowCloseRequested, stopSampling);
-  messages_.add(kColorPalettePinChanged, noticeHandler([this](const Json& payload) {
-                  const auto pinned = payload.find("pinned");
-                  if (pinned != payload.end() && pinned->is_boolean()) pinChanged(pinned->get<bool>());
-                }));
-  messages_.add(kColorPaletteListSamples, [this](MessageContext) -> QCoro::Task<Json> {
-    const QList<ColorSample> samples = co_await listSamples();
-    co_return colorSampleListJson(samples);
+  messages_.add(kColorPaletteListSamplesMessage, [this]() -> QCoro::Task<ColorSampleList> {
+    QCoro::Task<QList<ColorSample>> listing = listSamples();
+    // Named before it is wrapped: GCC 12 destroys what a co_await gives twice when it initialises a member.
+    QList<ColorSample> samples = co_await std::move(listing);
+    co_return ColorSampleList{std::move(samples)};
   });
 }
 

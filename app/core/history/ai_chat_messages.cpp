@@ -5,10 +5,10 @@
 #include "app/core/history/ai_chat_store.h"
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_message_names.h"
+#include "app/core/history/history_messages.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -61,22 +61,21 @@ AiChatConversations aiChatConversationsOf(HistoryService& service) {
 }
 
 void registerAiChatMessages(MessageRegistry& registry, AiChatConversations conversations) {
-  registry.add(kAiChatLoadRequested, [load = conversations.load](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kAiChatLoad, [load = conversations.load]() -> QCoro::Task<AiChatLoadReply> {
     std::vector<Json> stored = co_await load();
-    Json list = Json::array();
-    for (Json& conversation : stored) list.push_back(std::move(conversation));
-    co_return Json{{"conversations", std::move(list)}};
+    AiChatLoadReply reply;
+    for (Json& conversation : stored) reply.conversations.push_back(std::move(conversation));
+    co_return reply;
   });
-  registry.add(kAiChatSaveRequested, [save = conversations.save](MessageContext call) -> QCoro::Task<Json> {
-    co_await save(std::move(call.payload));
-    co_return Json{{"saved", true}};
+  registry.add(kAiChatSave, [save = conversations.save](AiChatSaveRequest request) -> QCoro::Task<AiChatSaveReply> {
+    co_await save(std::move(request.conversation));
+    co_return AiChatSaveReply{};
   });
   registry.add(
-      kAiChatDeleteRequested,
-      [remove = conversations.remove](MessageContext call) -> QCoro::Task<Json> {
-        const QString id = QString::fromStdString(common::readString(call.payload, "id"));
-        co_await remove(id);
-        co_return Json{{"deleted", true}};
+      kAiChatDelete,
+      [remove = conversations.remove](AiChatDeleteRequest request) -> QCoro::Task<AiChatDeleteReply> {
+        co_await remove(std::move(request.id));
+        co_return AiChatDeleteReply{};
       },
       [](const MessageContext& call) {
         if (!call.payload.contains("id")) throw ChannelError(QStringLiteral("AI_CHAT_BAD_ARGS"), QString());

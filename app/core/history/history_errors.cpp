@@ -7,8 +7,9 @@ namespace app {
 const char* const HistoryRevisionConflict::kCode = "HISTORY_REVISION_CONFLICT";
 
 HistoryRevisionConflict::HistoryRevisionConflict(QString recordId, std::int64_t expected, std::int64_t actual)
-    : std::runtime_error("HistoryRevisionConflict(" + recordId.toStdString() + ", expected=" +
-                         std::to_string(expected) + ", actual=" + std::to_string(actual) + ")"),
+    : CodedFailure("HistoryRevisionConflict(" + recordId.toStdString() + ", expected=" + std::to_string(expected) +
+                       ", actual=" + std::to_string(actual) + ")",
+                   QString::fromLatin1(kCode), message(), nullptr),
       recordId_(std::move(recordId)),
       expected_(expected),
       actual_(actual) {}

@@ -2,24 +2,26 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 
 #include <QString>
 
 #include "app/core/history/history_enums.h"
+#include "common/coded_failure.h"
 
 namespace app {
 
 // A history operation found the stored state unfit for the request ("History record not found: ...").
-class HistoryStateError : public std::runtime_error {
+class HistoryStateError : public common::CodedFailure {
  public:
-  explicit HistoryStateError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit HistoryStateError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("HISTORY_STATE_ERROR"), message, nullptr) {}
 };
 
 // A request whose arguments cannot be used ("Invalid history kind: ...").
-class HistoryArgumentError : public std::invalid_argument {
+class HistoryArgumentError : public common::CodedFailure {
  public:
-  explicit HistoryArgumentError(const QString& message) : std::invalid_argument(message.toStdString()) {}
+  explicit HistoryArgumentError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("HISTORY_INVALID_ARGUMENT"), message, nullptr) {}
 };
 
 // A save whose expected revision is not the stored content revision.
@@ -32,7 +34,7 @@ struct HistoryAssetUnavailable {
   QString text() const;
 };
 
-class HistoryRevisionConflict : public std::runtime_error {
+class HistoryRevisionConflict : public common::CodedFailure {
  public:
   HistoryRevisionConflict(QString recordId, std::int64_t expected, std::int64_t actual);
 

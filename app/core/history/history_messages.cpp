@@ -8,8 +8,6 @@
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "app/core/history/history_record_messages.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -19,9 +17,10 @@ namespace {
 
 [[noreturn]] void fail(const char* code) { throw ChannelError(QString::fromLatin1(code), QString()); }
 
-MessageRegistry::Handler loaderUnavailable(bool blankAllowed) {
-  return [blankAllowed](MessageContext call) -> QCoro::Task<Json> {
-    historyRecordIdOf(call.payload, blankAllowed);
+// The answer of a record opener that has not started: its record id is checked first.
+MessageRegistry::Handler loaderUnavailable(void (*checkRecordId)(const Json& payload)) {
+  return [checkRecordId](MessageContext call) -> QCoro::Task<Json> {
+    checkRecordId(call.payload);
     fail("HISTORY_LOADER_UNAVAILABLE");
     co_return Json();
   };
@@ -39,7 +38,7 @@ QString historyRecordIdOf(const Json& payload, bool blankAllowed) {
 
 void reserveHistoryMessages(MessageRegistry& registry) {
   registry.reserve(kHistoryQuery, [](MessageContext call) -> QCoro::Task<Json> {
-    static_cast<void>(historyQueryFromJson(call.payload));  // a malformed query fails as such first
+    static_cast<void>(kHistoryPageQuery.request.decode(call.payload));  // a malformed query fails as such first
     fail("HISTORY_SERVICE_UNAVAILABLE");
     co_return Json();
   });
@@ -47,47 +46,44 @@ void reserveHistoryMessages(MessageRegistry& registry) {
                            kHistorySemanticRebuildRequested, kHistorySemanticRetryRequested, kHistorySemanticCancelRequested})
     registry.reserve(name, MessageRegistry::failWith("HISTORY_SERVICE_UNAVAILABLE"));
   registry.reserve(kHistorySettingsRequested, MessageRegistry::failWith("HISTORY_SETTINGS_UNAVAILABLE"));
-  registry.reserve(kHistoryOpenRequested, loaderUnavailable(true));
-  registry.reserve(kAnnotationEditorOpenHistory, loaderUnavailable(false));
+  registry.reserve(kHistoryOpenRequested, loaderUnavailable([](const Json& payload) { kHistoryOpen.request.decode(payload); }));
+  registry.reserve(kAnnotationEditorOpenHistory,
+                   loaderUnavailable([](const Json& payload) { historyRecordIdOf(payload, false); }));
 }
 
 void registerHistoryMessages(MessageRegistry& registry, HistoryService& service, HistoryChangedBroadcast changed) {
   HistoryService* history = &service;
-  registry.add(kHistoryQuery, [history](MessageContext call) -> QCoro::Task<Json> {
-    const HistoryQuery query = historyQueryFromJson(call.payload);
-    co_return historyJson(co_await history->query(query));
+  registry.add(kHistoryPageQuery, [history](HistoryQuery query) -> QCoro::Task<HistoryQueryResult> {
+    co_return co_await history->query(query);
   });
-  registry.add(kHistoryDeleteRequested, [history, changed](MessageContext call) -> QCoro::Task<Json> {
-    co_await history->deleteRecords(common::textElements(call.payload, "recordIds"));
+  registry.add(kHistoryDelete, [history, changed](HistoryDeleteRequest request) -> QCoro::Task<HistoryDeleteReply> {
+    co_await history->deleteRecords(request.recordIds);
     co_await changed(std::nullopt);
-    co_return Json{{"deleted", true}};
+    co_return HistoryDeleteReply{};
   });
   // A change of the whole history or of its index, announced afterwards, and its fixed reply.
-  const auto change = [changed](std::function<QCoro::Task<void>()> action, Json reply) {
-    return [changed, action = std::move(action), reply = std::move(reply)](MessageContext) -> QCoro::Task<Json> {
+  const auto change = [changed]<class Reply>(std::function<QCoro::Task<void>()> action, Reply) {
+    return [changed, action = std::move(action)]() -> QCoro::Task<Reply> {
       co_await action();
       co_await changed(std::nullopt);
-      co_return reply;
+      co_return Reply{};
     };
   };
-  registry.add(kHistoryClearRequested, change([history] { return history->clearAll(); }, {{"cleared", true}}));
-  registry.add(kHistorySemanticRebuildRequested,
-               change([history] { return history->rebuildSemanticIndex(); }, {{"started", true}}));
-  registry.add(kHistorySemanticRetryRequested,
-               change([history] { return history->retrySemanticIndex(); }, {{"started", true}}));
-  registry.add(kHistorySemanticCancelRequested,
-               change([history] { return history->cancelSemanticIndex(); }, {{"cancelled", true}}));
+  registry.add(kHistoryClear, change([history] { return history->clearAll(); }, HistoryClearReply{}));
+  registry.add(kHistorySemanticRebuild, change([history] { return history->rebuildSemanticIndex(); }, HistoryIndexStarted{}));
+  registry.add(kHistorySemanticRetry, change([history] { return history->retrySemanticIndex(); }, HistoryIndexStarted{}));
+  registry.add(kHistorySemanticCancel, change([history] { return history->cancelSemanticIndex(); }, HistoryIndexCancelled{}));
 }
 
 QCoro::Task<void> sendHistoryChanged(const MessageBroadcast& broadcast, const std::optional<HistoryRecord>& record) {
-  Json payload = Json::object();
-  if (record) payload = {{"recordId", record->id.toStdString()}, {"recordRevision", record->contentRevision}};
-  return broadcast(kHistoryChanged, std::move(payload), DesktopWindowKind::history, "refresh");
+  HistoryChangedNotice notice;
+  if (record) notice = {.recordId = record->id, .recordRevision = record->contentRevision};
+  return broadcast(kHistoryChanged, kHistoryChangedNotice.request.encode(notice), DesktopWindowKind::history, "refresh");
 }
 
 void registerHistorySaveMessage(MessageRegistry& registry, HistorySaveRequestHandler& handler) {
-  registry.add(kHistorySaveRequested, [saver = &handler](MessageContext call) {
-    return historySaveReply(saver, std::move(call.payload));
+  registry.add(kHistorySave, [saver = &handler](HistorySaveRequest request) {
+    return answerHistorySave(*saver, std::move(request));
   });
 }
 

@@ -10,7 +10,7 @@ HistorySaveRequestHandler::HistorySaveRequestHandler(HistoryService& service, Pr
 
 QCoro::Task<HistoryRecord> HistorySaveRequestHandler::save(HistorySaveRequest request) {
   const std::optional<bool> enabled = co_await prefs_.getBool(QStringLiteral("settings.saveHistory"));
-  if (!enabled.value_or(true) && !request.preserveBeforeReplace && !request.explicitSave) {
+  if (!enabled.value_or(true) && !request.preserveBeforeReplace && !request.explicitSave.value_or(false)) {
     throw HistoryStateError(QStringLiteral("历史保存总开关已关闭"));
   }
   HistoryRecord record = co_await service_.archiveRequest(request);

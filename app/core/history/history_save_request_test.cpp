@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/history/history_errors.h"
+#include "app/core/history/history_messages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_save_message.h"
 #include "app/core/history/history_save_request_handler.h"
@@ -109,16 +110,16 @@ TEST(HistorySaveClientPayload, FillsOperationAndRevisionFromTheContext) {
       {Json{{"kind", "ocr"}, {"history", {{"recordId", 7}}}}, "create", std::nullopt},  // not a context
   };
   for (const auto& c : cases) {
-    const Json sent = HistorySaveClient::requestPayload(c.payload);
+    const Json sent = kHistorySave.request.encode(HistorySaveClient::requestSent(historySaveRequestFromJson(c.payload)));
     EXPECT_EQ(sent["operation"], c.operation) << c.payload.dump();
     if (c.expectedRevision) EXPECT_EQ(sent["expectedRevision"], *c.expectedRevision) << c.payload.dump();
     else EXPECT_FALSE(sent.contains("expectedRevision")) << c.payload.dump();
   }
-  EXPECT_THROW(HistorySaveClient::requestPayload(Json::array()), HistoryArgumentError);
+  EXPECT_THROW(HistorySaveClient::requestSent(historySaveRequestFromJson(Json::array())), HistoryArgumentError);
 }
 
 TEST_F(SaveRequestFixture, CreateThenUpdateTravelsAsMessagesAndReturnsContexts) {
-  const auto created = QCoro::waitFor(client->save(annotation(imageFile(0x102030))));
+  const auto created = QCoro::waitFor(client->save(historySaveRequestFromJson(annotation(imageFile(0x102030)))));
   ASSERT_TRUE(created);
   EXPECT_EQ(created->recordRevision, 1);
   EXPECT_TRUE(created->openedFromHistory);  // the reply has no such key
@@ -131,7 +132,7 @@ TEST_F(SaveRequestFixture, CreateThenUpdateTravelsAsMessagesAndReturnsContexts) 
 
   Json update = annotation(imageFile(0x405060));
   update["history"] = context(*created);
-  const auto updated = QCoro::waitFor(client->save(update));
+  const auto updated = QCoro::waitFor(client->save(historySaveRequestFromJson(update)));
   ASSERT_TRUE(updated);
   EXPECT_EQ(updated->recordId, created->recordId);
   EXPECT_EQ(updated->recordRevision, 2);
@@ -140,11 +141,11 @@ TEST_F(SaveRequestFixture, CreateThenUpdateTravelsAsMessagesAndReturnsContexts) 
 }
 
 TEST_F(SaveRequestFixture, StaleRevisionIsAConflictOrACopy) {
-  const auto created = QCoro::waitFor(client->save(annotation(imageFile(0x111111))));
+  const auto created = QCoro::waitFor(client->save(historySaveRequestFromJson(annotation(imageFile(0x111111)))));
   Json stale = annotation(imageFile(0x222222));
   stale["history"] = context(*created);
-  ASSERT_TRUE(QCoro::waitFor(client->save(stale)));  // revision 2 now; the second window still holds 1
-  const auto conflict = failureAs<ChannelError>(client->save(stale));
+  ASSERT_TRUE(QCoro::waitFor(client->save(historySaveRequestFromJson(stale))));  // revision 2 now; the second window still holds 1
+  const auto conflict = failureAs<ChannelError>(client->save(historySaveRequestFromJson(stale)));
   ASSERT_TRUE(conflict);
   EXPECT_EQ(conflict->code(), "HISTORY_REVISION_CONFLICT");
   EXPECT_EQ(conflict->message(), QStringLiteral("历史记录已被其他窗口更新，请重新载入或保存副本"));
@@ -152,7 +153,7 @@ TEST_F(SaveRequestFixture, StaleRevisionIsAConflictOrACopy) {
   EXPECT_EQ(conflict->details()["actualRevision"], 2);
   EXPECT_EQ(conflict->details()["recordId"], created->recordId.toStdString());
   stale["preserveBeforeReplace"] = true;
-  const auto copy = QCoro::waitFor(client->save(stale));
+  const auto copy = QCoro::waitFor(client->save(historySaveRequestFromJson(stale)));
   ASSERT_TRUE(copy);
   EXPECT_NE(copy->recordId, created->recordId);
   EXPECT_EQ(QCoro::waitFor(service->requireRecord(copy->recordId)).parentRecordId, created->recordId);
@@ -160,18 +161,18 @@ TEST_F(SaveRequestFixture, StaleRevisionIsAConflictOrACopy) {
 
 TEST_F(SaveRequestFixture, HistorySwitchRefusesUnlessTheSaveIsExplicit) {
   ASSERT_TRUE(QCoro::waitFor(prefs().setBool("settings.saveHistory", false)));
-  const auto refused = failureAs<HistoryStateError>(client->save(Json{{"kind", "ocr"}, {"ocrText", "x"}}));
+  const auto refused = failureAs<HistoryStateError>(client->save(historySaveRequestFromJson(Json{{"kind", "ocr"}, {"ocrText", "x"}})));
   ASSERT_TRUE(refused);
   EXPECT_STREQ(refused->what(), "历史保存总开关已关闭");
   EXPECT_TRUE(announced.empty());
-  EXPECT_TRUE(QCoro::waitFor(client->save(Json{{"kind", "ocr"}, {"explicitSave", true}})));
-  EXPECT_TRUE(QCoro::waitFor(client->save(Json{{"kind", "ocr"}, {"preserveBeforeReplace", true}})));
+  EXPECT_TRUE(QCoro::waitFor(client->save(historySaveRequestFromJson(Json{{"kind", "ocr"}, {"explicitSave", true}}))));
+  EXPECT_TRUE(QCoro::waitFor(client->save(historySaveRequestFromJson(Json{{"kind", "ocr"}, {"preserveBeforeReplace", true}}))));
   EXPECT_EQ(announced.size(), 2u);
 }
 
 TEST_F(SaveRequestFixture, WithoutAHandlerTheServiceIsUnavailable) {
   loopback.handler = nullptr;
-  const auto unavailable = failureAs<ChannelError>(client->save(Json{{"kind", "ocr"}}));
+  const auto unavailable = failureAs<ChannelError>(client->save(historySaveRequestFromJson(Json{{"kind", "ocr"}})));
   ASSERT_TRUE(unavailable);
   EXPECT_EQ(unavailable->code(), "HISTORY_SERVICE_UNAVAILABLE");
 }

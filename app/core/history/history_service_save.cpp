@@ -9,6 +9,7 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
+#include "app/core/history/history_save_message.h"
 #include "app/core/foundation/storage/user_file.h"
 #include "common/crypto.h"
 #include "common/log.h"
@@ -45,7 +46,7 @@ std::optional<QByteArray> renderedPicture(const HistoryMarkRenderer& render, con
 }
 
 // A copy takes the request's values where it gave them and the copied record's otherwise.
-HistoryRecord copyOf(const HistoryRecord& stored, const HistorySaveRequest& p) {
+HistoryRecord copyOf(const HistoryRecord& stored, const HistorySaveDraft& p) {
   HistoryRecord copy = stored;
   HistoryRecord draft = p.draft;
   copy.parentRecordId = stored.id;
@@ -73,7 +74,7 @@ HistoryRecord copyOf(const HistoryRecord& stored, const HistorySaveRequest& p) {
 void HistoryService::allowInputFile(const QString& path) { inputRule_->allowChosenFile(path); }
 
 QCoro::Task<HistoryRecord> HistoryService::archiveRequest(HistorySaveRequest request) {
-  const HistorySaveRequest& p = request;
+  const HistorySaveDraft p = historySaveDraftOf(request);
   co_await ensureReady();
   // The vetted file is read by its resolved path, so a link swapped in after the check is not followed.
   std::optional<QString> readable;
@@ -89,20 +90,20 @@ QCoro::Task<HistoryRecord> HistoryService::archiveRequest(HistorySaveRequest req
   const std::optional<QByteArray>& bytes = input.bytes;
   // Drawn beside the history's own worker, so reads and writes queued there are not held up.
   const std::optional<QByteArray> rendered = co_await offThread(
-      *QThreadPool::globalInstance(), std::bind_front(&renderedPicture, config_.renderMarks, p, bytes));
+      *QThreadPool::globalInstance(), std::bind_front(&renderedPicture, config_.renderMarks, request, bytes));
 
   HistoryArchiveInput archiveInput{{std::nullopt, p.draft}, bytes, rendered, QStringLiteral("archive")};
   if (!p.context) {
-    if (p.operation != QLatin1String("create")) {
-      throw HistoryArgumentError(QStringLiteral("Create history record cannot use ") + p.operation);
+    if (p.operation != HistorySaveOperation::create) {
+      throw HistoryArgumentError(QStringLiteral("Create history record cannot use ") + nameOf(p.operation));
     }
     co_return co_await archive(archiveInput);
   }
   const HistoryRecord stored = co_await requireRecord(p.context->recordId);
-  if (p.operation == QLatin1String("create")) {
+  if (p.operation == HistorySaveOperation::create) {
     throw HistoryArgumentError(QStringLiteral("History update requires expectedRevision"));
   }
-  if (p.operation == QLatin1String("copy")) {
+  if (p.operation == HistorySaveOperation::copy) {
     archiveInput.draft.fields = copyOf(stored, p);
     archiveInput.operationKind = QStringLiteral("copy");
     co_return co_await archive(archiveInput);
@@ -154,9 +155,9 @@ QCoro::Task<HistoryRecord> HistoryService::archiveRequest(HistorySaveRequest req
     enqueueForIndex(saved->id);
     co_return *saved;
   }
-  HistorySaveRequest asCopy = p;
-  asCopy.operation = QStringLiteral("copy");
-  co_return co_await archiveRequest(asCopy);
+  HistorySaveRequest asCopy = std::move(request);
+  asCopy.operation = HistorySaveOperation::copy;
+  co_return co_await archiveRequest(std::move(asCopy));
 }
 
 }  // namespace app

@@ -6,7 +6,8 @@
 
 namespace app {
 
-SqliteError::SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+SqliteError::SqliteError(int resultCode, const std::string& message)
+    : CodedFailure(TextOnly{}, QStringLiteral("SQLITE_ERROR"), message), resultCode_(resultCode) {}
 
 SqliteConnection::SqliteConnection(const QString& path, Access access) {
   const bool writable = access == Access::readWrite;

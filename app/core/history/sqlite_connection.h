@@ -4,7 +4,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,19 +15,21 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "common/coded_failure.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace app {
 
 // A failed SQLite call: carries SQLite's result code and message.
-class SqliteError : public std::runtime_error {
+class SqliteError : public common::CodedFailure {
  public:
-  SqliteError(int code, const std::string& message);
-  int code() const noexcept { return code_; }
+  SqliteError(int resultCode, const std::string& message);
+  int resultCode() const noexcept { return resultCode_; }  // SQLite's own
 
  private:
-  int code_;
+  int resultCode_;
 };
 
 // A bound or read value: NULL, integer, double, text or blob.

@@ -7,12 +7,14 @@
 namespace app {
 
 InferenceInvalidArgumentError::InferenceInvalidArgumentError(const QString& name, const QString& message)
-    : std::invalid_argument(QStringLiteral("Invalid argument (%1): %2").arg(name, message).toStdString()),
+    : CodedFailure(TextOnly{}, QStringLiteral("INFERENCE_INVALID_ARGUMENT"),
+                   QStringLiteral("Invalid argument (%1): %2").arg(name, message).toStdString()),
       name_(name) {}
 
 InferenceResourceQueueTimeout::InferenceResourceQueueTimeout(const QString& taskKind,
                                                              std::chrono::milliseconds duration)
-    : std::runtime_error(QStringLiteral("Inference resource queue timed out for %1.").arg(taskKind).toStdString()),
+    : CodedFailure(TextOnly{}, QStringLiteral("INFERENCE_QUEUE_TIMEOUT"),
+                   QStringLiteral("Inference resource queue timed out for %1.").arg(taskKind).toStdString()),
       duration_(duration) {}
 
 InferenceResourceCoordinator::~InferenceResourceCoordinator() = default;

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include <QString>
@@ -12,6 +11,7 @@
 
 #include "app/core/inference/completion.h"
 #include "app/core/inference/inference_execution_plan.h"
+#include "common/coded_failure.h"
 
 class QTimer;
 
@@ -25,7 +25,7 @@ struct InferenceResourceLease {
   std::shared_ptr<const int> token;
 };
 
-class InferenceInvalidArgumentError : public std::invalid_argument {
+class InferenceInvalidArgumentError : public common::CodedFailure {
  public:
   InferenceInvalidArgumentError(const QString& name, const QString& message);
   const QString& name() const { return name_; }
@@ -34,7 +34,7 @@ class InferenceInvalidArgumentError : public std::invalid_argument {
   QString name_;
 };
 
-class InferenceResourceQueueTimeout : public std::runtime_error {
+class InferenceResourceQueueTimeout : public common::CodedFailure {
  public:
   InferenceResourceQueueTimeout(const QString& taskKind, std::chrono::milliseconds duration);
   std::chrono::milliseconds duration() const { return duration_; }
@@ -43,9 +43,10 @@ class InferenceResourceQueueTimeout : public std::runtime_error {
   std::chrono::milliseconds duration_;
 };
 
-class InferenceResourceStateError : public std::logic_error {
+class InferenceResourceStateError : public common::CodedFailure {
  public:
-  using std::logic_error::logic_error;
+  explicit InferenceResourceStateError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("INFERENCE_RESOURCE_STATE"), text) {}
 };
 
 // The one native-inference slot of an engine: leases by priority, then arrival order.

@@ -1,20 +1,18 @@
 #pragma once
 
-#include <stdexcept>
 
 #include <QString>
+
+#include "common/coded_failure.h"
 
 namespace app {
 
 // Base error of the worker route; what() is printed as "InferenceWorkerException: <message>".
-class InferenceWorkerException : public std::runtime_error {
+class InferenceWorkerException : public common::CodedFailure {
  public:
   explicit InferenceWorkerException(const QString& message)
-      : std::runtime_error(("InferenceWorkerException: " + message).toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+      : CodedFailure(("InferenceWorkerException: " + message).toStdString(), QStringLiteral("INFERENCE_WORKER_FAILED"),
+                     message, nullptr) {}
 };
 
 class InferenceWorkerStartException : public InferenceWorkerException {
@@ -31,14 +29,11 @@ class InferenceWorkerProtocolFailureException : public InferenceWorkerException 
 };
 
 // Raised while parsing one worker line; the supervisor turns it into a protocol failure.
-class InferenceWorkerProtocolException : public std::runtime_error {
+class InferenceWorkerProtocolException : public common::CodedFailure {
  public:
   explicit InferenceWorkerProtocolException(const QString& message)
-      : std::runtime_error(("InferenceWorkerProtocolException: " + message).toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+      : CodedFailure(("InferenceWorkerProtocolException: " + message).toStdString(), QStringLiteral("INFERENCE_WORKER_PROTOCOL"),
+                     message, nullptr) {}
 };
 
 }  // namespace app

@@ -1,34 +1,29 @@
 #pragma once
 
 #include <array>
-#include <stdexcept>
 #include <vector>
 
 #include <QString>
+
+#include "common/coded_failure.h"
 
 
 namespace app {
 
 // The worker route cannot give a compact OCR output; the caller runs the full tensor instead.
-class CompactOutputUnsupportedException : public std::runtime_error {
+class CompactOutputUnsupportedException : public common::CodedFailure {
  public:
   explicit CompactOutputUnsupportedException(const QString& message)
-      : std::runtime_error(("CompactOutputUnsupportedException: " + message).toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+      : CodedFailure(("CompactOutputUnsupportedException: " + message).toStdString(),
+                     QStringLiteral("COMPACT_OUTPUT_UNSUPPORTED"), message, nullptr) {}
 };
 
 // A compact reply that breaks its own contract; the caller falls back to the full tensor.
-class CompactOutputProtocolException : public std::runtime_error {
+class CompactOutputProtocolException : public common::CodedFailure {
  public:
   explicit CompactOutputProtocolException(const QString& message)
-      : std::runtime_error(("CompactOutputProtocolException: " + message).toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+      : CodedFailure(("CompactOutputProtocolException: " + message).toStdString(), QStringLiteral("COMPACT_OUTPUT_PROTOCOL"),
+                     message, nullptr) {}
 };
 
 // The recogniser's output reduced to one class index and its probability per step.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "app/core/history/history_messages.h"
 #include "app/features/annotation/annotation_session_codec.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/features/annotation/annotation_editor_agent_codec.h"
@@ -114,7 +115,7 @@ TEST(AnnotationEditorAgent, SavesToHistoryOneAfterTheOther) {
   std::vector<Json> payloads;
   common::AsyncEvent release;
   AnnotationHistorySave save = [&](AnnotationHistoryEntry entry) -> QCoro::Task<std::optional<HistoryToolContext>> {
-    payloads.push_back(annotationHistoryPayload(entry));
+    payloads.push_back(kHistorySave.request.encode(annotationHistoryRequest(entry)));
     co_await release.wait();
     co_return HistoryToolContext{"rec-1", qint64(payloads.size()), true};
   };

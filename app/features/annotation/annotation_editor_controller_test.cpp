@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/core/history/history_messages.h"
 #include "app/features/annotation/annotation_session_codec.h"
 #include "app/features/annotation/annotation_editor_agent_codec.h"
 #include "app/core/annotation/mark_codec.h"
@@ -174,7 +175,7 @@ struct FakeHistory {
   AnnotationHistorySave save() {
     return [this](AnnotationHistoryEntry entry) -> QCoro::Task<std::optional<HistoryToolContext>> {
       ++calls;
-      lastPayload = annotationHistoryPayload(entry);
+      lastPayload = kHistorySave.request.encode(annotationHistoryRequest(entry));
       co_return answer;
     };
   }

@@ -7,6 +7,7 @@
 #include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/capture/png_encoder.h"
 #include "app/core/foundation/storage/app_errors.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -28,8 +29,8 @@ QImage paintAnnotatedImage(const QImage& picture, QSize size, const QList<Mark>&
 
 std::optional<QByteArray> renderSavedAnnotations(const HistorySaveRequest& request, const QByteArray& picture,
                                                  const QString& stickyAssetRoot) {
-  if (!request.draft.annotationsJson) return std::nullopt;
-  const std::optional<Json> document = common::parseJson(request.draft.annotationsJson->toStdString());
+  if (!request.annotationsJson) return std::nullopt;
+  const std::optional<Json> document = common::parseJson(request.annotationsJson->toStdString());
   if (!document) throw StateError(QStringLiteral("annotationsJson is not valid JSON"));
   QList<Mark> marks;
   try {
@@ -46,9 +47,7 @@ std::optional<QByteArray> renderSavedAnnotations(const HistorySaveRequest& reque
   const QImage image = reader.read();
   if (image.isNull()) throw StateError(QStringLiteral("the saved picture cannot be decoded: ") + reader.errorString());
 
-  bool badges = true;
-  const auto numbering = request.moduleState.find("sequenceEnabled");
-  if (numbering != request.moduleState.end() && numbering->is_boolean()) badges = numbering->get<bool>();
+  const bool badges = !request.moduleState || common::boolOf(*request.moduleState, "sequenceEnabled").value_or(true);
   const StickyPictures stickies = StickyTemplateImageCache::readPictures(marks, stickyAssetRoot);
   const QByteArray png = encodePngFast(paintAnnotatedImage(image, image.size(), marks, badges, stickies));
   if (png.isEmpty()) throw StateError(QStringLiteral("the annotated picture could not be encoded"));

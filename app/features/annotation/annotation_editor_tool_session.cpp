@@ -1,15 +1,11 @@
 #include "app/features/annotation/annotation_editor_tool_session.h"
 
-#include <QRegularExpression>
-
 #include <qcoro/qcorotimer.h>
 
-#include "app/core/foundation/messaging/immediate_messages.h"
-#include "app/core/foundation/values/tool_input_messages.h"
-#include "app/core/annotation/annotation_message_names.h"
-#include "app/core/annotation/color_sample_codec.h"
+#include "app/core/foundation/messaging/typed_handler.h"
+#include "app/core/annotation/annotation_messages.h"
 #include "app/core/history/history_save_message.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
 #include "app/features/annotation/annotation_editor_agent_codec.h"
 #include "app/features/annotation/annotation_session_codec.h"
 
@@ -19,38 +15,20 @@ using common::Json;
 
 namespace {
 
-// Tool names as agents send them: exactly a mark type's name, case and blanks included.
-std::optional<MarkType> agentMarkType(const Json& value) {
-  return value.is_string() ? enumByName<MarkType>(value.get<std::string>()) : std::nullopt;
-}
-
-// "#RRGGBB" or "#RRGGBBAA", the "#" optional and blanks around allowed.
-std::optional<QRgb> agentColor(const Json& value) {
-  if (!value.is_string()) return std::nullopt;
-  QString text = QString::fromStdString(value.get<std::string>()).trimmed();
-  if (text.startsWith(QLatin1Char('#'))) text.remove(0, 1);
-  static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]+$"));
-  if ((text.size() != 6 && text.size() != 8) || !hex.match(text).hasMatch()) return std::nullopt;
-  const uint rgb = text.left(6).toUInt(nullptr, 16);
-  const uint alpha = text.size() == 8 ? text.mid(6, 2).toUInt(nullptr, 16) : 0xFF;
-  return QRgb((alpha << 24) | rgb);
-}
-
 Json optionalJson(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 
 Json refusal(const char* code, const char* error) {
   return annotationRefusalJson(AnnotationCommandFailure(QString::fromLatin1(code), QString::fromUtf8(error)));
 }
 
-Json selectTool(AnnotationEditorController& controller, const Json& payload) {
-  const std::optional<MarkType> tool = agentMarkType(payload.value("tool", Json()));
-  if (!tool) return refusal("invalidAnnotationTool", "不支持的标注工具");
-  controller.setActiveTool(*tool);
-  return {{"ok", true}, {"tool", enumName(*tool)}};
+Json selectTool(AnnotationEditorController& controller, const AnnotationSelectToolRequest& request) {
+  if (!request.tool) return refusal("invalidAnnotationTool", "不支持的标注工具");
+  controller.setActiveTool(*request.tool);
+  return {{"ok", true}, {"tool", enumName(*request.tool)}};
 }
 
-Json setColor(AnnotationEditorController& controller, const Json& payload) {
-  const std::optional<QRgb> color = agentColor(payload.value("color", Json()));
+Json setColor(AnnotationEditorController& controller, const AnnotationSetColorRequest& request) {
+  const std::optional<QRgb> color = request.color;
   if (!color) return refusal("invalidAnnotationColor", "颜色必须是 #RRGGBB 或 #RRGGBBAA");
   const MarkType tool = controller.state().activeTool.value_or(MarkType::rect);
   controller.updateDefaultStyle(tool, controller.state().styleFor(tool).copyWith({.color = *color}));
@@ -61,8 +39,8 @@ Json setColor(AnnotationEditorController& controller, const Json& payload) {
 // Hands the transfer over like any other, then checks that the editor shows its image (and the
 // expected history record) and reports the loaded session; a refusal is a reply with "ok" false.
 // A failed hand-over throws its own error.
-QCoro::Task<Json> loadImage(AnnotationEditorToolSession* session, Json payload) {
-  const std::optional<ToolTransfer> transfer = toolTransferFromJson(payload.value("transfer", Json()));
+QCoro::Task<Json> loadImage(AnnotationEditorToolSession* session, AnnotationLoadImageRequest request) {
+  const std::optional<ToolTransfer>& transfer = request.transfer;
   if (!transfer || transfer->target != DesktopWindowKind::annotationEditor || !transfer->input)
     co_return refusal("invalidAnnotationTransfer", "批注换图请求无效");
   const QString expectedPath = transfer->input->path;
@@ -74,8 +52,9 @@ QCoro::Task<Json> loadImage(AnnotationEditorToolSession* session, Json payload) 
   const AnnotationEditorState& s = session->controller().state();
   if (!s.input || s.input->path != expectedPath) co_return refusal("annotationImageNotLoaded", "批注编辑器未载入目标原图");
   const Json recordId = s.history ? Json(s.history->recordId.toStdString()) : Json(nullptr);
-  const auto expected = payload.find("expectedRecordId");
-  if (expected != payload.end() && !expected->is_null() && *expected != recordId)
+  const bool mismatch = request.expectsUnnamedRecord ||
+                        (request.expectedRecordId && (!s.history || s.history->recordId != *request.expectedRecordId));
+  if (mismatch)
     co_return refusal("annotationHistoryMismatch", "批注编辑器未恢复目标历史记录");
   const std::string path = s.input->path.toStdString();
   Json reply = {{"ok", true}, {"path", path}, {"imagePath", path}, {"width", optionalJson(s.input->width)},
@@ -91,36 +70,24 @@ QCoro::Task<Json> loadImage(AnnotationEditorToolSession* session, Json payload) 
   co_return reply;
 }
 
-QCoro::Task<Json> saveHistory(AnnotationEditorToolSession* session, Json payload) {
-  const auto path = payload.find("imagePath");
-  const QString imagePath =
-      path != payload.end() && path->is_string() ? QString::fromStdString(path->get<std::string>()) : QString();
+QCoro::Task<Json> saveHistory(AnnotationEditorToolSession* session, AnnotationSaveHistoryRequest request) {
   AnnotationHistorySave save = session->historySave();
-  QCoro::Task<Json> saving = saveAgentHistoryReply(session->controller(), imagePath, save);
+  QCoro::Task<Json> saving = saveAgentHistoryReply(session->controller(), std::move(request.imagePath), save);
   Json result = co_await std::move(saving);
   co_return result;
 }
 
-QCoro::Task<Json> exportImage(AnnotationEditorToolSession* session, Json payload) {
-  const auto output = payload.find("outputPath");
-  std::optional<QString> name;
-  if (output != payload.end() && output->is_string()) name = QString::fromStdString(output->get<std::string>());
-  const auto overwrite = payload.find("overwrite");
-  const bool replace = overwrite != payload.end() && *overwrite == Json(true);
-  QCoro::Task<Json> exporting = exportImageReply(session->exporter(), name, replace, session->controller().state());
+QCoro::Task<Json> exportImage(AnnotationEditorToolSession* session, AnnotationExportRequest request) {
+  QCoro::Task<Json> exporting = exportImageReply(session->exporter(), std::move(request.outputPath), request.overwrite,
+                                                 session->controller().state());
   Json result = co_await std::move(exporting);
   co_return result;
 }
 
-// A sample that does not read is ignored.
+// A sample that does not read is ignored: the window refuses it in its own answer.
 void takeGlobalSample(ColorSampleNotifier& colorSamples, const Json& payload) {
-  const auto sample = payload.find("sample");
-  if (sample == payload.end() || !sample->is_object()) return;
-  try {
-    colorSamples.set(colorSampleFromJson(*sample));
-  } catch (const ColorSampleFormatError&) {
-    // The window refuses it in its own answer.
-  }
+  if (std::optional<ColorSample> sample = kColorPickerGlobalSamplePickedMessage.request.decode(payload).sample)
+    colorSamples.set(std::move(*sample));
 }
 
 }  // namespace
@@ -138,7 +105,7 @@ AnnotationHistorySave AnnotationEditorToolSession::historySave() const {
   auto client = std::make_shared<HistorySaveClient>([invoke](QString, MessageName method, QString, Json payload) {
     return invoke(DesktopWindowKind::history, method, std::move(payload));
   });
-  return [client](AnnotationHistoryEntry entry) { return client->save(annotationHistoryPayload(entry)); };
+  return [client](AnnotationHistoryEntry entry) { return client->save(annotationHistoryRequest(entry)); };
 }
 
 ToolSessionSnapshot AnnotationEditorToolSession::exportSession() const {
@@ -161,22 +128,31 @@ QCoro::Task<TransferPreservation> AnnotationEditorToolSession::preserveAndAccept
 }
 
 void AnnotationEditorToolSession::addMessages(MessageRegistry& registry) {
-  AnnotationEditorController& c = controller_;
-  registry.add(kAnnotationEditorSelectTool, immediateHandler([&c](const Json& p) { return selectTool(c, p); }));
-  registry.add(kAnnotationEditorSetColor, immediateHandler([&c](const Json& p) { return setColor(c, p); }));
-  registry.add(kAnnotationEditorAddMark, immediateHandler([&c](const Json& p) { return addAgentMarkReply(c, p); }));
-  registry.add(kAnnotationEditorUpdateText,
-               immediateHandler([&c](const Json& p) { return updateAgentTextReply(c, p); }));
-  registry.add(kAnnotationEditorSetSequence,
-               immediateHandler([&c](const Json& p) { return setAgentSequenceReply(c, p); }));
-  registry.add(kAnnotationEditorInspect, immediateHandler([&c](const Json&) { return inspectAgentStateReply(c.state()); }));
-  registry.add(kAnnotationEditorLoadImage,
-               [this](MessageContext call) { return loadImage(this, std::move(call.payload)); });
-  registry.add(kAnnotationEditorSaveHistory,
-               [this](MessageContext call) { return saveHistory(this, std::move(call.payload)); });
-  registry.add(kAnnotationEditorExportRequested,
-               [this](MessageContext call) { return exportImage(this, std::move(call.payload)); });
-  registry.wrap(kColorPickerGlobalSamplePicked,
+  AnnotationEditorController* c = &controller_;
+  // Answered at once, from the controller as it stands.
+  const auto now = [](Json reply) -> QCoro::Task<AnnotationEditorAnswer> { co_return AnnotationEditorAnswer{std::move(reply)}; };
+  // Answered once the editor's own work is done.
+  const auto after = [](QCoro::Task<Json> replying) -> QCoro::Task<AnnotationEditorAnswer> {
+    Json reply = co_await std::move(replying);
+    co_return AnnotationEditorAnswer{std::move(reply)};
+  };
+  registry.add(kAnnotationEditorSelectToolMessage,
+               [c, now](AnnotationSelectToolRequest r) { return now(selectTool(*c, r)); });
+  registry.add(kAnnotationEditorSetColorMessage, [c, now](AnnotationSetColorRequest r) { return now(setColor(*c, r)); });
+  registry.add(kAnnotationEditorAddMarkMessage,
+               [c, now](AnnotationAgentArguments r) { return now(addAgentMarkReply(*c, r.arguments)); });
+  registry.add(kAnnotationEditorUpdateTextMessage,
+               [c, now](AnnotationAgentArguments r) { return now(updateAgentTextReply(*c, r.arguments)); });
+  registry.add(kAnnotationEditorSetSequenceMessage,
+               [c, now](AnnotationAgentArguments r) { return now(setAgentSequenceReply(*c, r.arguments)); });
+  registry.add(kAnnotationEditorInspectMessage, [c, now] { return now(inspectAgentStateReply(c->state())); });
+  registry.add(kAnnotationEditorLoadImageMessage,
+               [this, after](AnnotationLoadImageRequest r) { return after(loadImage(this, std::move(r))); });
+  registry.add(kAnnotationEditorSaveHistoryMessage,
+               [this, after](AnnotationSaveHistoryRequest r) { return after(saveHistory(this, std::move(r))); });
+  registry.add(kAnnotationEditorExportMessage,
+               [this, after](AnnotationExportRequest r) { return after(exportImage(this, std::move(r))); });
+  registry.wrap(kColorPickerGlobalSamplePickedMessage.name,
                 [this](MessageContext call, MessageRegistry::Handler next) -> QCoro::Task<Json> {
                   takeGlobalSample(colorSamples_, call.payload);
                   co_return co_await next(std::move(call));

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/core/annotation/sticky_template_image_cache.h"
-#include "app/core/foundation/channel/main_window_message_sender.h"
+#include "app/core/foundation/messaging/main_window_message_sender.h"
 #include "app/features/annotation/annotation_editor_controller.h"
 #include "app/features/annotation/annotation_editor_export_service.h"
 #include "app/features/annotation/annotation_editor_window_page.h"

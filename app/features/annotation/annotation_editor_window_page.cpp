@@ -17,8 +17,9 @@
 #include "app/core/annotation/annotation_undo_keys.h"
 #include "app/core/annotation/annotation_color_store.h"
 #include "app/features/annotation/annotation_command_failure.h"
-#include "app/core/color/color_message_names.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/foundation/messaging/message_line.h"
+#include "app/core/color/color_messages.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
 #include "app/shared/widgets/annotation/annotation_context_bar.h"
 #include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/core/annotation/dock_color_history_store.h"
@@ -36,7 +37,6 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
-#include "app/core/annotation/color_sample_codec.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/clipboard/clipboard.h"
@@ -45,7 +45,6 @@
 
 namespace app {
 
-using common::Json;
 
 namespace {
 
@@ -512,7 +511,9 @@ void AnnotationEditorWindowPage::startSequenceColorPicking() {
 QCoro::Task<void> AnnotationEditorWindowPage::requestGlobalColorPicking() {
   if (!d_.invokeMain) co_return;
   try {
-    co_await d_.invokeMain(DesktopWindowKind::annotationEditor, kColorPickerGlobalRequested, Json::object());
+    QCoro::Task<GlobalColorPickReply> asking = MessageLine(d_.invokeMain, DesktopWindowKind::annotationEditor)
+                                                   .send(kColorPickerGlobalRequestedMessage, GlobalColorPickRequest{}, QString());
+    co_await std::move(asking);
   } catch (...) {
     // A failed or refused pick changes nothing.
     common::debugLog("annotation", QStringLiteral("colour pick not started: ") +
@@ -590,15 +591,11 @@ QCoro::Task<void> AnnotationEditorWindowPage::loadColorHistory() {
   loadingColorHistory_ = true;
   const auto alive = alive_;
   try {
-    const Json reply = co_await d_.invokeMain(DesktopWindowKind::colorPalette, kColorPaletteListSamples, Json::object());
+    QCoro::Task<ColorSampleList> listing =
+        MessageLine(d_.invokeMain, DesktopWindowKind::colorPalette).send(kColorPaletteListSamplesMessage, NoPayload{}, QString());
+    const ColorSampleList list = co_await std::move(listing);
     if (!*alive) co_return;
-    QList<ColorSample> samples;
-    if (reply.is_array()) {
-      for (const Json& entry : reply) {
-        if (entry.is_object()) samples.append(colorSampleFromJson(entry));
-      }
-    }
-    colorHistory_ = DockColorHistoryStore::newestFirst(samples);
+    colorHistory_ = DockColorHistoryStore::newestFirst(list.samples);
   } catch (...) {
     if (!*alive) co_return;
   }

@@ -10,7 +10,7 @@
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/annotation/sticky_template_catalog.h"
-#include "app/core/foundation/channel/main_window_message_sender.h"
+#include "app/core/foundation/messaging/main_window_message_sender.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "app/features/annotation/annotation_editor_controller.h"

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/core/history/history_messages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_session_codec.h"
 #include "app/shared/widgets/annotation/annotation_context_bar.h"
@@ -56,7 +57,7 @@ struct PageFixture {
       co_return Json::object();
     };
     d.historySave = [this](AnnotationHistoryEntry entry) -> QCoro::Task<std::optional<HistoryToolContext>> {
-      saves.push_back(annotationHistoryPayload(entry));
+      saves.push_back(kHistorySave.request.encode(annotationHistoryRequest(entry)));
       co_return HistoryToolContext{"rec-1", 1, true};
     };
     if (configure) configure(d);
@@ -241,7 +242,7 @@ TEST(AnnotationEditorWindowPage, APicturePickedOutsideTheCaptureFoldersCanBeSave
       return chooseInputFiles(&selector, std::move(request), toMain);
     };
     d.historySave = [&history, &saved](AnnotationHistoryEntry entry) -> QCoro::Task<std::optional<HistoryToolContext>> {
-      const HistoryRecord record = co_await history.archiveRequest(historySaveRequestFromJson(annotationHistoryPayload(entry)));
+      const HistoryRecord record = co_await history.archiveRequest(historySaveRequestFromJson(kHistorySave.request.encode(annotationHistoryRequest(entry))));
       saved = record;
       co_return HistoryToolContext{record.id, record.contentRevision, true};
     };

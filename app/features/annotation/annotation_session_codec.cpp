@@ -245,7 +245,7 @@ AnnotationEditorState annotationSessionState(const Json& session) {
   return next;
 }
 
-Json annotationHistoryPayload(const AnnotationHistoryEntry& entry) {
+HistorySaveRequest annotationHistoryRequest(const AnnotationHistoryEntry& entry) {
   Json session = annotationSessionJson(entry.session);
   session["savedRevision"] = entry.savedRevision;
   // A record keeps what its reopening reads: the oldest steps go first, never a mark.
@@ -255,15 +255,16 @@ Json annotationHistoryPayload(const AnnotationHistoryEntry& entry) {
     session["undoStack"] = Json::array();
     session["redoStack"] = Json::array();
   }
-  Json payload = {{"kind", "annotation"},
-                  {"title", "标注记录"},
-                  {"input", entry.input ? toJson(*entry.input) : Json(nullptr)},
-                  {"annotationsJson", common::writeJson(session["marks"])},
-                  {"moduleState", session}};
-  if (entry.preserveBeforeReplace) payload["preserveBeforeReplace"] = true;
-  else payload["explicitSave"] = entry.explicitSave;
-  if (entry.history) payload["history"] = toJson(*entry.history);
-  return payload;
+  // The marks' text first: reading "marks" gives the session one (null) when it has none.
+  const QString marks = QString::fromStdString(common::writeJson(session["marks"]));
+  return HistorySaveRequest{.kind = HistoryRecordKind::annotation,
+                            .title = QStringLiteral("标注记录"),
+                            .input = NullableMember<ToolInput>::of(entry.input),
+                            .annotationsJson = marks,
+                            .moduleState = std::move(session),
+                            .preserveBeforeReplace = entry.preserveBeforeReplace,
+                            .explicitSave = entry.preserveBeforeReplace ? std::nullopt : std::optional(entry.explicitSave),
+                            .history = entry.history};
 }
 
 }  // namespace app

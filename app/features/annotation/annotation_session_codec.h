@@ -2,6 +2,7 @@
 
 #include "app/features/annotation/annotation_editor_controller.h"
 #include "app/features/annotation/annotation_editor_state.h"
+#include "app/core/history/history_save_request.h"
 #include "common/json.h"
 
 // The editor's session map, which a tab's snapshot carries between windows and the local session
@@ -42,8 +43,8 @@ common::Json annotationPreferencesJson(const AnnotationEditorState& state);
 // The choices a preferences map gives, over `state`'s tool styles.
 AnnotationEditorStateChanges annotationPreferencesChanges(const common::Json& preferences, const AnnotationEditorState& state);
 
-// The "history.saveRequested" payload of the editor's work: kind, title, input, marks, session (with
+// The "history.saveRequested" request of the editor's work: kind, title, input, marks, session (with
 // its saved revision), the reason flag and the record it updates.
-common::Json annotationHistoryPayload(const AnnotationHistoryEntry& entry);
+HistorySaveRequest annotationHistoryRequest(const AnnotationHistoryEntry& entry);
 
 }  // namespace app

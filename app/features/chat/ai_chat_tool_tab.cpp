@@ -11,7 +11,7 @@
 #include "app/core/chat/session/ai_agent_approval_broker.h"
 #include "app/core/chat/session/ai_chat_controller.h"
 #include "app/core/foundation/storage/secure_secret_store.h"
-#include "app/core/history/history_message_names.h"
+#include "app/core/history/history_messages.h"
 #include "app/features/chat/ai_chat_window_page.h"
 #include "common/log.h"
 
@@ -100,7 +100,8 @@ namespace {
 
 QCoro::Task<void> openMainAiSettings(AiChatStoreGateway::Invoke invoke) {
   try {
-    co_await invoke(DesktopWindowKind::aiChat, kAiChatSettingsRequested, common::Json::object());
+    QCoro::Task<SettingsOpened> opening = MessageLine(std::move(invoke), DesktopWindowKind::aiChat).send(kAiChatSettings, NoPayload{}, QString());
+    co_await std::move(opening);
   } catch (const std::exception& e) {
     common::debugLog("ai-chat", QStringLiteral("the main window did not open the AI settings: ") + QString::fromUtf8(e.what()));
   }

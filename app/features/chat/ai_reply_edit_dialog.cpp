@@ -22,6 +22,7 @@
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/shared/widgets/wrap_layout.h"
+#include "common/coded_failure.h"
 #include "common/detached_task.h"
 
 // Coroutines here name every task before awaiting it and check that the dialog is still shown
@@ -34,9 +35,10 @@ constexpr int kNoteScrollMs = 180;
 constexpr double kNoteAlignment = 0.35;
 
 // A failure the dialog shows as it is.
-class Refusal : public std::runtime_error {
+class Refusal : public common::CodedFailure {
  public:
-  explicit Refusal(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit Refusal(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("REPLY_EDIT_REFUSED"), message, nullptr) {}
 };
 
 QString messageOf(const std::exception& error) { return QString::fromUtf8(error.what()); }

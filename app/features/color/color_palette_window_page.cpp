@@ -8,7 +8,6 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/color/color_message_names.h"
 #include "app/core/color/palette_history_saver.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
@@ -144,7 +143,7 @@ ToolWindowActionModel ColorPaletteWindowPage::actionModel() const {
   separator.separator = true;
   ToolWindowActionItem sampling = button("sampling", PaletteIcons::dropper(), "dropper",
                                          state.sampling ? QStringLiteral("停止吸色") : QStringLiteral("开始吸色"),
-                                         [self] { self->invokePaletteMethod(kColorPaletteToggleSampling); });
+                                         [self] { self->tellMain(ColorPaletteNotice::Kind::toggleSampling); });
   sampling.selected = state.sampling;
   if (state.sampling) sampling.color = accent;
   return {{history, separator, sampling,
@@ -217,9 +216,9 @@ QCoro::Task<void> ColorPaletteWindowPage::exportSamples() {
   showToast(QStringLiteral("已导出 %1 个颜色。").arg(samples.size()));
 }
 
-void ColorPaletteWindowPage::invokePaletteMethod(MessageName method) {
+void ColorPaletteWindowPage::tellMain(ColorPaletteNotice::Kind kind) {
   if (!d_.tellMain) return;
-  runDetached(d_.tellMain(ColorPaletteNotice{method, std::nullopt}), "palette message");
+  runDetached(d_.tellMain(ColorPaletteNotice{kind}), "palette message");
 }
 
 QCoro::Task<void> ColorPaletteWindowPage::closeEmbedded() {
@@ -233,7 +232,7 @@ void ColorPaletteWindowPage::keyPressEvent(QKeyEvent* event) {
   if (event->key() != Qt::Key_Escape) return QWidget::keyPressEvent(event);
   event->accept();
   if (d_.palette->state().sampling) {
-    invokePaletteMethod(kColorPaletteStopSampling);
+    tellMain(ColorPaletteNotice::Kind::stopSampling);
     return;
   }
   const ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);

@@ -77,7 +77,7 @@ class ColorPaletteWindowPage : public QWidget {
   QCoro::Task<void> initializeEmbedded();
   void rebuild();
   void publishActions();
-  void invokePaletteMethod(MessageName method);
+  void tellMain(ColorPaletteNotice::Kind kind);
   QCoro::Task<void> closeEmbedded();
   void showToast(const QString& message, bool error = false);
 

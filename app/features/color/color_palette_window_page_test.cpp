@@ -101,11 +101,11 @@ class PaletteWindowPageTest : public ::testing::Test {
     d.prefs = &prefs;
     d.clipboard = &clipboard;
     d.tellMain = [this](ColorPaletteNotice notice) -> QCoro::Task<void> {
-      sentToMain << notice.method.toQString();
+      sentToMain << notice.name().toQString();
       co_return;
     };
     d.saveHistory = [this](PaletteHistorySaveRequest request) {
-      return saves->save(encodePaletteHistorySave(request));
+      return saves->save(paletteHistorySaveRequest(request));
     };
     d.chooseExportPath = [this](QString suggested) -> QCoro::Task<std::optional<QString>> {
       suggestedNames << suggested;

@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/core/color/color_message_names.h"
 #include "app/core/color/color_palette_window_coordinator.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
@@ -100,7 +99,7 @@ QCoro::Task<void> StandaloneColorPaletteWindow::closePalette() {
   closing_ = true;
   QPointer<StandaloneColorPaletteWindow> self(this);
   try {
-    ColorPaletteNotice closing{kToolWindowCloseRequested, std::nullopt};
+    ColorPaletteNotice closing{ColorPaletteNotice::Kind::closing};
     co_await tellMain(std::move(closing));
   } catch (...) {
     // The main window stops its sampling on this; the window still closes without it.
@@ -143,7 +142,7 @@ QCoro::Task<void> StandaloneColorPaletteWindow::togglePin() {
   pinned_ = pinned;
   refreshBar();
   try {
-    ColorPaletteNotice pin{kColorPalettePinChanged, pinned};
+    ColorPaletteNotice pin{ColorPaletteNotice::Kind::pinChanged, pinned};
     co_await tellMain(std::move(pin));
   } catch (...) {
     logFailure(QStringLiteral("the main window did not hear of the palette's pin"));

@@ -1,49 +1,45 @@
 #include "app/features/history/history_ipc_gateway.h"
-#include "app/core/history/history_message_names.h"
-#include "app/core/history/history_record_messages.h"
+
+#include "app/core/history/history_messages.h"
 
 namespace app {
 
-HistoryIpcGateway::HistoryIpcGateway(MainWindowMessageSender send, const common::Clock& clock)
-    : send_(std::move(send)), clock_(clock) {}
-
 namespace {
 
-QCoro::Task<common::Json> send(const MainWindowMessageSender& sender, const common::Clock& clock, MessageName method,
-                               common::Json payload) {
-  const QString requestId = QStringLiteral("history-%1").arg(clock.wallMicros());
-  co_return co_await sender(QString::fromLatin1("history"), method, requestId, std::move(payload));
+// The call has been answered; its fixed reply says nothing more.
+template <class Reply>
+QCoro::Task<void> answered(QCoro::Task<Reply> call) {
+  co_await std::move(call);
 }
 
 }  // namespace
 
+HistoryIpcGateway::HistoryIpcGateway(MainWindowMessageSender send, const common::Clock& clock)
+    : line_(std::move(send), desktopWindowKindName(DesktopWindowKind::history)), clock_(clock) {}
+
+QString HistoryIpcGateway::requestId() const { return QStringLiteral("history-%1").arg(clock_.wallMicros()); }
+
 QCoro::Task<HistoryQueryResult> HistoryIpcGateway::query(HistoryQuery query) {
-  const common::Json reply = co_await send(send_, clock_, kHistoryQuery, historyJson(query));
-  co_return reply.is_object() ? historyQueryResultFromJson(reply) : HistoryQueryResult{};
+  return line_.send(kHistoryPageQuery, std::move(query), requestId());
 }
 
-QCoro::Task<void> HistoryIpcGateway::clearAll() {
-  co_await send(send_, clock_, kHistoryClearRequested, common::Json::object());
-}
+QCoro::Task<void> HistoryIpcGateway::clearAll() { return answered(line_.send(kHistoryClear, NoPayload{}, requestId())); }
 
 QCoro::Task<void> HistoryIpcGateway::deleteRecords(QStringList recordIds) {
-  common::Json ids = common::Json::array();
-  for (const auto& id : recordIds) ids.push_back(id.toStdString());
-  common::Json payload = common::Json::object();
-  payload["recordIds"] = std::move(ids);
-  co_await send(send_, clock_, kHistoryDeleteRequested, std::move(payload));
+  HistoryDeleteRequest request{.recordIds = {recordIds.begin(), recordIds.end()}};
+  return answered(line_.send(kHistoryDelete, std::move(request), requestId()));
 }
 
 QCoro::Task<void> HistoryIpcGateway::cancelSemanticIndex() {
-  co_await send(send_, clock_, kHistorySemanticCancelRequested, common::Json::object());
+  return answered(line_.send(kHistorySemanticCancel, NoPayload{}, requestId()));
 }
 
 QCoro::Task<void> HistoryIpcGateway::retrySemanticIndex() {
-  co_await send(send_, clock_, kHistorySemanticRetryRequested, common::Json::object());
+  return answered(line_.send(kHistorySemanticRetry, NoPayload{}, requestId()));
 }
 
 QCoro::Task<void> HistoryIpcGateway::rebuildSemanticIndex() {
-  co_await send(send_, clock_, kHistorySemanticRebuildRequested, common::Json::object());
+  return answered(line_.send(kHistorySemanticRebuild, NoPayload{}, requestId()));
 }
 
 }  // namespace app

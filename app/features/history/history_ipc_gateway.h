@@ -4,14 +4,15 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/main_window_message_sender.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/history/history_query.h"
-#include "app/core/foundation/channel/main_window_message_sender.h"
 #include "common/clock.h"
 
 namespace app {
 
-// The history window's six messages to the main window's history service. Transport failures
-// reach the caller unchanged.
+// The history window's six messages to the main window's history service, sent typed as the
+// history window. Transport failures reach the caller unchanged.
 class HistoryIpcGateway {
  public:
   explicit HistoryIpcGateway(MainWindowMessageSender send, const common::Clock& clock = common::systemClock());
@@ -25,7 +26,10 @@ class HistoryIpcGateway {
   QCoro::Task<void> rebuildSemanticIndex();
 
  private:
-  MainWindowMessageSender send_;
+  // Each call's envelope id: "history-<wall clock micros>".
+  QString requestId() const;
+
+  MessageLine line_;
   const common::Clock& clock_;
 };
 

@@ -9,7 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/core/history/history_message_names.h"
+#include "app/core/foundation/messaging/message_line.h"
+#include "app/core/history/history_messages.h"
 #include "app/features/history/history_card.h"
 #include "app/features/history/history_page_rules.h"
 #include "app/features/history/history_search_bar.h"
@@ -28,10 +29,10 @@ QCoro::Task<bool> ask(QWidget* context, QString title, QString message) {
 }
 
 QCoro::Task<void> requestOpen(MainWindowMessageSender send, QString recordId) {
-  common::Json payload = common::Json::object();
-  payload["recordId"] = recordId.toStdString();
+  const MessageLine line(std::move(send), desktopWindowKindName(DesktopWindowKind::history));
   const QString requestId = QStringLiteral("history-open-%1").arg(QDateTime::currentMSecsSinceEpoch());
-  co_await send(QString::fromLatin1("history"), kHistoryOpenRequested, requestId, std::move(payload));
+  QCoro::Task<HistoryOpenReply> opening = line.send(kHistoryOpen, HistoryOpenRequest{.recordId = recordId}, requestId);
+  co_await std::move(opening);
 }
 
 }  // namespace

@@ -1,64 +1,65 @@
 #include "app/features/ocr/ocr_gateway.h"
 
-#include "app/core/ocr/ocr_message_names.h"
+#include "app/core/ocr/ocr_messages.h"
 
 namespace app {
-
-using common::Json;
 
 namespace {
 
 // A model action: the reply carries nothing the window reads.
-QCoro::Task<void> sendAction(const OcrMessageCall& call, MessageName method, const char* key, QString id,
+template <class Request, class Reply>
+QCoro::Task<void> sendAction(const MessageLine& line, const Message<Request, Reply>& message, Request request,
                              QString requestId) {
-  Json payload = {{key, id.toStdString()}};
-  QCoro::Task<Json> sending = sendOcrMessage(call, method, std::move(payload), std::move(requestId));
+  // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<Reply> sending = line.send(message, std::move(request), std::move(requestId));
   co_await std::move(sending);
 }
 
 }  // namespace
 
-OcrGateway::OcrGateway(Call call, const common::Clock& clock) : call_(std::move(call)), clock_(clock) {}
+OcrGateway::OcrGateway(Call call, const common::Clock& clock)
+    : call_(std::move(call)), line_(envelopedLine(call_, DesktopWindowKind::ocr)), clock_(clock) {}
 
 QString OcrGateway::nextRequestId() const { return QString::number(clock_.wallMicros()); }
 
 QCoro::Task<OcrRecognizeReply> OcrGateway::recognize(QString imagePath, std::optional<QString> pipelineId,
                                                      QString requestId) {
-  QCoro::Task<Json> sending = requestOcrRecognition(call_, std::move(imagePath), std::move(pipelineId), std::move(requestId));
-  const Json reply = co_await std::move(sending);
-  co_return decodeOcrRecognizeReply(reply);
+  OcrRecognizeRequest request{.imagePath = std::move(imagePath), .pipelineId = std::move(pipelineId), .requestId = requestId};
+  QCoro::Task<OcrRecognizeAnswer> sending = line_.send(kOcrRecognize, std::move(request), std::move(requestId));
+  const OcrRecognizeAnswer answer = co_await std::move(sending);
+  co_return decodeOcrRecognizeReply(answer);
 }
 
 QCoro::Task<std::vector<OcrModelStatusEntry>> OcrGateway::pipelines() {
-  QCoro::Task<Json> sending = sendOcrMessage(call_, kOcrPipelinesRequested, Json::object(), nextRequestId());
-  const Json reply = co_await std::move(sending);
-  co_return decodeOcrPipelinesReply(reply);
+  QCoro::Task<OcrModelStatusList> sending = line_.send(kOcrPipelines, NoPayload(), nextRequestId());
+  OcrModelStatusList reply = co_await std::move(sending);
+  co_return std::move(reply.entries);
 }
 
 QCoro::Task<std::vector<OcrModelStatusEntry>> OcrGateway::models() {
-  QCoro::Task<Json> sending = sendOcrMessage(call_, kOcrModelsRequested, Json::object(), nextRequestId());
-  const Json reply = co_await std::move(sending);
-  co_return decodeOcrModelsReply(reply);
+  QCoro::Task<OcrModelStatusList> sending = line_.send(kOcrModels, NoPayload(), nextRequestId());
+  OcrModelStatusList reply = co_await std::move(sending);
+  co_return std::move(reply.entries);
 }
 
 QCoro::Task<void> OcrGateway::downloadModel(QString pipelineId) {
-  return sendAction(call_, kOcrModelDownloadRequested, "pipelineId", std::move(pipelineId), nextRequestId());
+  return sendAction(line_, kOcrModelDownload, OcrModelRequest{.pipelineId = std::move(pipelineId)}, nextRequestId());
 }
 
 QCoro::Task<void> OcrGateway::cancelModelDownload(QString pipelineId) {
-  return sendAction(call_, kOcrModelCancelRequested, "pipelineId", std::move(pipelineId), nextRequestId());
+  return sendAction(line_, kOcrModelCancel, OcrModelRequest{.pipelineId = std::move(pipelineId)}, nextRequestId());
 }
 
 QCoro::Task<void> OcrGateway::retryModelDownload(QString pipelineId) {
-  return sendAction(call_, kOcrModelRetryRequested, "pipelineId", std::move(pipelineId), nextRequestId());
+  return sendAction(line_, kOcrModelRetry, OcrModelRequest{.pipelineId = std::move(pipelineId)}, nextRequestId());
 }
 
 QCoro::Task<void> OcrGateway::uninstallModel(QString pipelineId) {
-  return sendAction(call_, kOcrModelUninstallRequested, "pipelineId", std::move(pipelineId), nextRequestId());
+  return sendAction(line_, kOcrModelUninstall, OcrModelRequest{.pipelineId = std::move(pipelineId)}, nextRequestId());
 }
 
 QCoro::Task<void> OcrGateway::selectModel(QString selectionId) {
-  return sendAction(call_, kOcrModelSelectRequested, "selectionId", std::move(selectionId), nextRequestId());
+  return sendAction(line_, kOcrModelSelect, OcrModelSelectRequest{.selectionId = std::move(selectionId)}, nextRequestId());
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/features/ocr/ocr_gateway_messages.h"
 #include "common/clock.h"
 
@@ -51,6 +52,7 @@ class OcrGateway : public OcrGatewayApi {
   QString nextRequestId() const;
 
   Call call_;
+  MessageLine line_;  // the typed line over call_
   const common::Clock& clock_;
 };
 

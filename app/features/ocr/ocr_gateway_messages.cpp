@@ -1,6 +1,7 @@
 #include "app/features/ocr/ocr_gateway_messages.h"
 
-#include "app/core/foundation/foundation_message_names.h"
+#include "app/core/foundation/values/status_field_messages.h"
+#include "app/core/ocr/ocr_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -32,40 +33,16 @@ OcrLine lineFrom(const Json& line) {
   return decoded;
 }
 
-OcrModelStatusEntry entryFrom(const Json& entry) {
-  return {.pipelineId = textOf(entry, "pipelineId"),
-          .id = textOf(entry, "id"),
-          .selectionId = textOf(entry, "selectionId"),
-          .installed = common::boolOf(entry, "installed"),
-          .selected = common::isTrue(entry, "selected"),
-          .downloadState = textOf(entry, "downloadState"),
-          .progress = numberOf(entry, "progress"),
-          .remainingSeconds = numberOf(entry, "remainingSeconds"),
-          .errorMessage = textOf(entry, "errorMessage")};
-}
-
-std::vector<OcrModelStatusEntry> mapEntries(const Json& list) {
-  std::vector<OcrModelStatusEntry> entries;
-  for (const Json& item : list)
-    if (item.is_object()) entries.push_back(entryFrom(item));
-  return entries;
-}
-
 }  // namespace
-
-QCoro::Task<Json> sendOcrMessage(const OcrMessageCall& call, MessageName method, Json payload, QString requestId) {
-  return sendEnvelopedMessage(call, DesktopWindowKind::ocr, method, std::move(payload), std::move(requestId));
-}
 
 QCoro::Task<Json> requestOcrRecognition(OcrMessageCall call, QString imagePath, std::optional<QString> pipelineId,
                                         QString requestId) {
-  Json payload = {{"imagePath", imagePath.toStdString()},
-                  {"pipelineId", pipelineId ? Json(pipelineId->toStdString()) : Json()},
-                  {"requestId", requestId.toStdString()}};
-  QCoro::Task<Json> sending = sendOcrMessage(call, kOcrRecognizeRequested, std::move(payload), requestId);
-  const Json reply = co_await std::move(sending);
-  if (!reply.is_object()) co_return Json{{"ok", false}, {"code", "badResponse"}};
-  co_return reply;
+  OcrRecognizeRequest request{.imagePath = std::move(imagePath), .pipelineId = std::move(pipelineId), .requestId = requestId};
+  // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<OcrRecognizeAnswer> sending =
+      envelopedLine(std::move(call), DesktopWindowKind::ocr).send(kOcrRecognize, std::move(request), requestId);
+  OcrRecognizeAnswer answer = co_await std::move(sending);
+  co_return std::move(answer.wireMap);
 }
 
 OcrRecognizeReply decodeOcrRecognizeReply(const Json& reply) {
@@ -83,20 +60,26 @@ OcrRecognizeReply decodeOcrRecognizeReply(const Json& reply) {
   return decoded;
 }
 
-std::vector<OcrModelStatusEntry> decodeOcrModelsReply(const Json& reply) {
-  const Json* list = common::arrayOf(reply, "models");
-  return list ? mapEntries(*list) : std::vector<OcrModelStatusEntry>{};
-}
-
-std::vector<OcrModelStatusEntry> decodeOcrPipelinesReply(const Json& reply) {
-  const Json* list = common::arrayOf(reply, "pipelines");
-  return list ? mapEntries(*list) : std::vector<OcrModelStatusEntry>{};
-}
+OcrRecognizeReply decodeOcrRecognizeReply(const OcrRecognizeAnswer& answer) { return decodeOcrRecognizeReply(answer.wireMap); }
 
 std::optional<OcrModelStatusUpdate> decodeOcrStatusChanged(const Json& payload) {
-  if (const Json* models = common::arrayOf(payload, "models")) return OcrModelStatusUpdate{.models = mapEntries(*models)};
+  if (const Json* models = common::arrayOf(payload, "models"))
+    return OcrModelStatusUpdate{.models = decodeOcrModelStatusEntries(*models)};
   if (!payload.is_object()) return std::nullopt;
-  return OcrModelStatusUpdate{.change = entryFrom(payload)};
+  return OcrModelStatusUpdate{.change = decodeOcrModelStatusEntry(payload)};
+}
+
+OcrModelStatusUpdate ocrStatusUpdateOf(const OcrStatusChange& change) {
+  if (change.models.is_array()) return OcrModelStatusUpdate{.models = decodeOcrModelStatusEntries(change.models)};
+  OcrModelStatusEntry entry;
+  if (!change.pipelineId.isEmpty()) entry.pipelineId = change.pipelineId;
+  entry.selectionId = statusTextOf(change.selectionId);
+  entry.installed = statusFlagOf(change.installed);
+  entry.downloadState = statusTextOf(change.downloadState);
+  entry.progress = statusNumberOf(change.progress);
+  entry.remainingSeconds = statusNumberOf(change.remainingSeconds);
+  entry.errorMessage = statusTextOf(change.errorMessage);
+  return OcrModelStatusUpdate{.change = std::move(entry)};
 }
 
 }  // namespace app

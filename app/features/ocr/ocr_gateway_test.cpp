@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/ocr/local/ocr_recognize_message.h"
+#include "app/core/ocr/ocr_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "common/wait_for_task.h"
 
@@ -65,6 +66,41 @@ TEST(OcrGatewayMessagesTest, RecognisedLinesReachTheAgentAsTheMainWindowSentThem
   ASSERT_EQ(list->models->size(), 1u);
   EXPECT_EQ((*list->models)[0].pipeline(), "ocr/ppocrv6-small");
   EXPECT_EQ((*list->models)[0].installed, true);
+}
+
+void expectSameEntry(const OcrModelStatusEntry& typed, const OcrModelStatusEntry& read, const std::string& payload) {
+  EXPECT_EQ(typed.pipelineId, read.pipelineId) << payload;
+  EXPECT_EQ(typed.id, read.id) << payload;
+  EXPECT_EQ(typed.selectionId, read.selectionId) << payload;
+  EXPECT_EQ(typed.installed, read.installed) << payload;
+  EXPECT_EQ(typed.selected, read.selected) << payload;
+  EXPECT_EQ(typed.downloadState, read.downloadState) << payload;
+  EXPECT_EQ(typed.progress, read.progress) << payload;
+  EXPECT_EQ(typed.remainingSeconds, read.remainingSeconds) << payload;
+  EXPECT_EQ(typed.errorMessage, read.errorMessage) << payload;
+}
+
+// The tab reads a status change that arrives typed as it read the payload itself: what the main
+// window sends, and partial payloads whose missing fields stay missing.
+TEST(OcrGatewayMessagesTest, TypedStatusChangesReadAsTheirPayloads) {
+  for (const char* payload :
+       {R"({"selectionId":"chinese-enhanced","pipelineId":"ocr/ppocrv5-server","status":"downloading","downloadState":"downloading","installed":false,"progress":0.25,"remainingSeconds":30,"errorCode":null,"errorMessage":null,"models":null})",
+        R"({"selectionId":"high-accuracy","pipelineId":"ocr/ppocrv6-medium","status":null,"downloadState":null,"installed":null,"progress":null,"remainingSeconds":null,"errorCode":null,"errorMessage":null,"models":null})",
+        R"({"selectionId":null,"pipelineId":"ocr/ppocrv6-small","status":"failed","downloadState":"failed","installed":"yes","progress":"half","remainingSeconds":-3,"errorCode":"disk","errorMessage":"磁盘已满","models":null})",
+        R"({"pipelineId":"ocr/ppocrv5-server","progress":1.7})",
+        R"({"pipelineId":"pp-ocr","models":[{"id":"ocr/ppocrv6-small","installed":true,"selected":true},7,{"pipelineId":"ocr/ppocrv5-server","progress":0.5}]})"}) {
+    const Json map = Json::parse(payload);
+    const std::optional<OcrModelStatusUpdate> read = decodeOcrStatusChanged(map);
+    ASSERT_TRUE(read) << payload;
+    const OcrModelStatusUpdate typed = ocrStatusUpdateOf(kOcrStatus.request.decode(map));
+    ASSERT_EQ(typed.models.has_value(), read->models.has_value()) << payload;
+    if (read->models) {
+      ASSERT_EQ(typed.models->size(), read->models->size()) << payload;
+      for (std::size_t i = 0; i < read->models->size(); ++i) expectSameEntry((*typed.models)[i], (*read->models)[i], payload);
+    } else {
+      expectSameEntry(typed.change, read->change, payload);
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/ocr/local/ocr_line.h"
+#include "app/core/ocr/messages/ocr_model_status.h"
 
 namespace app {
 
@@ -19,23 +20,6 @@ struct OcrRecognizeReply {
   std::optional<double> elapsedMs;
   QString text;  // as sent; empty when none
   std::vector<OcrLine> lines;
-};
-
-// One model's status as the main window reports it: an entry of "ocr.modelsRequested" or
-// "ocr.pipelinesRequested", or one "ocr.statusChanged". Numbers are as sent.
-struct OcrModelStatusEntry {
-  std::optional<QString> pipelineId;
-  std::optional<QString> id;
-  std::optional<QString> selectionId;
-  std::optional<bool> installed;
-  bool selected = false;
-  std::optional<QString> downloadState;
-  std::optional<double> progress;
-  std::optional<double> remainingSeconds;
-  std::optional<QString> errorMessage;
-
-  // The pipeline id, else the entry's id.
-  std::optional<QString> pipeline() const { return pipelineId ? pipelineId : id; }
 };
 
 // One "ocr.statusChanged": the whole list of models, or the change of one.

@@ -16,7 +16,7 @@
 
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_messages.h"
@@ -252,7 +252,7 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
   OcrModelSettings rows({.registry = registry_,
                          .downloads = downloads_,
                          .broadcast = [this](OcrStatusChange change) -> QCoro::Task<void> {
-                           if (controller_) controller_->applyModelStatusSnapshot(decodeOcrModelsReply(Json{{"models", change.models}}));
+                           if (controller_) controller_->applyModelStatusSnapshot(decodeOcrModelsReply(Json{{"models", change.models}}).entries);
                            co_return;
                          },
                          .manifests = std::vector<LocalModelManifest>{fake}});

@@ -12,7 +12,7 @@ using common::testing::settle;
 
 // Model status entries as the main window lists them.
 inline std::vector<OcrModelStatusEntry> modelEntries(const std::vector<Json>& list) {
-  return decodeOcrModelsReply(Json{{"models", list}});
+  return decodeOcrModelsReply(Json{{"models", list}}).entries;
 }
 
 // The main window as a script: every recognition waits until the test answers it.

@@ -9,7 +9,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/foundation/values/tool_input_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/foundation/messaging/message_line.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/shared/widgets/model_picker/model_picker_details_dialog.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
 #include "app/shared/picture_input/picture_pane.h"
@@ -227,20 +228,20 @@ QCoro::Task<void> OcrWindowPage::saveHistory() {
   const OcrState state = controller_.state();
   const QString savedKey = historySaveKey(state);
   if (!state.input || state.editedText.trimmed().isEmpty() || !d_.send) co_return;
-  Json payload = {{"kind", "ocr"},
-                  {"title", "OCR 识别记录"},
-                  {"input", toJson(*state.input)},
-                  {"ocrStatus", "success"},
-                  {"ocrText", state.recognizedText.toStdString()},
-                  {"correctedOcrText", state.editedText.toStdString()},
-                  {"moduleState", exportOcrSession(controller_)}};
-  if (historyContext_) payload["history"] = toJson(*historyContext_);
+  HistorySaveRequest request{.kind = HistoryRecordKind::ocr,
+                             .title = QStringLiteral("OCR 识别记录"),
+                             .input = NullableMember<ToolInput>::of(state.input),
+                             .ocrStatus = QStringLiteral("success"),
+                             .ocrText = state.recognizedText,
+                             .correctedOcrText = state.editedText,
+                             .moduleState = exportOcrSession(controller_),
+                             .history = historyContext_};
   const auto alive = alive_;
   HistorySaveClient client(d_.send, *d_.clock);
   std::optional<HistoryToolContext> saved;
   std::optional<QString> failure;
   try {
-    QCoro::Task<std::optional<HistoryToolContext>> saving = client.save(std::move(payload));
+    QCoro::Task<std::optional<HistoryToolContext>> saving = client.save(std::move(request));
     saved = co_await std::move(saving);
   } catch (...) {
     failure = common::exceptionText(std::current_exception());
@@ -291,16 +292,15 @@ void OcrWindowPage::reportDockRendering(const OcrState& state) {
 QCoro::Task<void> OcrWindowPage::sendDockReport(QString requestId, bool success) {
   if (!d_.send) co_return;
   // The tab may close while the main window answers: its line there is taken now.
-  const MainWindowMessageSender send = d_.send;
+  const MessageLine toMain(d_.send, QStringLiteral("ocr"));
   common::debugLog("ocr-dock", QStringLiteral("frame requestId=") + requestId);
-  QString kind = QStringLiteral("ocr");
-  Json payload = {{"requestId", requestId.toStdString()}, {"success", success}};
-  QCoro::Task<Json> call = send(kind, kOcrResultRendered, requestId, std::move(payload));
-  const Json reply = co_await std::move(call);
+  QCoro::Task<DockOcrRenderedReply> call =
+      toMain.send(kOcrResultRenderedMessage, DockOcrRenderedReport{requestId, success, std::nullopt}, requestId);
+  const DockOcrRenderedReply reply = co_await std::move(call);
   common::debugLog("ocr-dock", QStringLiteral("rendered response requestId=%1 response=%2")
-                                   .arg(requestId, QString::fromStdString(reply.dump())));
-  Json record = {{"requestId", requestId.toStdString()}};
-  QCoro::Task<Json> note = send(kind, kOcrDiagnosticRecordWritten, requestId, std::move(record));
+                                   .arg(requestId, QString::fromStdString(
+                                                       common::writeJson(kOcrResultRenderedMessage.reply.encode(reply)))));
+  QCoro::Task<NoReply> note = toMain.send(kOcrDiagnosticRecordWrittenMessage, DockOcrRecordWritten{requestId}, requestId);
   co_await std::move(note);
 }
 

@@ -48,7 +48,7 @@ QCoro::Task<TranslationReply> TranslationController::sendPiece(const SegmentRout
   const auto alive = alive_;
   const std::optional<QString> remembered = co_await readRememberedTarget();
   if (!*alive || !d_.gateway) co_return failedTranslationReply(QStringLiteral("cancelled"));
-  TranslationSegmentRequest request;
+  TranslationRequest request;
   request.attemptId = std::move(attemptId);
   request.deadlineAtMs = deadline;
   request.lastExplicitNonChineseTarget = remembered;
@@ -60,7 +60,7 @@ QCoro::Task<TranslationReply> TranslationController::sendPiece(const SegmentRout
   request.target = route.target;
   request.text = std::move(text);
   request.trigger = route.trigger;
-  request.translationContext = std::move(context);
+  request.translationContext = context.requestText();
   request.segmentIndex = route.segmentIndex;
   request.segmentCount = route.segmentCount;
   request.workloadClass = route.workloadClass;
@@ -215,7 +215,7 @@ QCoro::Task<TranslationReply> TranslationController::translateWithAdaptivePlan(
   SegmentRoute route;
   route.modelId = decision.modelId;
   route.strategy = translationModelStrategyName(plan.modelStrategy);
-  route.profile = translationProfileName(planSpec->profile());
+  route.profile = planSpec->profile();
   route.requestId = requestId;
   route.segmentCount = plan.segmentCount;
   route.source = source;

@@ -152,12 +152,12 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
   const QString prewarmModel = selectedSpec && selectedSpec->profile() == state_.profile
                                    ? state_.selectedModelId
                                    : defaultTranslationModelId(state_.profile);
-  const QString profileName = translationProfileName(state_.profile);
-  const auto startPrewarm = [gateway, prewarmModel, profileName, workflowId,
+  const TranslationQualityProfile profile = state_.profile;
+  const auto startPrewarm = [gateway, prewarmModel, profile, workflowId,
                               parent = parentRequestId_]() -> QCoro::Task<TranslationReply> {
     try {
       TranslationReply reply =
-          co_await gateway->prewarmTranslation(prewarmModel, parent, profileName, workflowId + QStringLiteral(":prewarm"));
+          co_await gateway->prewarmTranslation(prewarmModel, parent, profile, workflowId + QStringLiteral(":prewarm"));
       co_return reply;
     } catch (const std::exception&) {
       co_return TranslationReply{};

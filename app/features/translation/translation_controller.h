@@ -21,7 +21,7 @@
 #include "app/core/translation/text/translation_trigger.h"
 #include "app/core/translation/planning/translation_throughput.h"
 #include "app/features/translation/translation_gateway.h"
-#include "app/features/translation/translation_reply.h"
+#include "app/core/translation/messages/translation_reply.h"
 #include "app/features/translation/translation_state.h"
 #include "common/clock.h"
 
@@ -102,7 +102,7 @@ class TranslationController : public QObject {
     std::optional<qint64> deadlineAtMs;
     QString modelId;
     QString strategy;
-    QString profile;
+    TranslationQualityProfile profile = TranslationQualityProfile::regular;
     QString requestId;
     int segmentCount = 0;
     int segmentIndex = 0;
@@ -190,8 +190,8 @@ class TranslationController : public QObject {
   // Status snapshots.
   QCoro::Task<void> runStatusRefresh();
   QCoro::Task<void> applyStatusSnapshot(std::vector<TranslationModelStatusEntry> models,
-                                        std::vector<TranslationPairEntry> pairs,
-                                        std::vector<TranslationProfileEntry> profiles, int selectionGeneration,
+                                        std::vector<TranslationPairStatus> pairs,
+                                        std::vector<TranslationProfileStatus> profiles, int selectionGeneration,
                                         QString profileName, int refreshGeneration);
   void mergeModelStatus(std::map<QString, TranslationModelState>& states, const TranslationModelStatusEntry& entry) const;
 

@@ -12,7 +12,7 @@ bool settled(const QString& downloadState) {
          downloadState == QLatin1String("notInstalled");
 }
 
-QString pairKey(const TranslationPairEntry& pair) { return pair.source + QLatin1Char('-') + pair.target; }
+QString pairKey(const TranslationPairStatus& status) { return status.pair.sourceLabel + QLatin1Char('-') + status.pair.targetLabel; }
 
 }  // namespace
 
@@ -41,15 +41,16 @@ QCoro::Task<void> TranslationController::runStatusRefresh() {
     statusRefreshRequested_ = false;
     const int refreshGeneration = ++statusRefreshGeneration_;
     const int selectionGeneration = selectionGeneration_;
-    const QString profileName = translationProfileName(state_.profile);
+    const TranslationQualityProfile profile = state_.profile;
+    const QString profileName = translationProfileName(profile);
     std::vector<TranslationModelStatusEntry> models;
-    std::vector<TranslationPairEntry> pairs;
-    std::vector<TranslationProfileEntry> profiles;
+    std::vector<TranslationPairStatus> pairs;
+    std::vector<TranslationProfileStatus> profiles;
     try {
       // Started together, awaited in turn.
       QCoro::Task<std::vector<TranslationModelStatusEntry>> modelsTask = gateway->models();
-      QCoro::Task<std::vector<TranslationPairEntry>> pairsTask = gateway->pairsForProfile(profileName);
-      QCoro::Task<std::vector<TranslationProfileEntry>> profilesTask = gateway->profiles();
+      QCoro::Task<std::vector<TranslationPairStatus>> pairsTask = gateway->pairsForProfile(profile);
+      QCoro::Task<std::vector<TranslationProfileStatus>> profilesTask = gateway->profiles();
       models = co_await std::move(modelsTask);
       pairs = co_await std::move(pairsTask);
       profiles = co_await std::move(profilesTask);
@@ -67,8 +68,8 @@ QCoro::Task<void> TranslationController::runStatusRefresh() {
 }
 
 QCoro::Task<void> TranslationController::applyStatusSnapshot(std::vector<TranslationModelStatusEntry> models,
-                                                             std::vector<TranslationPairEntry> pairs,
-                                                             std::vector<TranslationProfileEntry> profiles,
+                                                             std::vector<TranslationPairStatus> pairs,
+                                                             std::vector<TranslationProfileStatus> profiles,
                                                              int selectionGeneration, QString profileName,
                                                              int refreshGeneration) {
   const auto alive = alive_;
@@ -89,17 +90,13 @@ QCoro::Task<void> TranslationController::applyStatusSnapshot(std::vector<Transla
     states[*id] = m;
   }
   QSet<QString> installedPairs, supportedPairs;
-  for (const TranslationPairEntry& pair : pairs) {
+  for (const TranslationPairStatus& pair : pairs) {
     if (pair.installed) installedPairs.insert(pairKey(pair));
     if (pair.available) supportedPairs.insert(pairKey(pair));
   }
   std::set<TranslationQualityProfile> installedProfiles;
-  for (const TranslationProfileEntry& entry : profiles) {
-    const std::optional<QString>& code = entry.code;
-    if (code && entry.installed)
-      installedProfiles.insert(*code == QLatin1String("professional") ? TranslationQualityProfile::professional
-                                                                       : TranslationQualityProfile::regular);
-  }
+  for (const TranslationProfileStatus& entry : profiles)
+    if (entry.installed) installedProfiles.insert(entry.profile);
 
   QString sourceLabel = state_.sourceLanguage;
   bool sourceReset = false;

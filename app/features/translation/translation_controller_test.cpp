@@ -443,8 +443,8 @@ TEST_F(TranslationControllerTest, StatusSnapshotsAndPushedStates) {
   c->applyModelStatusBroadcast(
       decodeTranslationStatusChanged({{"modelId", "translation/hy-mt2-7b-q4"}, {"downloadState", "failed"}}).change);
   EXPECT_EQ(c->state().modelStates.at("translation/hy-mt2-7b-q4").errorCode, "disk");
-  c->applyModelStatusSnapshot(decodeTranslationModelList(
-      {{"models", {{{"id", "translation/hy-mt2-7b-q4"}, {"downloadState", "installed"}}, {{"id", "other/model"}}}}}));
+  c->applyModelStatusSnapshot(kTranslationModels.reply.decode(
+      {{"models", {{{"id", "translation/hy-mt2-7b-q4"}, {"downloadState", "installed"}}, {{"id", "other/model"}}}}}).models);
   EXPECT_FALSE(c->state().modelStates.at("translation/hy-mt2-7b-q4").errorCode.has_value());
   EXPECT_FALSE(c->state().modelStates.count("other/model"));
 }

@@ -3,12 +3,13 @@
 #include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/cloud_capability.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
-#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/foundation/foundation_message_names.h"
-#include "app/core/history/history_message_names.h"
-#include "app/core/ocr/ocr_message_names.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/history/chat_config/chat_config_messages.h"
+#include "app/core/ocr/ocr_messages.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/translation_message_names.h"
+#include "app/core/translation/translation_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -51,11 +52,10 @@ QStringList capabilityNames(const CapabilitySet<E>& set) {
 }  // namespace
 
 QCoro::Task<ConfiguredAiCatalog> IpcAiProviderCatalogSource::load() {
-  QCoro::Task<Json> asking =
-      sendTranslationMessage(call_, kAiChatConfigRequested, Json::object(), QString::number(clock_.wallMicros()));
-  const Json reply = co_await std::move(asking);
-  if (!reply.is_object()) co_return ConfiguredAiCatalog{};
-  co_return configuredAiCatalogFromJson(reply);
+  QCoro::Task<ConfiguredAiCatalog> asking =
+      envelopedLine(call_, DesktopWindowKind::translation).send(kAiChatConfig, NoPayload(), QString::number(clock_.wallMicros()));
+  ConfiguredAiCatalog catalog = co_await std::move(asking);
+  co_return catalog;
 }
 
 QCoro::Task<std::optional<QString>> IpcAiProviderCatalogSource::readApiKey(QString providerId) {
@@ -84,6 +84,7 @@ struct TranslationGateway::ActiveScope {
 
 TranslationGateway::TranslationGateway(Call call, ai::AiApiKeySource* keys, const common::Clock& clock)
     : call_(std::move(call)),
+      line_(envelopedLine(call_, DesktopWindowKind::translation)),
       clock_(clock),
       catalog_(call_, keys, clock),
       cloudCatalog_(call_, keys, clock),
@@ -95,42 +96,58 @@ QString TranslationGateway::nextRequestId() {
   return QString::number(clock_.wallMicros()) + QLatin1Char('-') + QString::number(++sequence_);
 }
 
-QCoro::Task<TranslationReply> TranslationGateway::translateWithContext(TranslationSegmentRequest request) {
-  const ActiveScope active(*this, request.requestId, kKindTranslation);
-  TranslationReply reply = co_await sendTranslationRequest(call_, kTranslationTranslateRequested,
-                                                           encodeTranslationSegmentRequest(request), request.requestId,
-                                                           stableGatewayReply());
+QCoro::Task<TranslationReply> TranslationGateway::translate(TranslationRequest request, QString requestId) {
+  // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<TranslationReply> sending = replyOrFailure(line_.send(kTranslationTranslate, std::move(request), std::move(requestId)));
+  TranslationReply reply = co_await std::move(sending);
+  co_return reply;
+}
+
+QCoro::Task<void> TranslationGateway::cancelTranslation(QString requestId) {
+  TranslationCancelRequest request{.requestId = requestId};
+  QCoro::Task<TranslationCancelReply> sending = line_.send(kTranslationCancel, std::move(request), std::move(requestId));
+  co_await std::move(sending);
+}
+
+QCoro::Task<TranslationReply> TranslationGateway::translateWithContext(TranslationRequest request) {
+  const QString requestId = request.requestId.value_or(QString());
+  const ActiveScope active(*this, requestId, kKindTranslation);
+  TranslationReply reply = co_await translate(std::move(request), requestId);
   co_return reply;
 }
 
 QCoro::Task<TranslationReply> TranslationGateway::translateForAgent(std::optional<QString> modelId,
                                                                     std::optional<QString> profile, QString source,
                                                                     QString target, QString text, QString requestId) {
-  Json payload;
+  TranslationRequest request;
   if (modelId) {
-    TranslationSegmentRequest request;
-    request.modelId = *modelId;
-    request.profile = std::move(profile);
-    request.requestId = requestId;
-    request.source = std::move(source);
-    request.target = std::move(target);
-    request.text = std::move(text);
-    payload = encodeTranslationSegmentRequest(request);
+    // The named model's path, as the window's segments go.
+    request.trigger = TranslationTrigger::initial;
+    request.modelId = std::move(modelId);
   } else {
     requestId = nextRequestId();
-    payload = encodeProfileTranslationRequest(requestId, profile, source, target, text);
   }
-  TranslationReply reply = co_await sendTranslationRequest(call_, kTranslationTranslateRequested, std::move(payload),
-                                                           requestId, stableGatewayReply());
+  request.requestId = requestId;
+  request.text = std::move(text);
+  request.source = std::move(source);
+  request.target = std::move(target);
+  if (profile) request.profile = TranslationModelCatalog::parseProfile(profile);
+  TranslationReply reply = co_await translate(std::move(request), requestId);
   co_return reply;
 }
 
 QCoro::Task<TranslationReply> TranslationGateway::prewarmTranslation(QString modelId, std::optional<QString> parentRequestId,
-                                                                     QString profile, QString requestId) {
+                                                                     TranslationQualityProfile profile, QString requestId) {
   const ActiveScope active(*this, requestId, kKindTranslation);
-  TranslationReply reply = co_await sendTranslationRequest(
-      call_, kTranslationPrewarmRequested, encodeTranslationPrewarmRequest(requestId, parentRequestId, modelId, profile),
-      requestId, badWarmUpReply());
+  TranslationPrewarmRequest request{.requestId = requestId,
+                                    .attemptId = std::nullopt,
+                                    .parentRequestId = std::move(parentRequestId),
+                                    .modelId = std::move(modelId),
+                                    .profile = profile,
+                                    .trigger = std::nullopt};
+  // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<TranslationReply> sending = replyOrFailure(line_.send(kTranslationPrewarm, std::move(request), requestId));
+  TranslationReply reply = co_await std::move(sending);
   co_return reply;
 }
 
@@ -138,9 +155,13 @@ QCoro::Task<TranslationReply> TranslationGateway::ocrRecognizeWithContext(QStrin
                                                                           std::optional<QString> parentRequestId,
                                                                           QString requestId) {
   const ActiveScope active(*this, requestId, kKindOcr);
-  TranslationReply reply = co_await sendTranslationRequest(
-      call_, kOcrRecognizeRequested, encodeOcrRecognizeRequest(requestId, attemptId, parentRequestId, imagePath), requestId,
-      stableGatewayReply());
+  OcrRecognizeRequest request{.imagePath = std::move(imagePath),
+                              .requestId = requestId,
+                              .attemptId = std::move(attemptId),
+                              .parentRequestId = std::move(parentRequestId)};
+  // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<TranslationReply> sending = recognitionReply(line_.send(kOcrRecognize, std::move(request), requestId));
+  TranslationReply reply = co_await std::move(sending);
   co_return reply;
 }
 
@@ -163,8 +184,12 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
     if (kind == QLatin1String(kKindCloud) || kind == QLatin1String(kKindCloudFast)) {
       cloud_->cancel(id);
     } else {
-      const MessageName method = kind == QLatin1String(kKindOcr) ? kOcrCancelRequested : kTranslationCancelRequested;
-      co_await sendTranslationMessage(call_, method, encodeRequestIdPayload(id), id);
+      if (kind == QLatin1String(kKindOcr)) {
+        QCoro::Task<OcrCancelReply> cancelling = line_.send(kOcrCancel, OcrCancelRequest{.requestId = id}, id);
+        co_await std::move(cancelling);
+      } else {
+        co_await cancelTranslation(id);
+      }
     }
   } catch (...) {
     error = std::current_exception();
@@ -175,48 +200,52 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
   if (error) std::rethrow_exception(error);
 }
 
-QCoro::Task<std::vector<TranslationProfileEntry>> TranslationGateway::profiles() {
-  QCoro::Task<Json> asking = sendTranslationMessage(call_, kTranslationProfilesRequested, Json::object(), nextRequestId());
-  const Json reply = co_await std::move(asking);
-  co_return decodeTranslationProfileList(reply);
+QCoro::Task<std::vector<TranslationProfileStatus>> TranslationGateway::profiles() {
+  QCoro::Task<TranslationProfilesReply> asking = line_.send(kTranslationProfiles, NoPayload(), nextRequestId());
+  TranslationProfilesReply reply = co_await std::move(asking);
+  co_return std::move(reply.profiles);
 }
 
-QCoro::Task<std::vector<TranslationPairEntry>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
-  QCoro::Task<Json> asking =
-      sendTranslationMessage(call_, kTranslationPairsRequested, encodeTranslationPairsRequest(profile), nextRequestId());
-  const Json reply = co_await std::move(asking);
-  co_return decodeTranslationPairList(reply);
+QCoro::Task<std::vector<TranslationPairStatus>> TranslationGateway::pairsForProfile(TranslationQualityProfile profile) {
+  TranslationPairsRequest request{.profile = profile};
+  QCoro::Task<TranslationPairsReply> asking = line_.send(kTranslationPairs, std::move(request), nextRequestId());
+  TranslationPairsReply reply = co_await std::move(asking);
+  co_return std::move(reply.pairs);
 }
 
 QCoro::Task<std::vector<TranslationModelStatusEntry>> TranslationGateway::models() {
-  QCoro::Task<Json> asking = sendTranslationMessage(call_, kTranslationModelsRequested, Json::object(), nextRequestId());
-  const Json reply = co_await std::move(asking);
-  co_return decodeTranslationModelList(reply);
+  QCoro::Task<TranslationModelsReply> asking = line_.send(kTranslationModels, NoPayload(), nextRequestId());
+  TranslationModelsReply reply = co_await std::move(asking);
+  co_return std::move(reply.models);
 }
 
-QCoro::Task<void> TranslationGateway::modelAction(MessageName method, QString modelId) {
-  co_await sendTranslationMessage(call_, method, encodeModelIdPayload(modelId), nextRequestId());
+QCoro::Task<void> TranslationGateway::modelAction(const Message<TranslationModelRequest, TranslationModelAccepted>& message,
+                                                  QString modelId) {
+  TranslationModelRequest request{.modelId = std::move(modelId)};
+  QCoro::Task<TranslationModelAccepted> asking = line_.send(message, std::move(request), nextRequestId());
+  co_await std::move(asking);
 }
 
 QCoro::Task<void> TranslationGateway::downloadModel(QString modelId) {
-  return modelAction(kTranslationModelDownloadRequested, std::move(modelId));
+  return modelAction(kTranslationModelDownload, std::move(modelId));
 }
 QCoro::Task<void> TranslationGateway::retryModelDownload(QString modelId) {
-  return modelAction(kTranslationModelRetryRequested, std::move(modelId));
+  return modelAction(kTranslationModelRetry, std::move(modelId));
 }
 QCoro::Task<void> TranslationGateway::uninstallModel(QString modelId) {
-  return modelAction(kTranslationModelUninstallRequested, std::move(modelId));
+  return modelAction(kTranslationModelUninstall, std::move(modelId));
 }
 QCoro::Task<void> TranslationGateway::cancelModelDownload(QString modelId) {
-  return modelAction(kTranslationModelCancelRequested, std::move(modelId));
+  return modelAction(kTranslationModelCancel, std::move(modelId));
 }
 
 QCoro::Task<void> TranslationGateway::translationResultRendered(std::optional<TranslationTiming> evidence,
                                                                 std::optional<QString> parentRequestId, QString requestId,
                                                                 bool success) {
-  co_await sendTranslationMessage(call_, kTranslationResultRendered,
-                                  encodeTranslationResultRendered(requestId, parentRequestId, evidence, success),
-                                  nextRequestId());
+  QCoro::Task<DockTranslationRenderedReply> telling =
+      line_.send(kTranslationResultRenderedMessage, translationRenderedReport(requestId, parentRequestId, evidence, success),
+                 nextRequestId());
+  co_await std::move(telling);
 }
 
 QCoro::Task<TranslationReply> TranslationGateway::translateCloud(TranslationCloudCall call) {

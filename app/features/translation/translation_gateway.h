@@ -18,7 +18,8 @@
 #include "common/clock.h"
 #include "common/lifetime.h"
 #include "app/features/translation/translation_gateway_messages.h"
-#include "app/features/translation/translation_reply.h"
+#include "app/core/translation/messages/translation_reply.h"
+#include "app/core/translation/translation_messages.h"
 
 namespace app {
 
@@ -29,15 +30,15 @@ namespace app {
 class TranslationGatewayApi {
  public:
   virtual ~TranslationGatewayApi() = default;
-  virtual QCoro::Task<TranslationReply> translateWithContext(TranslationSegmentRequest request) = 0;
+  virtual QCoro::Task<TranslationReply> translateWithContext(TranslationRequest request) = 0;
   virtual QCoro::Task<TranslationReply> prewarmTranslation(QString modelId, std::optional<QString> parentRequestId,
-                                                           QString profile, QString requestId) = 0;
+                                                           TranslationQualityProfile profile, QString requestId) = 0;
   virtual QCoro::Task<TranslationReply> ocrRecognizeWithContext(QString attemptId, QString imagePath,
                                                                 std::optional<QString> parentRequestId,
                                                                 QString requestId) = 0;
   virtual QCoro::Task<void> cancelActive() = 0;
-  virtual QCoro::Task<std::vector<TranslationProfileEntry>> profiles() = 0;
-  virtual QCoro::Task<std::vector<TranslationPairEntry>> pairsForProfile(std::optional<QString> profile) = 0;
+  virtual QCoro::Task<std::vector<TranslationProfileStatus>> profiles() = 0;
+  virtual QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(TranslationQualityProfile profile) = 0;
   virtual QCoro::Task<std::vector<TranslationModelStatusEntry>> models() = 0;
   virtual QCoro::Task<void> downloadModel(QString modelId) = 0;
   virtual QCoro::Task<void> retryModelDownload(QString modelId) = 0;
@@ -82,14 +83,14 @@ class TranslationGateway : public TranslationGatewayApi {
                               const common::Clock& clock = common::systemClock());
   ~TranslationGateway() override;
 
-  QCoro::Task<TranslationReply> translateWithContext(TranslationSegmentRequest request) override;
-  QCoro::Task<TranslationReply> prewarmTranslation(QString modelId, std::optional<QString> parentRequestId, QString profile,
-                                                   QString requestId) override;
+  QCoro::Task<TranslationReply> translateWithContext(TranslationRequest request) override;
+  QCoro::Task<TranslationReply> prewarmTranslation(QString modelId, std::optional<QString> parentRequestId,
+                                                   TranslationQualityProfile profile, QString requestId) override;
   QCoro::Task<TranslationReply> ocrRecognizeWithContext(QString attemptId, QString imagePath,
                                                         std::optional<QString> parentRequestId, QString requestId) override;
   QCoro::Task<void> cancelActive() override;
-  QCoro::Task<std::vector<TranslationProfileEntry>> profiles() override;
-  QCoro::Task<std::vector<TranslationPairEntry>> pairsForProfile(std::optional<QString> profile) override;
+  QCoro::Task<std::vector<TranslationProfileStatus>> profiles() override;
+  QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(TranslationQualityProfile profile) override;
   QCoro::Task<std::vector<TranslationModelStatusEntry>> models() override;
   QCoro::Task<void> downloadModel(QString modelId) override;
   QCoro::Task<void> retryModelDownload(QString modelId) override;
@@ -115,9 +116,13 @@ class TranslationGateway : public TranslationGatewayApi {
   struct ActiveScope;
 
   QString nextRequestId();
-  QCoro::Task<void> modelAction(MessageName method, QString modelId);
+  // A translation (its failure as a failed reply) and a cancellation on the typed line.
+  QCoro::Task<TranslationReply> translate(TranslationRequest request, QString requestId);
+  QCoro::Task<void> cancelTranslation(QString requestId);
+  QCoro::Task<void> modelAction(const Message<TranslationModelRequest, TranslationModelAccepted>& message, QString modelId);
 
   Call call_;
+  MessageLine line_;  // the typed line over call_
   const common::Clock& clock_;
   std::uint64_t sequence_ = 0;
   IpcAiProviderCatalogSource catalog_;

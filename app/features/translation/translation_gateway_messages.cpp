@@ -1,9 +1,12 @@
 #include "app/features/translation/translation_gateway_messages.h"
 
+#include <cmath>
+
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/foundation/values/status_field_messages.h"
 #include "app/core/translation/cloud/cloud_translation_messages.h"
 #include "app/core/translation/cloud/cloud_translation_wire.h"
-#include "app/core/translation/text/translation_trigger.h"
+#include "app/core/translation/messages/translation_call_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -17,38 +20,6 @@ using common::textOf;
 std::string utf8(const QString& text) { return text.toStdString(); }
 
 Json givenOr(const Json* given, Json fallback) { return given ? *given : fallback; }
-
-TranslationModelStatusEntry modelFrom(const Json& entry) {
-  return {.modelId = textOf(entry, "modelId"),
-          .id = textOf(entry, "id"),
-          .installed = common::boolOf(entry, "installed"),
-          .downloadState = textOf(entry, "downloadState"),
-          .progress = common::finiteNumberOf(entry, "progress"),
-          .remainingSeconds = common::finiteNumberOf(entry, "remainingSeconds"),
-          .errorCode = textOf(entry, "errorCode"),
-          .errorMessage = textOf(entry, "errorMessage")};
-}
-
-TranslationPairEntry pairFrom(const Json& pair) {
-  return {.source = textOf(pair, "source").value_or(QString()),
-          .target = textOf(pair, "target").value_or(QString()),
-          .installed = common::boolOf(pair, "installed").value_or(false),
-          .available = common::boolOf(pair, "available").value_or(false)};
-}
-
-TranslationProfileEntry profileFrom(const Json& profile) {
-  return {.code = textOf(profile, "code"), .installed = common::boolOf(profile, "installed").value_or(false)};
-}
-
-// The map items of a list, decoded; none when there is no list.
-template <class T>
-std::vector<T> mapItems(const Json* list, T (*decode)(const Json&)) {
-  std::vector<T> items;
-  if (list)
-    for (const Json& item : *list)
-      if (item.is_object()) items.push_back(decode(item));
-  return items;
-}
 
 QString stableTranslationFailureCode(const QString& code) {
   const QString upper = code.toUpper();
@@ -95,96 +66,7 @@ Json platformTranslationFailure(const QString& errorCode, const Json& rawDetails
               {"error", message}};
 }
 
-Json stableGatewayFailure() {
-  return Json{{"ok", false},
-              {"code", "inferenceUnavailable"},
-              {"failureCode", "inferenceUnavailable"},
-              {"failureStage", "unknown"},
-              {"nativeStatus", "gateway_unavailable"},
-              {"nativeReturnCode", 0},
-              {"error", "翻译服务暂不可用，请重试"}};
-}
-
-TranslationTiming timingFrom(const Json& map) {
-  TranslationTiming timing;
-  timing.mainWindowMap = map;
-  timing.stopReason = textOf(map, "stopReason");
-  timing.reachedTokenLimit = common::isTrue(map, "reachedTokenLimit");
-  timing.generatedTokensPerSecond = common::numberOf(map, "generatedTokensPerSecond");
-  timing.actualBackend = textOf(map, "actualBackend");
-  return timing;
-}
-
 }  // namespace
-
-TranslationReply decodeTranslationReply(const Json& reply) {
-  TranslationReply r;
-  r.ok = common::isTrue(reply, "ok");
-  r.code = textOf(reply, "code");
-  r.failureCode = textOf(reply, "failureCode");
-  r.error = textOf(reply, "error");
-  r.text = textOf(reply, "text");
-  r.translation = textOf(reply, "translation");
-  r.stopReason = textOf(reply, "stopReason");
-  r.reachedTokenLimit = common::isTrue(reply, "reachedTokenLimit");
-  r.qualityFailureReason = textOf(reply, "qualityFailureReason");
-  r.qualityWarning = textOf(reply, "qualityWarning");
-
-  TranslationProvenance& provenance = r.provenance;
-  provenance.effectiveModelId = textOf(reply, "effectiveModelId");
-  provenance.effectiveModelVersion = textOf(reply, "effectiveModelVersion");
-  const std::optional<bool> fallbackUsed = common::boolOf(reply, "fallbackUsed");
-  provenance.fallbackUsed = fallbackUsed ? *fallbackUsed : common::isTrue(reply, "usedFallbackModel");
-  provenance.coreModelId = textOf(reply, "coreModelId");
-  provenance.coreModelVersion = textOf(reply, "coreModelVersion");
-  provenance.sourceLanguage = textOf(reply, "sourceLanguage");
-  provenance.targetLanguage = textOf(reply, "targetLanguage");
-  if (const Json* detection = common::objectOf(reply, "sourceLanguageDetection")) {
-    provenance.detectionMethod = textOf(*detection, "method");
-    provenance.detectionConfidence = common::numberOf(*detection, "confidence");
-  }
-  provenance.usedOpenCc = common::isTrue(reply, "usedOpenCc");
-  r.detectedSource = textOf(reply, "detectedSource");
-  r.mixedSourceLanguages = common::isTrue(reply, "mixedSourceLanguages");
-  r.modelId = textOf(reply, "modelId");
-  r.modelVersion = textOf(reply, "modelVersion");
-  r.actualModelId = textOf(reply, "actualModelId");
-  r.languagePackId = textOf(reply, "languagePackId");
-  r.languagePackVersion = textOf(reply, "languagePackVersion");
-  r.automaticallyEscalated = common::isTrue(reply, "automaticallyEscalated");
-  if (const Json* report = common::objectOf(reply, "executionReport")) {
-    r.executionBackend = textOf(*report, "actual_backend");
-    if (!r.executionBackend) r.executionBackend = textOf(*report, "actualBackend");
-  }
-  if (const Json* timing = common::objectOf(reply, "translationTiming")) r.timing = timingFrom(*timing);
-
-  if (const Json* lines = common::arrayOf(reply, "lines"))
-    for (const Json& line : *lines)
-      if (const std::optional<QString> text = textOf(line, "text")) r.lineTexts.push_back(*text);
-  if (const Json* breakdown = common::arrayOf(reply, "languageBreakdown"))
-    for (const Json& entry : *breakdown)
-      if (const std::optional<double> count = common::numberOf(entry, "count")) r.languageCounts.push_back(*count);
-  r.languageReliable = common::isTrue(reply, "languageReliable");
-  r.detectedLanguage = textOf(reply, "detectedLanguage");
-  r.languageDetectionMethod = textOf(reply, "languageDetectionMethod");
-
-  r.detectedSourceLanguage = textOf(reply, "detectedSourceLanguage");
-  if (const Json* warnings = common::arrayOf(reply, "warnings")) {
-    QStringList texts;
-    for (const Json& warning : *warnings)
-      if (warning.is_string() && !warning.get<std::string>().empty()) texts.push_back(QString::fromStdString(warning.get<std::string>()));
-    r.warnings = texts;
-  }
-  if (const std::optional<double> status = common::numberOf(reply, "providerStatusCode")) r.providerStatusCode = static_cast<int>(*status);
-  r.providerResponseBody = textOf(reply, "providerResponseBody");
-  r.providerErrorCode = textOf(reply, "providerErrorCode");
-  r.wireMap = reply;
-  return r;
-}
-
-TranslationReply stableGatewayReply() { return decodeTranslationReply(stableGatewayFailure()); }
-
-TranslationReply badWarmUpReply() { return decodeTranslationReply(Json{{"ok", false}, {"code", "badResponse"}}); }
 
 Json encodeTranslationTiming(const TranslationTiming& timing) {
   const TranslationTimingFacts& f = timing.facts;
@@ -249,12 +131,10 @@ TranslationReply fastCloudFailure(const TranslationCloudCall& call, const CloudT
   return decodeTranslationReply(reply);
 }
 
-QCoro::Task<TranslationReply> sendTranslationRequest(const TranslationMessageCall& call, MessageName method, Json payload,
-                                                     QString requestId, TranslationReply nonMapReply) {
+QCoro::Task<TranslationReply> replyOrFailure(QCoro::Task<TranslationReply> sending) {
   try {
-    const Json reply = co_await sendTranslationMessage(call, method, std::move(payload), std::move(requestId));
-    if (!reply.is_object()) co_return nonMapReply;
-    co_return decodeTranslationReply(reply);
+    TranslationReply reply = co_await std::move(sending);
+    co_return reply;
   } catch (const ChannelError& error) {
     co_return decodeTranslationReply(platformTranslationFailure(error.code(), error.details()));
   } catch (const std::exception&) {
@@ -262,68 +142,24 @@ QCoro::Task<TranslationReply> sendTranslationRequest(const TranslationMessageCal
   }
 }
 
-Json encodeProfileTranslationRequest(const QString& requestId, const std::optional<QString>& profile, const QString& source,
-                                     const QString& target, const QString& text) {
-  Json payload = {{"requestId", utf8(requestId)}, {"text", utf8(text)}, {"source", utf8(source)}, {"target", utf8(target)}};
-  if (profile) payload["profile"] = utf8(*profile);
-  return payload;
+namespace {
+
+QCoro::Task<TranslationReply> translationReplyOf(QCoro::Task<OcrRecognizeAnswer> sending) {
+  const OcrRecognizeAnswer answer = co_await std::move(sending);
+  co_return answer.answeredMap ? decodeTranslationReply(answer.wireMap) : stableGatewayReply();
 }
 
-Json encodeTranslationPrewarmRequest(const QString& requestId, const std::optional<QString>& parentRequestId,
-                                     const QString& modelId, const QString& profile) {
-  Json payload = {{"requestId", utf8(requestId)}};
-  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
-  payload["modelId"] = utf8(modelId);
-  payload["profile"] = utf8(profile);
-  return payload;
+}  // namespace
+
+QCoro::Task<TranslationReply> recognitionReply(QCoro::Task<OcrRecognizeAnswer> sending) {
+  return replyOrFailure(translationReplyOf(std::move(sending)));
 }
 
-Json encodeOcrRecognizeRequest(const QString& requestId, const QString& attemptId, const std::optional<QString>& parentRequestId,
-                               const QString& imagePath) {
-  Json payload = {{"requestId", utf8(requestId)}, {"attemptId", utf8(attemptId)}};
-  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
-  payload["imagePath"] = utf8(imagePath);
-  return payload;
-}
-
-Json encodeRequestIdPayload(const QString& requestId) { return Json{{"requestId", utf8(requestId)}}; }
-
-Json encodeModelIdPayload(const QString& modelId) { return Json{{"modelId", utf8(modelId)}}; }
-
-Json encodeTranslationPairsRequest(const std::optional<QString>& profile) {
-  Json payload = Json::object();
-  if (profile) payload["profile"] = utf8(*profile);
-  return payload;
-}
-
-Json encodeTranslationResultRendered(const QString& requestId, const std::optional<QString>& parentRequestId,
-                                     const std::optional<TranslationTiming>& evidence, bool success) {
-  Json payload = {{"requestId", utf8(requestId)}};
-  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
-  if (evidence) payload["evidence"] = encodeTranslationTiming(*evidence);
-  payload["success"] = success;
-  return payload;
-}
-
-Json encodeTranslationSegmentRequest(const TranslationSegmentRequest& r) {
-  Json payload = {{"requestId", utf8(r.requestId)}};
-  if (r.attemptId) payload["attemptId"] = utf8(*r.attemptId);
-  if (r.parentRequestId) payload["parentRequestId"] = utf8(*r.parentRequestId);
-  if (r.deadlineAtMs) payload["deadlineAtMs"] = *r.deadlineAtMs;
-  payload["trigger"] = utf8(translationTriggerName(r.trigger));
-  payload["text"] = utf8(r.text);
-  payload["source"] = utf8(r.source);
-  payload["target"] = utf8(r.target);
-  if (r.profile) payload["profile"] = utf8(*r.profile);
-  payload["modelId"] = utf8(r.modelId);
-  if (r.lastExplicitNonChineseTarget) payload["lastExplicitNonChineseTarget"] = utf8(*r.lastExplicitNonChineseTarget);
-  if (r.translationContext && !r.translationContext->isEmpty())
-    payload["translationContext"] = utf8(r.translationContext->toPromptText());
-  if (r.segmentIndex) payload["segmentIndex"] = *r.segmentIndex;
-  if (r.segmentCount) payload["segmentCount"] = *r.segmentCount;
-  if (r.workloadClass) payload["workloadClass"] = utf8(*r.workloadClass);
-  if (r.modelStrategy) payload["modelStrategy"] = utf8(*r.modelStrategy);
-  return payload;
+DockTranslationRenderedReport translationRenderedReport(const QString& requestId, const std::optional<QString>& parentRequestId,
+                                                        const std::optional<TranslationTiming>& evidence, bool success) {
+  DockTranslationRenderedReport report{.requestId = requestId, .parentRequestId = parentRequestId, .success = success};
+  if (evidence) report.evidence = encodeTranslationTiming(*evidence);
+  return report;
 }
 
 QCoro::Task<Json> sendTranslationMessage(const TranslationMessageCall& call, MessageName method, Json payload,
@@ -331,23 +167,40 @@ QCoro::Task<Json> sendTranslationMessage(const TranslationMessageCall& call, Mes
   return sendEnvelopedMessage(call, DesktopWindowKind::translation, method, std::move(payload), std::move(requestId));
 }
 
-std::vector<TranslationModelStatusEntry> decodeTranslationModelList(const Json& reply) {
-  return mapItems(common::arrayOf(reply, "models"), &modelFrom);
-}
-
-std::vector<TranslationPairEntry> decodeTranslationPairList(const Json& reply) { return mapItems(common::arrayOf(reply, "pairs"), &pairFrom); }
-
-std::vector<TranslationProfileEntry> decodeTranslationProfileList(const Json& reply) {
-  return mapItems(common::arrayOf(reply, "profiles"), &profileFrom);
-}
-
 TranslationModelStatusUpdate decodeTranslationStatusChanged(const Json& payload) {
   TranslationModelStatusUpdate update;
-  if (const Json* models = common::arrayOf(payload, "models"))
-    update.models = mapItems(models, &modelFrom);
-  else
-    update.change = modelFrom(payload);
+  if (const Json* models = common::arrayOf(payload, "models")) {
+    update.models.emplace();
+    for (const Json& entry : *models)
+      if (entry.is_object()) update.models->push_back(decodeTranslationModelStatusEntry(entry));
+  } else {
+    update.change = decodeTranslationModelStatusEntry(payload);
+  }
   update.asksForRefresh = !payload.contains("models") && !payload.contains("downloadState");
+  return update;
+}
+
+TranslationModelStatusUpdate translationStatusUpdateOf(const TranslationStatusChange& change) {
+  TranslationModelStatusUpdate update;
+  if (change.models.is_array()) {
+    update.models.emplace();
+    for (const Json& entry : change.models)
+      if (entry.is_object()) update.models->push_back(decodeTranslationModelStatusEntry(entry));
+  } else {
+    const auto finite = [](const Json& field) {
+      const std::optional<double> number = statusNumberOf(field);
+      return number && std::isfinite(*number) ? number : std::nullopt;
+    };
+    TranslationModelStatusEntry& entry = update.change;
+    entry.modelId = statusTextOf(change.modelId);
+    entry.installed = statusFlagOf(change.installed);
+    entry.downloadState = statusTextOf(change.downloadState);
+    entry.progress = finite(change.progress);
+    entry.remainingSeconds = finite(change.remainingSeconds);
+    entry.errorCode = statusTextOf(change.errorCode);
+    entry.errorMessage = statusTextOf(change.errorMessage);
+  }
+  update.asksForRefresh = isAbsentStatusField(change.models) && isAbsentStatusField(change.downloadState);
   return update;
 }
 

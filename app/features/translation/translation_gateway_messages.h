@@ -9,9 +9,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/foundation/messaging/message_name.h"
+#include "app/core/ocr/messages/ocr_call_messages.h"
 #include "app/core/translation/cloud/cloud_translation_service.h"
 #include "app/features/translation/translation_gateway_types.h"
-#include "app/features/translation/translation_reply.h"
+#include "app/core/translation/messages/translation_answer_messages.h"
+#include "app/core/translation/messages/translation_reply.h"
+#include "app/core/foundation/values/translation_status_change.h"
+#include "app/core/tool_windows/dock_timing/dock_timing_messages.h"
 #include "app/shared/tool_session/enveloped_call_messages.h"
 #include "common/json.h"
 
@@ -24,33 +28,17 @@ using TranslationMessageCall = EnvelopedCall;
 QCoro::Task<common::Json> sendTranslationMessage(const TranslationMessageCall& call, MessageName method,
                                                  common::Json payload, QString requestId);
 
-// A translation, warm-up or recognition: the main window's reply map decoded. A reply that is no
-// map reads as `nonMapReply`; a failed call as the stable failure reply (for a coded channel error,
-// by its code and details).
-QCoro::Task<TranslationReply> sendTranslationRequest(const TranslationMessageCall& call, MessageName method,
-                                                     common::Json payload, QString requestId,
-                                                     TranslationReply nonMapReply);
+// A recognition: the main window's reply map decoded. A reply that is no map reads as the stable
+// gateway failure; a failed call as the stable failure reply (for a coded channel error, by its code
+// and details).
+QCoro::Task<TranslationReply> recognitionReply(QCoro::Task<OcrRecognizeAnswer> sending);
+// A typed translation or warm-up: its reply, or for a failed call the stable failure reply as above.
+QCoro::Task<TranslationReply> replyOrFailure(QCoro::Task<TranslationReply> sending);
 
-// The payloads, keys in wire order. A segment request's empty context is left out.
-common::Json encodeTranslationSegmentRequest(const TranslationSegmentRequest& request);
-common::Json encodeProfileTranslationRequest(const QString& requestId, const std::optional<QString>& profile,
-                                             const QString& source, const QString& target, const QString& text);
-common::Json encodeTranslationPrewarmRequest(const QString& requestId, const std::optional<QString>& parentRequestId,
-                                             const QString& modelId, const QString& profile);
-common::Json encodeOcrRecognizeRequest(const QString& requestId, const QString& attemptId,
-                                       const std::optional<QString>& parentRequestId, const QString& imagePath);
-common::Json encodeRequestIdPayload(const QString& requestId);  // a cancellation
-common::Json encodeModelIdPayload(const QString& modelId);      // a model action
-common::Json encodeTranslationPairsRequest(const std::optional<QString>& profile);
-common::Json encodeTranslationResultRendered(const QString& requestId, const std::optional<QString>& parentRequestId,
-                                             const std::optional<TranslationTiming>& evidence, bool success);
+// The payloads, keys in wire order.
+DockTranslationRenderedReport translationRenderedReport(const QString& requestId, const std::optional<QString>& parentRequestId,
+                                                        const std::optional<TranslationTiming>& evidence, bool success);
 
-// The replies: the reply map of a translation, warm-up or recognition read once; the warm-up's
-// answer to a reply that is no map.
-TranslationReply decodeTranslationReply(const common::Json& reply);
-TranslationReply badWarmUpReply();
-// The stable failure of a call that failed without a code: "inferenceUnavailable".
-TranslationReply stableGatewayReply();
 // The timing map: the main window's with the window's facts over it.
 common::Json encodeTranslationTiming(const TranslationTiming& timing);
 
@@ -63,12 +51,9 @@ TranslationReply fastCloudSourceLanguageRequired();
 // A failure the fast tier's request threw, with the call's ids and the provider's answer.
 TranslationReply fastCloudFailure(const TranslationCloudCall& call, const CloudTranslationFailure& failure);
 
-// The map items of a reply's list ("models", "pairs", "profiles"), decoded; anything else reads as
-// an empty list.
-std::vector<TranslationModelStatusEntry> decodeTranslationModelList(const common::Json& reply);
-std::vector<TranslationPairEntry> decodeTranslationPairList(const common::Json& reply);
-std::vector<TranslationProfileEntry> decodeTranslationProfileList(const common::Json& reply);
 // A "translation.statusChanged" payload (a map).
 TranslationModelStatusUpdate decodeTranslationStatusChanged(const common::Json& payload);
+// The same for the change as the message brings it.
+TranslationModelStatusUpdate translationStatusUpdateOf(const TranslationStatusChange& change);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/translation/translation_messages.h"
 #include "app/features/translation/translation_test_gateway.h"
 #include "common/wait_for_task.h"
 
@@ -73,7 +74,7 @@ TEST_F(TranslationGatewayTest, NullRepliesAndOtherErrors) {
   const Json reply = translateOnce();
   EXPECT_EQ(reply["nativeStatus"], "gateway_unavailable");
   EXPECT_EQ(reply["code"], "inferenceUnavailable");
-  EXPECT_EQ(waitForTask(gateway.prewarmTranslation("m", std::nullopt, "regular", "r:prewarm")).wireMap,
+  EXPECT_EQ(waitForTask(gateway.prewarmTranslation("m", std::nullopt, TranslationQualityProfile::regular, "r:prewarm")).wireMap,
             (Json{{"ok", false}, {"code", "badResponse"}}));
   EXPECT_EQ(waitForTask(gateway.ocrRecognizeWithContext("a", "/tmp/x.png", std::nullopt, "r")).wireMap["nativeStatus"],
             "gateway_unavailable");
@@ -95,15 +96,15 @@ TEST_F(TranslationGatewayTest, ModelActionsAndRenderingReports) {
       << "the model service's absence reaches the caller";
   EXPECT_EQ(main.calls.back().method, "translation.modelDownloadRequested");
   EXPECT_EQ(main.calls.back().payload, (Json{{"modelId", "translation/hy-mt2-7b-q4"}}));
-  const std::vector<TranslationPairEntry> pairs = waitForTask(gateway.pairsForProfile(QStringLiteral("professional")));
+  const std::vector<TranslationPairStatus> pairs = waitForTask(gateway.pairsForProfile(TranslationQualityProfile::professional));
   EXPECT_EQ(pairs.size(), 2u);
   EXPECT_EQ(main.calls.back().payload, (Json{{"profile", "professional"}}));
 }
 
 TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
-  TranslationSegmentRequest r;
+  TranslationRequest r;
   r.modelId = "translation/hy-mt2-1.8b-q4";
-  r.profile = "regular";
+  r.profile = TranslationQualityProfile::regular;
   r.requestId = "w1";
   r.source = "zh-Hans";
   r.target = "en";
@@ -112,22 +113,23 @@ TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
   r.deadlineAtMs = 99;
   r.parentRequestId = "dock-1";
   r.lastExplicitNonChineseTarget = "en";
-  r.translationContext = TranslationContext{};
+  r.translationContext = TranslationContext{}.requestText();
+  r.trigger = TranslationTrigger::initial;
   r.segmentIndex = 0;
   r.segmentCount = 1;
   r.workloadClass = "short";
   r.modelStrategy = "smallDirect";
   std::vector<std::string> keys;
-  const Json payload = encodeTranslationSegmentRequest(r);
+  const Json payload = kTranslationTranslate.request.encode(r);
   for (const auto& [key, value] : payload.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"requestId", "attemptId", "parentRequestId", "deadlineAtMs", "trigger", "text",
                                             "source", "target", "profile", "modelId", "lastExplicitNonChineseTarget",
                                             "translationContext", "segmentIndex", "segmentCount", "workloadClass",
                                             "modelStrategy"}));
-  TranslationSegmentRequest bare;
+  TranslationRequest bare;
   bare.requestId = "w2";
-  bare.translationContext = TranslationContext{.requirements = QString()};
-  EXPECT_FALSE(encodeTranslationSegmentRequest(bare).contains("translationContext")) << "an empty context is left out";
+  bare.translationContext = TranslationContext{.requirements = QString()}.requestText();
+  EXPECT_FALSE(kTranslationTranslate.request.encode(bare).contains("translationContext")) << "an empty context is left out";
 }
 
 TEST_F(TranslationGatewayTest, CancelActiveTargetsTheRunningKindAndASecondCancelWaitsForTheFirst) {
@@ -208,7 +210,7 @@ TEST_F(TranslationGatewayTest, RepliesAfterTheGatewayWentTouchNothingOfIt) {
   });
   auto owned = std::make_unique<TranslationGateway>(main.call());
   TranslationGateway& window = *owned;
-  TranslationSegmentRequest request;
+  TranslationRequest request;
   request.requestId = QStringLiteral("window-1");
   request.modelId = QStringLiteral("translation/hy-mt2-1.8b-q4");
   request.source = QStringLiteral("zh-Hans");
@@ -254,6 +256,42 @@ TEST_F(TranslationGatewayTest, FastCloudRefusalsAndTheCloudModelList) {
                                                               .capabilities = {"textInput", "translation"}}));
   EXPECT_EQ(main.calls.back().method, "aiChat.configRequested");
   EXPECT_EQ(main.calls.back().kind, "translation");
+}
+
+void expectSameEntry(const TranslationModelStatusEntry& typed, const TranslationModelStatusEntry& read,
+                     const std::string& payload) {
+  EXPECT_EQ(typed.modelId, read.modelId) << payload;
+  EXPECT_EQ(typed.id, read.id) << payload;
+  EXPECT_EQ(typed.installed, read.installed) << payload;
+  EXPECT_EQ(typed.downloadState, read.downloadState) << payload;
+  EXPECT_EQ(typed.progress, read.progress) << payload;
+  EXPECT_EQ(typed.remainingSeconds, read.remainingSeconds) << payload;
+  EXPECT_EQ(typed.errorCode, read.errorCode) << payload;
+  EXPECT_EQ(typed.errorMessage, read.errorMessage) << payload;
+}
+
+// The tab reads a status change that arrives typed as it read the payload itself: what the main
+// window sends, and partial payloads (a missing list and download state still ask for a refresh).
+TEST(TranslationStatusChangeTest, TypedStatusChangesReadAsTheirPayloads) {
+  for (const char* payload :
+       {R"({"profile":"professional","modelId":"translation/hy-mt2-7b-q4","status":"downloading","downloadState":"downloading","installed":false,"progress":0.25,"remainingSeconds":12,"errorCode":null,"errorMessage":null,"models":null})",
+        R"({"profile":null,"modelId":"ocr/ppocrv6-medium","status":null,"downloadState":null,"installed":null,"progress":null,"remainingSeconds":null,"errorCode":null,"errorMessage":null,"models":null})",
+        R"({"profile":null,"modelId":"translation/core/small100-int8","status":"installed","downloadState":"installed","installed":true,"progress":1.0,"remainingSeconds":0,"errorCode":null,"errorMessage":null,"models":[{"modelId":"translation/core/small100-int8","installed":true},3]})",
+        R"({"modelId":"translation/hy-mt2-7b-q4","downloadState":"failed","errorCode":"disk"})",
+        R"({"modelId":7,"installed":"yes","progress":"half"})",
+        R"({"reason":"packsChanged"})"}) {
+    const Json map = Json::parse(payload);
+    const TranslationModelStatusUpdate read = decodeTranslationStatusChanged(map);
+    const TranslationModelStatusUpdate typed = translationStatusUpdateOf(kTranslationStatus.request.decode(map));
+    EXPECT_EQ(typed.asksForRefresh, read.asksForRefresh) << payload;
+    ASSERT_EQ(typed.models.has_value(), read.models.has_value()) << payload;
+    if (read.models) {
+      ASSERT_EQ(typed.models->size(), read.models->size()) << payload;
+      for (std::size_t i = 0; i < read.models->size(); ++i) expectSameEntry((*typed.models)[i], (*read.models)[i], payload);
+    } else {
+      expectSameEntry(typed.change, read.change, payload);
+    }
+  }
 }
 
 }  // namespace

@@ -1,28 +1,24 @@
 #include "app/features/translation/translation_history_messages.h"
 
-#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/translation/translation_session_codec.h"
 
 namespace app {
 
-using common::Json;
-
-Json translationHistorySavePayload(const TranslationState& state) {
-  const auto text = [](const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(); };
-  return Json{{"kind", "translation"},
-              {"title", "翻译记录"},
-              {"input", state.input ? toJson(*state.input) : Json()},
-              {"sourceLanguage", state.sourceLanguage.toStdString()},
-              {"targetLanguage", state.targetLanguage.toStdString()},
-              {"sourceText", state.recognizedSourceText.toStdString()},
-              {"correctedSourceText", state.editedSourceText.toStdString()},
-              {"translatedText", state.machineTranslation.toStdString()},
-              {"correctedTranslationText", state.editedTranslation.toStdString()},
-              {"effectiveModelId", text(state.effectiveModelId)},
-              {"effectiveModelVersion", text(state.effectiveModelVersion)},
-              {"fallbackUsed", state.fallbackUsed},
-              {"usedFallbackModel", state.fallbackUsed},
-              {"moduleState", exportTranslationSession(state)}};
+HistorySaveRequest translationHistorySaveRequest(const TranslationState& state) {
+  return HistorySaveRequest{.kind = HistoryRecordKind::translation,
+                            .title = QStringLiteral("翻译记录"),
+                            .input = NullableMember<ToolInput>::of(state.input),
+                            .sourceLanguage = state.sourceLanguage,
+                            .targetLanguage = state.targetLanguage,
+                            .sourceText = state.recognizedSourceText,
+                            .correctedSourceText = state.editedSourceText,
+                            .translatedText = state.machineTranslation,
+                            .correctedTranslationText = state.editedTranslation,
+                            .effectiveModelId = NullableMember<QString>::of(state.effectiveModelId),
+                            .effectiveModelVersion = NullableMember<QString>::of(state.effectiveModelVersion),
+                            .fallbackUsed = state.fallbackUsed,
+                            .usedFallbackModel = state.fallbackUsed,
+                            .moduleState = exportTranslationSession(state)};
 }
 
 }  // namespace app

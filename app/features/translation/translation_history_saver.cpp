@@ -1,12 +1,9 @@
 #include "app/features/translation/translation_history_saver.h"
 
-#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/translation/translation_history_messages.h"
 #include "common/exception_text.h"
 
 namespace app {
-
-using common::Json;
 
 TranslationHistorySaver::TranslationHistorySaver(MainWindowMessageSender send, const common::Clock& clock)
     : state_(std::make_shared<State>(State{std::move(send), &clock, std::nullopt})) {}
@@ -28,12 +25,12 @@ QCoro::Task<std::optional<QString>> TranslationHistorySaver::save(TranslationSta
 
 QCoro::Task<void> TranslationHistorySaver::sendOne(std::shared_ptr<State> state, TranslationState saved,
                                                    std::shared_ptr<std::optional<QString>> failure) {
-  Json payload = translationHistorySavePayload(saved);
+  HistorySaveRequest request = translationHistorySaveRequest(saved);
   // The context is read when this save's turn comes, after the save before it has returned.
-  if (state->context) payload["history"] = toJson(*state->context);
+  request.history = state->context;
   HistorySaveClient client(state->send, *state->clock);
   try {
-    QCoro::Task<std::optional<HistoryToolContext>> saving = client.save(std::move(payload));
+    QCoro::Task<std::optional<HistoryToolContext>> saving = client.save(std::move(request));
     const std::optional<HistoryToolContext> saved = co_await std::move(saving);
     if (saved) state->context = saved;
   } catch (...) {

@@ -11,7 +11,7 @@
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/planning/translation_context.h"
 #include "app/core/translation/planning/translation_segmentation_plan.h"
-#include "app/features/translation/translation_reply.h"
+#include "app/core/translation/messages/translation_reply.h"
 
 namespace app {
 

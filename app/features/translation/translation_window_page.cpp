@@ -9,15 +9,14 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
-#include "app/core/foundation/messaging/immediate_messages.h"
-#include "app/core/ocr/ocr_message_names.h"
+#include "app/core/ocr/ocr_messages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/planning/translation_workload_routing.h"
-#include "app/core/translation/translation_message_names.h"
+#include "app/core/translation/translation_messages.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/shared/picture_input/picture_pane.h"
 #include "app/shared/picture_input/picture_tool_actions.h"
@@ -97,12 +96,14 @@ TranslationWindowPage::TranslationWindowPage(TranslationWindowPageDependencies d
 }
 
 void TranslationWindowPage::startStandalone(TranslationStandaloneWindow standalone) {
-  standaloneMessages_.add(kOcrStatusChanged, noticeHandler([this](const common::Json&) {
-                            start(refreshOcrModelPicker(), "OCR model cards");
-                          }));
-  standaloneMessages_.add(kTranslationStatusChanged, noticeHandler([this](const common::Json& payload) {
-                            applyTranslationStatusUpdate(controller_, decodeTranslationStatusChanged(payload));
-                          }));
+  standaloneMessages_.add(kOcrStatus, [this](OcrStatusChange) -> QCoro::Task<void> {
+    start(refreshOcrModelPicker(), "OCR model cards");
+    co_return;
+  });
+  standaloneMessages_.add(kTranslationStatus, [this](TranslationStatusChange change) -> QCoro::Task<void> {
+    applyTranslationStatusUpdate(controller_, translationStatusUpdateOf(change));
+    co_return;
+  });
   ToolWindowHostCallbacks callbacks;
   callbacks.onTransfer = [this](ToolTransfer transfer) { controller_.acceptTransfer(transfer); };
   callbacks.onMessage = [this](const ToolWindowMessage& message) {
@@ -466,9 +467,9 @@ QCoro::Task<void> TranslationWindowPage::sendAgentTranslationResult(QString agen
     failure = QStringLiteral("the window has no line to the main window");
   } else {
     try {
-      Json payload = agentTranslationResultPayload(controller_.state(), agentRequestId);
-      QCoro::Task<Json> sending = d_.send(QStringLiteral("translation"), kAgentTranslationResult,
-                                          agentRequestId, std::move(payload));
+      AgentToolWindowResult result{agentRequestId, agentTranslationResultPayload(controller_.state(), agentRequestId)};
+      QCoro::Task<NoReply> sending = MessageLine(d_.send, QStringLiteral("translation"))
+                                         .send(kAgentTranslationResultMessage, std::move(result), agentRequestId);
       co_await std::move(sending);
     } catch (...) {
       failure = common::exceptionText(std::current_exception());

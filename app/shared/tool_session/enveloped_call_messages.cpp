@@ -20,4 +20,10 @@ QCoro::Task<Json> sendEnvelopedMessage(const EnvelopedCall& call, DesktopWindowK
   co_return reply;
 }
 
+MessageLine envelopedLine(EnvelopedCall call, DesktopWindowKind kind) {
+  return MessageLine([call = std::move(call), kind](MessageName method, QString requestId, Json payload) {
+    return sendEnvelopedMessage(call, kind, method, std::move(payload), std::move(requestId));
+  });
+}
+
 }  // namespace app

@@ -33,9 +33,13 @@ struct LedgerEvent {
 
 // The OCR service as its messages reach it; each call not set here fails the test.
 struct FakeOcr : OcrMessageTarget {
-  std::function<QCoro::Task<Json>(Json)> recognizeWith;
+  std::function<QCoro::Task<Json>(OcrRecognizeRequest)> recognizeWith;
   std::function<QCoro::Task<void>(QString)> installWith, uninstallWith;
-  QCoro::Task<Json> recognize(Json payload) override { return recognizeWith(std::move(payload)); }
+  QCoro::Task<OcrRecognizeAnswer> recognize(OcrRecognizeRequest request) override {
+    QCoro::Task<Json> answering = recognizeWith(std::move(request));
+    Json answer = co_await std::move(answering);
+    co_return OcrRecognizeAnswer{.wireMap = std::move(answer)};
+  }
   QCoro::Task<void> cancel(QString) override { co_return; }
   QCoro::Task<Json> pipelines() override { co_return Json::array(); }
   QCoro::Task<Json> models() override { co_return Json::array(); }
@@ -261,7 +265,7 @@ TEST_F(ToolWindowCoordinationTest, RecognitionWritesTheLedgerForTheTranslationIt
   recordLedger();
   Json answer = {{"ok", true}, {"totalElapsedMs", 12.5}};
   // A copy: this compiler moves from a captured variable named in co_return.
-  startOcr().recognizeWith = [&](Json) -> QCoro::Task<Json> { co_return Json(answer); };
+  startOcr().recognizeWith = [&](OcrRecognizeRequest) -> QCoro::Task<Json> { co_return Json(answer); };
   const QString window = waitForTask(coordinator().show(Kind::ocr));
 
   const platform::MethodResult handOff =
@@ -306,7 +310,7 @@ TEST_F(ToolWindowCoordinationTest, RecognitionWritesTheLedgerForTheTranslationIt
   EXPECT_EQ(ledger_.size(), events);
 
   // A failing service is recorded before its failure reaches the page.
-  ocr_->recognizeWith = [](Json) -> QCoro::Task<Json> {
+  ocr_->recognizeWith = [](OcrRecognizeRequest) -> QCoro::Task<Json> {
     throw std::runtime_error("engine down");
     co_return Json();
   };

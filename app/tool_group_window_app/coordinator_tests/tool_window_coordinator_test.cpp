@@ -138,6 +138,10 @@ TEST_F(ToolWindowCoordinatorTest, StoredGroupsMergeIntoThePrimaryAtRestore) {
 
 // Tests that need a window that stays silent, fails a stage, hangs or refuses: only the stand-in
 // does, so the real window's run leaves them out.
+// An agent's result as a tool window sends it, with a key the main window does not read.
+const Json kAgentResult = {{"agentRequestId", "agent-1"}, {"ok", false},       {"text", ""},
+                           {"status", "failed"},          {"code", "translationFailed"}, {"extra", {{"n", 1}}}};
+
 class StandInOnlyTest : public ToolWindowCoordinatorTest {};
 
 TEST_F(StandInOnlyTest, AWindowThatNeverReportsReadyFailsAfterFiveSecondsAndIsEnded) {
@@ -403,6 +407,28 @@ TEST_F(ToolWindowCoordinatorTest, ADeliveryToTheChatCarriesTheOriginalAndTheResu
   EXPECT_EQ(ocr["input"]["path"], "/tmp/session-crop.png");
   EXPECT_EQ(ocr["input"]["revision"], 1);
   EXPECT_EQ(ocr["sourceLabel"], "当前截图");
+}
+
+// An agent's result reaches the AI chat's window whole, keys the main window does not read included.
+TEST_F(ToolWindowCoordinatorTest, AgentResultsReachTheChatWindowWhole) {
+  const QString chat = waitForTask(coordinator().show(Kind::aiChat));
+  for (const char* method : {"agent.translationResult", "agent.ocrResult"}) {
+    const platform::MethodResult reply = fromWindow(chat, method, Kind::translation, kAgentResult);
+    ASSERT_TRUE(reply.isSuccess()) << method;
+    EXPECT_EQ(reply.value(), Json()) << method;
+    const Json forwarded = host().received(chat, method).back();
+    EXPECT_EQ(forwarded["payload"], kAgentResult) << method;
+    EXPECT_EQ(forwarded["kind"], "aiChat") << method;
+  }
+}
+
+// The chat window's refusal of an agent's result reaches the window that sent it.
+TEST_F(StandInOnlyTest, AChatWindowsRefusalOfAnAgentResultReachesItsSender) {
+  const QString chat = waitForTask(coordinator().show(Kind::aiChat));
+  host().call(chat, "fake.configure", {{"failing", "agent.ocrResult"}});
+  const platform::MethodResult refused = fromWindow(chat, "agent.ocrResult", Kind::ocr, kAgentResult);
+  ASSERT_TRUE(refused.isError());
+  EXPECT_EQ(refused.error().code, "FAKE_REFUSED");
 }
 
 TEST_F(ToolWindowCoordinatorTest, DispatchAnswersWithTheCodesOfItsTables) {

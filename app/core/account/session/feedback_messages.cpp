@@ -1,8 +1,9 @@
 #include "app/core/account/session/feedback_messages.h"
 
-#include "app/core/account/account_message_names.h"
+#include "app/core/account/account_messages.h"
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/failure_report.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/account/session/feedback_wire.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -11,16 +12,33 @@ namespace app::account {
 
 using common::Json;
 
+FeedbackSubmitRequest decodeFeedbackSubmitRequest(const Json& payload) {
+  const auto it = payload.find("report");
+  std::optional<FailureReport> report = it == payload.end() ? std::nullopt : failureReportFromPayload(*it);
+  if (!report) throw ChannelError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("消息中的失败报告格式无效"));
+  return {std::move(*report)};
+}
+
+Json encodeFeedbackSubmitRequest(const FeedbackSubmitRequest& request) {
+  return Json{{"report", failureReportPayload(request.report)}};
+}
+
+FeedbackReceipt decodeFeedbackSubmitReply(const Json& reply) {
+  const auto id = reply.is_object() ? reply.find("feedbackId") : reply.end();
+  if (!reply.is_object() || id == reply.end() || !id->is_string() || id->get<std::string>().empty()) {
+    throw contractFailure(QStringLiteral("主窗口返回的日志回执无效"));
+  }
+  return FeedbackReceipt{QString::fromStdString(id->get<std::string>())};
+}
+
+Json encodeFeedbackSubmitReply(const FeedbackReceipt& receipt) { return Json{{"feedbackId", receipt.feedbackId.toStdString()}}; }
+
 void addFeedbackMessage(MessageRegistry& registry, std::shared_ptr<ApiClient> api) {
-  registry.add(kAccountFeedbackSubmit, [api](MessageContext call) -> QCoro::Task<Json> {
-    const auto it = call.payload.find("report");
-    std::optional<FailureReport> report =
-        it == call.payload.end() ? std::nullopt : failureReportFromPayload(*it);
-    if (!report) throw ChannelError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("消息中的失败报告格式无效"));
+  registry.add(kAccountFeedback, [api](FeedbackSubmitRequest request) -> QCoro::Task<FeedbackReceipt> {
     try {
       FeedbackClient client(api);
-      const FeedbackReceipt receipt = co_await client.submit(std::move(*report));
-      co_return Json{{"feedbackId", receipt.feedbackId.toStdString()}};
+      FeedbackReceipt receipt = co_await client.submit(std::move(request.report));
+      co_return receipt;
     } catch (const ApiException& e) {
       throw ChannelError(kFeedbackFailedCode, e.message(), Json{{"kind", apiFailureKindName(e.kind()).toStdString()}});
     }
@@ -28,12 +46,12 @@ void addFeedbackMessage(MessageRegistry& registry, std::shared_ptr<ApiClient> ap
 }
 
 std::function<QCoro::Task<FeedbackReceipt>(FailureReport)> feedbackThroughMainWindow(MainWindowCall invokeMain) {
-  return [invokeMain](FailureReport report) -> QCoro::Task<FeedbackReceipt> {
-    Json payload{{"report", failureReportPayload(report)}};
-    Json reply;
+  const MessageLine line([invokeMain](MessageName method, QString, Json payload) { return invokeMain(method, std::move(payload)); });
+  return [line](FailureReport report) -> QCoro::Task<FeedbackReceipt> {
+    std::optional<FeedbackReceipt> receipt;
     try {
-      QCoro::Task<Json> call = invokeMain(kAccountFeedbackSubmit, std::move(payload));
-      reply = co_await std::move(call);
+      QCoro::Task<FeedbackReceipt> sending = line.send(kAccountFeedback, FeedbackSubmitRequest{std::move(report)});
+      receipt = co_await std::move(sending);
     } catch (const ChannelError& e) {
       if (e.code() != kFeedbackFailedCode) throw;
       const Json& details = e.details();
@@ -42,11 +60,7 @@ std::function<QCoro::Task<FeedbackReceipt>(FailureReport)> feedbackThroughMainWi
                                : QString();
       throw ApiException(apiFailureKindFromName(kind).value_or(ApiFailureKind::application), e.message());
     }
-    const auto id = reply.is_object() ? reply.find("feedbackId") : reply.end();
-    if (!reply.is_object() || id == reply.end() || !id->is_string() || id->get<std::string>().empty()) {
-      throw contractFailure(QStringLiteral("主窗口返回的日志回执无效"));
-    }
-    co_return FeedbackReceipt{QString::fromStdString(id->get<std::string>())};
+    co_return std::move(*receipt);
   };
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/account/account_messages.h"
+#include "app/core/foundation/messaging/message_golden_test_support.h"
+
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/failure_report.h"
 #include "app/core/account/session/feedback_wire.h"
@@ -108,6 +111,46 @@ TEST_F(FeedbackThroughMainWindowTest, APayloadThatIsNoReportIsRefusedBeforeAnyth
   const Json sent = Json::parse(bench.server.requests().back().body.toStdString());
   EXPECT_EQ(sent["submissionId"], good["submissionId"]);
   EXPECT_EQ(QString::fromStdString(sent["summary"].get<std::string>()).contains("sk-live"), false) << sent.dump();
+}
+
+// A report as a tool window writes it, with and without the response's status.
+constexpr const char* kReportWithStatus =
+    R"({"report":{"sourceClient":"desktop_app","platform":"linux","errorCode":"ocr_failed","errorLocation":"ocr.recognize",)"
+    R"("summary":"请求处理失败","appVersion":"1.0.1","buildNumber":"2","osVersion":"Debian GNU/Linux 12",)"
+    R"("arch":"x64","submissionId":"0f8fad5b-d9cb-469f-a165-70867728950e","diagnosticLog":"{\"code\":\"E1\"}",)"
+    R"("context":{"preparedAt":"2026-01-02T03:04:05.006Z","httpStatus":500}}})";
+constexpr const char* kReportWithoutStatus =
+    R"({"report":{"sourceClient":"desktop_app","platform":"linux","errorCode":"code","errorLocation":"ai.request",)"
+    R"("summary":"摘要","appVersion":"1.0.1","buildNumber":"2","osVersion":"Debian GNU/Linux 12","arch":"x64",)"
+    R"("submissionId":"7c9e6679-7425-40de-944b-e07fc1f90ae7","diagnosticLog":"","context":{"preparedAt":"2026-01-02T03:04:05.006Z"}}})";
+
+TEST(FeedbackMessages, TheReportAndItsReceiptKeepTheirWire) {
+  expectGoldenRoundTrip(kAccountFeedback, kReportWithStatus, R"({"feedbackId":"fb-7"})");
+  expectGoldenRoundTrip(kAccountFeedback, kReportWithoutStatus, R"({"feedbackId":"fb-8"})");
+  // What the tool window builds is what the golden pins: the same members in the same order.
+  const auto keysOf = [](const Json& map) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : map.items()) keys.push_back(key);
+    return keys;
+  };
+  const Json built = encodeFeedbackSubmitRequest({FailureReport("ocr_failed", "ocr.recognize", "请求处理失败", R"({"code":"E1"})", 500)});
+  const Json pinned = Json::parse(kReportWithStatus);
+  EXPECT_EQ(keysOf(built), keysOf(pinned));
+  EXPECT_EQ(keysOf(built.at("report")), keysOf(pinned.at("report")));
+  EXPECT_EQ(keysOf(built.at("report").at("context")), keysOf(pinned.at("report").at("context")));
+  EXPECT_EQ(built.at("report").at("diagnosticLog"), pinned.at("report").at("diagnosticLog"));
+}
+
+TEST(FeedbackMessages, AReceiptWithoutAnIdIsTheMainWindowsContractFailure) {
+  for (const char* reply : {"null", "{}", R"({"feedbackId":""})", R"({"feedbackId":7})", R"(["fb-7"])"}) {
+    try {
+      kAccountFeedback.reply.decode(Json::parse(reply));
+      ADD_FAILURE() << reply << " was read as a receipt";
+    } catch (const ApiException& e) {
+      EXPECT_EQ(e.kind(), ApiFailureKind::contract) << reply;
+      EXPECT_EQ(e.message().toStdString(), "主窗口返回的日志回执无效") << reply;
+    }
+  }
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <map>
-#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/agent/tools/ai_agent_tool.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "common/coded_failure.h"
 
 namespace app {
 
@@ -17,9 +17,10 @@ inline constexpr AiAgentCapability kAiAgentCapabilities[] = {
     AiAgentCapability::documents,  AiAgentCapability::browser,    AiAgentCapability::windows, AiAgentCapability::shell};
 
 // The stored switches exist but are not a JSON object: they are kept as they are.
-class AiAgentCapabilitiesUnreadable : public std::runtime_error {
+class AiAgentCapabilitiesUnreadable : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit AiAgentCapabilitiesUnreadable(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("AGENT_CAPABILITIES_UNREADABLE"), text) {}
 };
 
 // One on/off switch per capability under "aiAgent.capabilities" (a JSON object text). Every

@@ -6,7 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
+#include "app/core/annotation/annotation_messages.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "common/json.h"
 
 namespace app {
@@ -16,7 +17,8 @@ namespace app {
 // {"ok": false, "code": "badResponse"}.
 class AiAgentAnnotationMessages {
  public:
-  explicit AiAgentAnnotationMessages(MainWindowInvoke invokeMain) : invokeMain_(std::move(invokeMain)) {}
+  explicit AiAgentAnnotationMessages(MainWindowInvoke invokeMain)
+      : editor_(MessageLine(std::move(invokeMain), DesktopWindowKind::annotationEditor)) {}
 
   // Fails unless the editor confirms that it loaded this very image.
   QCoro::Task<common::Json> openInAnnotationEditor(QString imagePath);
@@ -32,9 +34,11 @@ class AiAgentAnnotationMessages {
   QCoro::Task<common::Json> exportAnnotation(std::optional<QString> outputPath, bool overwrite);
 
  private:
-  QCoro::Task<common::Json> call(MessageName method, common::Json payload);
+  // The editor's answer map.
+  template <class Request>
+  QCoro::Task<common::Json> send(const Message<Request, AnnotationEditorAnswer>& message, Request request) const;
 
-  MainWindowInvoke invokeMain_;
+  MessageLine editor_;
 };
 
 }  // namespace app

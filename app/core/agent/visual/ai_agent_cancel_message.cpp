@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/core/agent/agent_message_names.h"
-#include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/agent/agent_messages.h"
+#include "app/core/foundation/messaging/typed_handler.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -12,29 +12,53 @@ using common::Json;
 
 namespace {
 
-
-QCoro::Task<Json> cancelAgentTask(AgentCancelTargets targets, Json payload) {
+QCoro::Task<AgentCancelReply> cancelAgentTask(AgentCancelTargets targets, AgentCancelRequest request) {
   if (targets.cancelCapture) targets.cancelCapture();
-  if (const auto id = common::nonEmptyText(payload, "ocrRequestId")) {
+  if (const std::optional<QString>& id = request.ocrRequestId) {
     if (targets.cancelOcr) co_await targets.cancelOcr(*id);
     if (targets.restoreWindow) co_await targets.restoreWindow(DesktopWindowKind::ocr);
   }
-  if (const auto id = common::nonEmptyText(payload, "translationRequestId")) {
+  if (const std::optional<QString>& id = request.translationRequestId) {
     if (targets.cancelTranslation) co_await targets.cancelTranslation(*id);
     if (targets.restoreWindow) co_await targets.restoreWindow(DesktopWindowKind::translation);
   }
-  co_return Json{{"cancelled", true}};
+  co_return AgentCancelReply{};
 }
 
 }  // namespace
+
+AgentCancelRequest decodeAgentCancelRequest(const Json& payload) {
+  return {.reason = common::textOf(payload, "reason"),
+          .ocrRequestId = common::nonEmptyText(payload, "ocrRequestId"),
+          .translationRequestId = common::nonEmptyText(payload, "translationRequestId")};
+}
+
+Json encodeAgentCancelRequest(const AgentCancelRequest& request) {
+  Json payload = Json::object();
+  if (request.reason) payload["reason"] = request.reason->toStdString();
+  if (request.ocrRequestId) payload["ocrRequestId"] = request.ocrRequestId->toStdString();
+  if (request.translationRequestId) payload["translationRequestId"] = request.translationRequestId->toStdString();
+  return payload;
+}
+
+AgentCancelReply decodeAgentCancelReply(const Json& reply) {
+  return {.cancelled = common::boolOf(reply, "cancelled").value_or(false)};
+}
+
+Json encodeAgentCancelReply(const AgentCancelReply& reply) {
+  Json out = Json::object();
+  out["cancelled"] = reply.cancelled;
+  return out;
+}
 
 void reserveAgentCancelMessage(MessageRegistry& registry) {
   registry.reserve(kAgentTaskCancelRequested, MessageRegistry::failWith("AGENT_CANCEL_UNAVAILABLE"));
 }
 
 void registerAgentCancelMessage(MessageRegistry& registry, AgentCancelTargets targets) {
-  registry.add(kAgentTaskCancelRequested,
-               [targets = std::move(targets)](MessageContext call) { return cancelAgentTask(targets, std::move(call.payload)); });
+  registry.add(kAgentTaskCancel, [targets = std::move(targets)](AgentCancelRequest request) {
+    return cancelAgentTask(targets, std::move(request));
+  });
 }
 
 }  // namespace app

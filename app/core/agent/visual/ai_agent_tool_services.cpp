@@ -4,15 +4,15 @@
 
 #include <stdexcept>
 
-#include "app/core/agent/agent_message_names.h"
-#include "app/core/capture/capture_display_topology_wire.h"
-#include "app/core/foundation/values/tool_input_messages.h"
+#include "app/core/agent/agent_messages.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/history/history_color_search.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/history/history_message_names.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
-#include "app/core/history/history_record_messages.h"
+#include "app/core/history/history_messages.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/exception_text.h"
 #include "common/json_fields.h"
 #include "common/uuid.h"
@@ -45,15 +45,6 @@ std::optional<QString> given(const std::optional<QString>& text) {
   return text && !text->isEmpty() ? text : std::nullopt;
 }
 
-// The reason a map reply refused with, when it refused: its "reason" text, else "unknown".
-std::optional<std::string> refusal(const Json& reply) {
-  if (!reply.is_object()) return std::nullopt;
-  const auto accepted = reply.find("accepted");
-  if (accepted == reply.end() || *accepted != false) return std::nullopt;
-  const Json reason = reply.value("reason", Json());
-  return reason.is_string() && !reason.get<std::string>().empty() ? reason.get<std::string>() : "unknown";
-}
-
 // A decoded image's size; none when the file cannot be decoded.
 std::optional<QSize> decodedSize(const QString& path) {
   const QImage image = QImageReader(path).read();
@@ -76,8 +67,10 @@ AiAgentDesktopObservation observationOf(const QString& path) {
 QCoro::Task<QString> AiAgentToolServices::captureScreen() {
   const Invoke invoke = invokeMain_;
   TopologyReader readTopology = [invoke]() -> QCoro::Task<std::optional<CaptureDisplayTopology>> {
-    Json reply = co_await invoke(Kind::aiChat, kToolWindowCaptureDisplayTopologyRequested, Json::object());
-    co_return captureDisplayTopologyOfReply(reply);
+    QCoro::Task<CaptureDisplayTopologyReply> asking =
+        MessageLine(invoke, Kind::aiChat).send(kToolWindowCaptureDisplayTopologyMessage, NoPayload{});
+    CaptureDisplayTopologyReply reply = co_await std::move(asking);
+    co_return std::move(reply.topology);
   };
   co_return co_await grab_(std::move(readTopology));
 }
@@ -94,14 +87,14 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startInteractiveCapt
   const common::Lifetime::Guard alive = lifetime_.guard();
   const auto start = [](AiAgentToolServices* self, common::Lifetime::Guard alive,
                         QString captureTag) -> QCoro::Task<AiAgentDesktopObservation> {
-    Json sent = {{"source", "aiAgentVisualCapture"}, {AiAgentVisualCaptureHub::kTagKey, captureTag.toStdString()}};
-    const Json reply = co_await self->invokeMain_(Kind::aiChat, kToolWindowRequestCapture, std::move(sent));
+    QCoro::Task<ToolWindowCaptureReply> asking = MessageLine(self->invokeMain_, Kind::aiChat)
+                                                     .send(kToolWindowRequestCaptureMessage,
+                                                           ToolWindowCaptureRequest{.source = QStringLiteral("aiAgentVisualCapture"),
+                                                                                    .requesterTag = captureTag});
+    const ToolWindowCaptureReply reply = co_await std::move(asking);
     if (!alive.alive()) throw ChannelError::windowClosed();
-    if (common::isTrue(reply, "accepted")) co_return co_await self->startedWithScreen();
-    std::string failure = "截图界面启动失败";
-    const Json reason = reply.is_object() ? reply.value("reason", Json()) : Json();
-    if (reason.is_string()) failure += "：" + reason.get<std::string>();
-    throw std::runtime_error(failure);
+    if (reply.accepted) co_return co_await self->startedWithScreen();
+    throw std::runtime_error("截图界面启动失败：" + reply.reason.toStdString());
   };
   AiAgentVisualCaptureHub* hub = &hubs_.capture;
   std::function<void(const QString&)> failHub = [hub, alive](const QString& error) {
@@ -127,12 +120,17 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startColorPick() {
   hubs_.color.begin();
   const common::Lifetime::Guard alive = lifetime_.guard();
   const auto start = [](AiAgentToolServices* self, common::Lifetime::Guard alive) -> QCoro::Task<AiAgentDesktopObservation> {
-    Json sent = {{"source", "aiAgentVisualColor"}};
-    const Json reply = co_await self->invokeMain_(Kind::aiChat, kColorPickerGlobalRequested, std::move(sent));
+    QCoro::Task<GlobalColorPickReply> asking = MessageLine(self->invokeMain_, Kind::aiChat)
+                                                   .send(kColorPickerGlobalRequestedMessage,
+                                                         GlobalColorPickRequest{QStringLiteral("aiAgentVisualColor")}, QString());
+    const GlobalColorPickReply reply = co_await std::move(asking);
     if (!alive.alive()) throw ChannelError::windowClosed();
     // A refused pick would otherwise leave the agent waiting for a colour that never comes.
-    if (!reply.is_object()) throw std::runtime_error("取色界面启动失败：badResponse");
-    if (const auto reason = refusal(reply)) throw std::runtime_error("取色界面启动失败：" + *reason);
+    if (!reply.readable) throw std::runtime_error("取色界面启动失败：badResponse");
+    if (reply.refused()) {
+      const QString why = reply.reason && !reply.reason->isEmpty() ? *reply.reason : QStringLiteral("unknown");
+      throw std::runtime_error("取色界面启动失败：" + why.toStdString());
+    }
     co_return co_await self->startedWithScreen();
   };
   AiAgentVisualColorHub* hub = &hubs_.color;
@@ -152,7 +150,7 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
   const common::Lifetime::Guard alive = lifetime_.guard();
   activeTranslationId_ = id;
   hubs_.translation.begin(id);
-  const auto open = [](AiAgentToolServices* self, AiAgentVisualTranslationRequest r) -> QCoro::Task<Json> {
+  const auto open = [](AiAgentToolServices* self, AiAgentVisualTranslationRequest r) -> QCoro::Task<ToolWindowOpenTargetReply> {
     const std::optional<QString> imagePath = given(r.imagePath);
     std::optional<QSize> size;
     if (imagePath && !(size = decodedSize(*imagePath))) throw std::runtime_error("翻译原图无法解码");
@@ -163,24 +161,25 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
         Kind::translation, imagePath, size ? std::optional<std::int64_t>(size->width()) : std::nullopt,
         size ? std::optional<std::int64_t>(size->height()) : std::nullopt,
         {.text = r.text, .sourceLabel = QStringLiteral("Work 可视化翻译"), .modulePayload = module});
-    Json sent = {{"transfer", toJson(transfer)}};
-    Json reply;
+    ToolWindowOpenTargetReply reply;
     std::optional<QString> errorCode;
     try {
-      reply = co_await self->invokeMain_(Kind::translation, kToolWindowOpenTarget, std::move(sent));
+      QCoro::Task<ToolWindowOpenTargetReply> opening = MessageLine(self->invokeMain_, Kind::translation)
+                                                           .send(kToolWindowOpenTargetMessage, ToolWindowOpenTargetRequest{transfer});
+      reply = co_await std::move(opening);
     } catch (const ChannelError& e) {
       errorCode = e.code();
     }
     // An open the main window answers with an error fails the wait at once, as a refusal does.
     if (errorCode) throw std::runtime_error("翻译界面启动失败：" + errorCode->toStdString());
-    if (const auto reason = refusal(reply)) throw std::runtime_error("翻译界面启动失败：" + *reason);
+    if (reply.refusal) throw std::runtime_error("翻译界面启动失败：" + reply.refusal->toStdString());
     co_return reply;
   };
   AiAgentVisualTranslationHub* hub = &hubs_.translation;
   std::function<void(const QString&)> failHub = [hub, id, alive](const QString& error) {
     if (alive.alive()) hub->fail(id, error);
   };
-  QCoro::Task<Json> opened = open(this, std::move(request));
+  QCoro::Task<ToolWindowOpenTargetReply> opened = open(this, std::move(request));
   AiAgentWindowAnswer value;
   std::exception_ptr failure;
   try {
@@ -196,9 +195,9 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
 }
 
 QCoro::Task<HistoryQueryResult> AiAgentToolServices::queryHistory(HistoryQuery query) {
-  const Json reply = co_await invokeMain_(Kind::history, kHistorySearchRequested, historyJson(query));
-  if (!reply.is_object()) throw std::runtime_error("历史窗口未返回搜索结果");
-  co_return historyQueryResultFromJson(reply);
+  const MessageLine line(invokeMain_, Kind::history);
+  QCoro::Task<HistoryQueryResult> searching = line.send(kHistorySearch, std::move(query));
+  co_return co_await std::move(searching);
 }
 
 QCoro::Task<void> AiAgentToolServices::presentHistoryColor(QRgb argb) {
@@ -212,10 +211,11 @@ QCoro::Task<void> AiAgentToolServices::presentHistoryColor(QRgb argb) {
 }
 
 QCoro::Task<void> AiAgentToolServices::requestTaskCancel(std::optional<QString> ocrRequestId) {
-  Json sent = {{"reason", "user"}};
-  if (ocrRequestId) sent["ocrRequestId"] = ocrRequestId->toStdString();
-  if (activeTranslationId_) sent["translationRequestId"] = activeTranslationId_->toStdString();
-  co_await invokeMain_(Kind::aiChat, kAgentTaskCancelRequested, std::move(sent));
+  AgentCancelRequest request{.reason = QStringLiteral("user"),
+                             .ocrRequestId = std::move(ocrRequestId),
+                             .translationRequestId = activeTranslationId_};
+  QCoro::Task<AgentCancelReply> cancelling = MessageLine(invokeMain_, Kind::aiChat).send(kAgentTaskCancel, std::move(request), QString());
+  co_await std::move(cancelling);
 }
 
 }  // namespace app

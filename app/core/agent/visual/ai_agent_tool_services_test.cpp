@@ -117,9 +117,9 @@ TEST_F(AgentToolsTest, AConfirmedCaptureStartsOnlyWhenTheMainWindowAccepts) {
     Json reply;
     std::string failure;
   } refused[] = {
-      {Json(), "截图界面启动失败"},
+      {Json(), "截图界面启动失败：capture_response_missing"},
       {Json{{"accepted", false}, {"reason", "capture_in_progress"}}, "截图界面启动失败：capture_in_progress"},
-      {Json{{"accepted", "yes"}}, "截图界面启动失败"},
+      {Json{{"accepted", "yes"}}, "截图界面启动失败：capture_response_invalid"},
   };
   for (const Case& c : refused) {
     replies_["toolWindow.requestCapture"] = c.reply;

@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/foundation/messaging/message_line.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/async_event.h"
 #include "common/timeout.h"
 #include "common/exception_text.h"
@@ -49,21 +49,18 @@ QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pip
   const ToolTransfer transfer = ToolTransferCodec::fromCapture(
       DesktopWindowKind::ocr, imagePath, image.width(), image.height(),
       {.sourceLabel = QString::fromUtf8("Work 可视化 OCR"), .modulePayload = module});
-  Json sent = {{"transfer", toJson(transfer)}};
-  Json reply;
+  ToolWindowOpenTargetReply reply;
   std::optional<QString> refusedCode;
   try {
-    reply = co_await common::withTimeout(invoke(DesktopWindowKind::ocr, kToolWindowOpenTarget, std::move(sent)), openLimit);
+    QCoro::Task<ToolWindowOpenTargetReply> opening =
+        MessageLine(invoke, DesktopWindowKind::ocr).send(kToolWindowOpenTargetMessage, ToolWindowOpenTargetRequest{transfer});
+    reply = co_await common::withTimeout(std::move(opening), openLimit);
   } catch (const ChannelError& e) {
     refusedCode = e.code();
   }
   // The main window answering with an error refuses the tab as a refusal with a reason does.
   if (refusedCode) throw std::runtime_error("OCR 界面启动失败：" + refusedCode->toStdString());
-  if (reply.is_object() && reply.value("accepted", true) == false) {
-    const Json reason = reply.value("reason", Json());
-    const std::string text = reason.is_string() && !reason.get<std::string>().empty() ? reason.get<std::string>() : "unknown";
-    throw std::runtime_error("OCR 界面启动失败：" + text);
-  }
+  if (reply.refusal) throw std::runtime_error("OCR 界面启动失败：" + reply.refusal->toStdString());
 }
 
 QCoro::Task<AiAgentWindowAnswer> AiAgentWindowVisualOcr::recognize(QString imagePath, QString pipelineId, QString requestId) {

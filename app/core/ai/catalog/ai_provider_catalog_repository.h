@@ -4,13 +4,13 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ai/catalog/cloud_credential_store.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
 #include "app/core/ai/gateway/ai_api_key_source.h"
+#include "common/coded_failure.h"
 #include "common/json.h"
 #include "common/lifetime.h"
 
@@ -62,14 +62,10 @@ class AiProviderCatalogRepository : public AiProviderCatalogSource {
 };
 
 // A refused provider list.
-class ProviderListError : public std::runtime_error {
+class ProviderListError : public common::CodedFailure {
  public:
   ProviderListError(QString code, const QString& message)
-      : std::runtime_error(message.toStdString()), code_(std::move(code)) {}
-  const QString& code() const { return code_; }
-
- private:
-  QString code_;
+      : CodedFailure(message.toStdString(), std::move(code), message, nullptr) {}
 };
 
 }  // namespace app

@@ -9,7 +9,6 @@
 #include <array>
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <cstdint>
 #include <vector>
@@ -18,13 +17,14 @@
 
 #include "common/async_event.h"
 #include "common/cancel_token.h"
+#include "common/coded_failure.h"
 
 class QNetworkReply;
 
 namespace app::ai {
 
 // An exchange that ended without a usable reply. HTTP statuses are replies, never this error.
-class AiHttpError : public std::runtime_error {
+class AiHttpError : public common::CodedFailure {
  public:
   // tls: the peer's certificate was refused or the handshake failed.
   // totalTimeout: the whole exchange outlived its deadline; progressTimeout: bytes kept coming but
@@ -33,9 +33,9 @@ class AiHttpError : public std::runtime_error {
     insecureUrl, cancelled, connectTimeout, sendTimeout, receiveTimeout, progressTimeout, totalTimeout, connection, tls,
     tooLarge
   };
-  AiHttpError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
+  AiHttpError(Kind kind, const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("AI_HTTP_FAILED"), message, nullptr), kind_(kind) {}
   Kind kind() const { return kind_; }
-  const QString& message() const { return message_; }
   bool isTimeout() const {
     return kind_ == Kind::connectTimeout || kind_ == Kind::sendTimeout || kind_ == Kind::receiveTimeout ||
            kind_ == Kind::progressTimeout || kind_ == Kind::totalTimeout;
@@ -43,7 +43,6 @@ class AiHttpError : public std::runtime_error {
 
  private:
   Kind kind_;
-  QString message_;
 };
 
 // One HTTP exchange (the AI providers, model discovery, the signed cloud API): the thread's shared

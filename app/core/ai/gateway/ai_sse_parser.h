@@ -2,24 +2,26 @@
 
 #include <cstddef>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/coded_failure.h"
+
 namespace app::ai {
 
 // The stream was not valid UTF-8.
-class AiSseEncodingError : public std::runtime_error {
+class AiSseEncodingError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit AiSseEncodingError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("AI_SSE_ENCODING"), text) {}
 };
 
 // A line or an event outgrew its bound: a stream that never ends a line or an event would
 // otherwise grow until memory runs out.
-class AiSseLimitError : public std::runtime_error {
+class AiSseLimitError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit AiSseLimitError(const std::string& text) : CodedFailure(TextOnly{}, QStringLiteral("AI_SSE_LIMIT"), text) {}
 };
 
 // The data fields of a server-sent event stream, fed in pieces of any size. Lines end at a line

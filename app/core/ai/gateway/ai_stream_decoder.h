@@ -1,17 +1,18 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
 #include "app/core/ai/gateway/ai_gateway_types.h"
+#include "common/coded_failure.h"
 
 namespace app::ai {
 
 // A payload that is not JSON.
-class AiStreamFormatError : public std::runtime_error {
+class AiStreamFormatError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit AiStreamFormatError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("AI_STREAM_FORMAT"), text) {}
 };
 
 // Turns the payloads of a streamed chat completion into events and keeps what the final event

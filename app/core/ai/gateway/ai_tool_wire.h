@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include <stdexcept>
 
+#include "common/coded_failure.h"
 #include "common/json.h"
 
 namespace app {
@@ -22,9 +22,10 @@ struct AiToolWireDefinition {
 };
 
 // Tool arguments nested deeper than the JSON reader follows: refused, never read as no arguments.
-class AiToolArgumentsTooDeep : public std::runtime_error {
+class AiToolArgumentsTooDeep : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit AiToolArgumentsTooDeep(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("AI_TOOL_ARGUMENTS_TOO_DEEP"), text) {}
 };
 
 // One call the model asked for.

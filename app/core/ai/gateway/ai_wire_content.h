@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-#include <stdexcept>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ai/gateway/ai_gateway_types.h"
+#include "common/coded_failure.h"
 
 namespace app::ai {
 
@@ -32,10 +32,11 @@ struct AiMessageAttachments {
 
 // An attachment that cannot be sent: its file is unreadable, or a text attachment has neither
 // text nor a path.
-class AiAttachmentError : public std::runtime_error {
+class AiAttachmentError : public common::CodedFailure {
  public:
   enum class Kind { unreadable, textUnavailable };
-  AiAttachmentError(Kind kind, const QString& detail) : std::runtime_error(detail.toStdString()), kind_(kind) {}
+  AiAttachmentError(Kind kind, const QString& detail)
+      : CodedFailure(detail.toStdString(), QStringLiteral("AI_ATTACHMENT_FAILED"), detail, nullptr), kind_(kind) {}
   Kind kind() const { return kind_; }
 
  private:

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ai/settings/ai_provider.h"
+#include "common/coded_failure.h"
 
 namespace app {
 
@@ -22,13 +22,10 @@ struct AiTestResult {
   std::optional<std::int64_t> elapsedMs;  // only for a success
 };
 
-class AiConnectionException : public std::runtime_error {
+class AiConnectionException : public common::CodedFailure {
  public:
-  explicit AiConnectionException(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  explicit AiConnectionException(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("AI_CONNECTION_FAILED"), message, nullptr) {}
 };
 
 // One minimal request ("ping", one token) to a draft's endpoint. Only a 2xx reply is a success:

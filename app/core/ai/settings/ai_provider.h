@@ -3,13 +3,13 @@
 #include <QString>
 
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 #include "app/core/ai/catalog/cloud_capability.h"
 #include "app/core/ai/catalog/cloud_provider_preset.h"
 #include "app/core/ai/gateway/ai_provider_target.h"
 #include "app/core/ai/settings/ai_model.h"
+#include "common/coded_failure.h"
 
 namespace app {
 
@@ -22,9 +22,10 @@ inline constexpr AiApiFormat kAiApiFormats[] = {AiApiFormat::chatCompletions, Ai
 QString aiApiFormatLabel(AiApiFormat format);
 
 // A stored provider list that cannot be read: one "api_format" that is not text.
-class AiProviderFormatError : public std::runtime_error {
+class AiProviderFormatError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit AiProviderFormatError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("AI_PROVIDER_FORMAT"), text) {}
 };
 
 // One configured AI provider as the settings pages edit it; the value of one entry of

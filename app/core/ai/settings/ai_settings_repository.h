@@ -3,13 +3,13 @@
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ai/catalog/ai_provider_catalog_repository.h"
 #include "app/core/ai/settings/ai_provider.h"
+#include "common/coded_failure.h"
 #include "common/lifetime.h"
 
 namespace app {
@@ -25,9 +25,10 @@ struct AiSettingsSnapshot {
 
 // The stored provider list exists but cannot be read. It is left as it is: saving over it would
 // lose the user's providers.
-class AiProviderListDamaged : public std::runtime_error {
+class AiProviderListDamaged : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit AiProviderListDamaged(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("AI_PROVIDER_LIST_DAMAGED"), text) {}
 };
 
 class AiSettingsRepository {

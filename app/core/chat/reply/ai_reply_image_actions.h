@@ -3,23 +3,20 @@
 #include <QString>
 
 #include <chrono>
-#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/chat/reply/public_web_address.h"
 #include "app/core/foundation/values/tool_input.h"
+#include "common/coded_failure.h"
 
 namespace app {
 
 // Why a reply image could not be made local; the message is for the user.
-class AiReplyImageError : public std::runtime_error {
+class AiReplyImageError : public common::CodedFailure {
  public:
-  explicit AiReplyImageError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  explicit AiReplyImageError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("AI_REPLY_IMAGE_FAILED"), message, nullptr) {}
 };
 
 struct AiReplyImageActionsOptions {

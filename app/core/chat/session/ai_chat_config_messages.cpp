@@ -1,14 +1,13 @@
 #include "app/core/chat/session/ai_chat_config_messages.h"
 
-#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
-#include "app/core/history/history_message_names.h"
+#include "app/core/foundation/messaging/message_line.h"
+#include "app/core/history/chat_config/chat_config_messages.h"
 
 namespace app {
 
 QCoro::Task<ConfiguredAiCatalog> AiChatConfigGateway::load() {
-  auto asking = invokeMain_(DesktopWindowKind::aiChat, kAiChatConfigRequested, common::Json::object());
-  const common::Json reply = co_await asking;
-  ConfiguredAiCatalog catalog = reply.is_object() ? configuredAiCatalogFromJson(reply) : ConfiguredAiCatalog{};
+  QCoro::Task<ConfiguredAiCatalog> asking = MessageLine(invokeMain_, DesktopWindowKind::aiChat).send(kAiChatConfig, NoPayload());
+  ConfiguredAiCatalog catalog = co_await std::move(asking);
   co_return catalog;
 }
 

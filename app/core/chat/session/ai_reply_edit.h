@@ -2,21 +2,18 @@
 
 #include <QString>
 
-#include <stdexcept>
 #include <vector>
 
 #include "app/core/foundation/values/tool_input.h"
+#include "common/coded_failure.h"
 
 namespace app {
 
 // An answer that cannot be mapped onto the selected parts of the reply.
-class AiReplyEditFormatError : public std::runtime_error {
+class AiReplyEditFormatError : public common::CodedFailure {
  public:
-  explicit AiReplyEditFormatError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  explicit AiReplyEditFormatError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("AI_REPLY_EDIT_FORMAT"), message, nullptr) {}
 };
 
 // One edit of a finished reply, as the chat window's reply editor hands it to the controller. The

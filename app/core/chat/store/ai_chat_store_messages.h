@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/chat/store/ai_chat_store_api.h"
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "common/clock.h"

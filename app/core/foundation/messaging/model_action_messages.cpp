@@ -38,16 +38,20 @@ void launch(const ModelActionMessage::Action& action, QString modelId, const cha
 
 MessageRegistry::Handler modelActionHandler(ModelActionMessage message) {
   return [message = std::move(message)](MessageContext call) -> QCoro::Task<Json> {
-    const QString id = modelIdOf(call.payload, message);
-    if (!message.action) throw ChannelError(QString::fromLatin1(message.unavailableCode), QString());
-    if (message.awaitCompletion) {
-      co_await message.action(id);
-    } else {
-      launch(message.action, id, message.logTag, QStringLiteral("could not start ") + id + QStringLiteral(": "),
-             QStringLiteral("failed for ") + id + QStringLiteral(": "));
-    }
+    QString id = modelIdOf(call.payload, message);
+    co_await runModelAction(message, std::move(id));
     co_return Json{{"accepted", true}};
   };
+}
+
+QCoro::Task<void> runModelAction(ModelActionMessage message, QString modelId) {
+  if (!message.action) throw ChannelError(QString::fromLatin1(message.unavailableCode), QString());
+  if (message.awaitCompletion) {
+    co_await message.action(modelId);
+  } else {
+    launch(message.action, modelId, message.logTag, QStringLiteral("could not start ") + modelId + QStringLiteral(": "),
+           QStringLiteral("failed for ") + modelId + QStringLiteral(": "));
+  }
 }
 
 ModelActionMessage::Action backgroundModelAction(const char* label, ModelActionMessage::Action action) {

@@ -27,6 +27,9 @@ struct ModelActionMessage {
 // action that cannot start is logged as "[<logTag>] could not start <id>: <error>", one that fails
 // later as "[<logTag>] failed for <id>: <error>".
 MessageRegistry::Handler modelActionHandler(ModelActionMessage message);
+// The same for a model id a typed handler has read: fails `unavailableCode` without an action, else
+// runs it (awaited, or started in the background).
+QCoro::Task<void> runModelAction(ModelActionMessage message, QString modelId);
 
 // `action` run in the background under `label` (a string literal): it returns at once, and a
 // failure, which reaches nobody, is logged as "[<label>] failed: <error>". None stays none.

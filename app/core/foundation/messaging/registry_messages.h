@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "common/json.h"
 
@@ -41,6 +42,10 @@ class MessageRegistry {
   // The handler of `name`, after `check` when one is given. Adding a name twice is a programming
   // error: std::logic_error naming it. A reservation of the name is replaced.
   void add(MessageName name, Handler handler, Check check = {});
+  // The typed handler of a declared message (see typed_handler.h): its payload decoded by the
+  // message's codec, its reply encoded by it.
+  template <class Request, class Reply, class F>
+  void add(const Message<Request, Reply>& message, F handler, Check check = {});
   // The answer of `name` until it is added; reserving a name twice is a programming error.
   void reserve(MessageName name, Handler unavailable);
   // Wraps the added handler of `name` (not its reservation); later wrappers run outside earlier ones.
@@ -74,3 +79,6 @@ class MessageRegistry {
 };
 
 }  // namespace app
+
+// The typed add's definition, so that every user of the registry has it.
+#include "app/core/foundation/messaging/typed_handler.h"

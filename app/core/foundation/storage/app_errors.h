@@ -2,40 +2,31 @@
 
 #include <QString>
 
-#include <stdexcept>
+#include "common/coded_failure.h"
 
 namespace app {
 
 // A failed precondition; the message is the system's own text.
-class StateError : public std::runtime_error {
+class StateError : public common::CodedFailure {
  public:
-  explicit StateError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  explicit StateError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("STATE_ERROR"), message, nullptr) {}
 };
 
-class InvalidArgumentError : public std::invalid_argument {
+class InvalidArgumentError : public common::CodedFailure {
  public:
   explicit InvalidArgumentError(const QString& message)
-      : std::invalid_argument(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+      : CodedFailure(message.toStdString(), QStringLiteral("INVALID_ARGUMENT"), message, nullptr) {}
 };
 
 // A file-system failure: what went wrong and on which path.
-class FileSystemError : public std::runtime_error {
+class FileSystemError : public common::CodedFailure {
  public:
   FileSystemError(const QString& message, const QString& path)
-      : std::runtime_error((message + ": " + path).toStdString()), message_(message), path_(path) {}
-  const QString& message() const { return message_; }
+      : CodedFailure((message + ": " + path).toStdString(), QStringLiteral("FILE_SYSTEM_ERROR"), message, nullptr), path_(path) {}
   const QString& path() const { return path_; }
 
  private:
-  QString message_;
   QString path_;
 };
 

@@ -25,9 +25,9 @@ QString failureName(DirectoryValidationFailure failure) {
 
 DirectoryValidationException::DirectoryValidationException(DirectoryValidationFailure failure, QString path,
                                                            QString cause)
-    : std::runtime_error(("DirectoryValidationException(DirectoryValidationFailure." + failureName(failure) + ", " +
-                          path + ")")
-                             .toStdString()),
+    : CodedFailure(TextOnly{}, QStringLiteral("DIRECTORY_VALIDATION_FAILED"),
+                   ("DirectoryValidationException(DirectoryValidationFailure." + failureName(failure) + ", " + path + ")")
+                       .toStdString()),
       failure_(failure),
       path_(std::move(path)),
       cause_(std::move(cause)) {}

@@ -4,13 +4,14 @@
 
 #include <exception>
 #include <functional>
-#include <stdexcept>
+
+#include "common/coded_failure.h"
 
 namespace app {
 
 enum class DirectoryValidationFailure { empty, missing, notDirectory, notWritable };
 
-class DirectoryValidationException : public std::runtime_error {
+class DirectoryValidationException : public common::CodedFailure {
  public:
   DirectoryValidationException(DirectoryValidationFailure failure, QString path, QString cause = {});
   DirectoryValidationFailure failure() const { return failure_; }

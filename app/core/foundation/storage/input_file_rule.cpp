@@ -16,8 +16,8 @@ bool insideFolder(const QString& canonicalFile, const QString& folder) {
 }  // namespace
 
 InputFileRefused::InputFileRefused(const QString& path)
-    : std::runtime_error(
-          ("input is not in a capture folder, the history root or a file the user chose: " + path).toStdString()),
+    : CodedFailure(TextOnly{}, QStringLiteral("INPUT_FILE_REFUSED"),
+                   ("input is not in a capture folder, the history root or a file the user chose: " + path).toStdString()),
       path_(path) {}
 
 InputFileRule::InputFileRule(Folders folders) : folders_(std::move(folders)) {}

@@ -4,13 +4,14 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <vector>
+
+#include "common/coded_failure.h"
 
 namespace app {
 
 // A file a message named that lies outside every allowed place.
-class InputFileRefused : public std::runtime_error {
+class InputFileRefused : public common::CodedFailure {
  public:
   explicit InputFileRefused(const QString& path);
   const QString& path() const { return path_; }

@@ -11,7 +11,7 @@
 #include "app/core/history/off_thread.h"
 #include "app/core/inference/native_inference_bridge.h"
 #include "app/core/inference/native_inference_session.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "onnx_interpreter/model/onnx_model.h"
 

@@ -5,7 +5,7 @@
 #include "app/core/history/history_semantic_index.h"
 #include "app/core/inference/native_inference_bridge.h"
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 
 namespace app {

@@ -14,7 +14,7 @@
 #include "app/core/history/semantic/semantic_index_coordinator.h"
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/inference/native_inference_bridge.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "common/wait_for_task.h"
 #include "platform/engine/binary_messenger.h"

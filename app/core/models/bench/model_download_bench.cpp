@@ -22,7 +22,7 @@
 #include <QUrl>
 
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "common/wait_for_task.h"
 #include "tests/support/http/range_file_server.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <stdexcept>
-
 #include <QString>
 
 #include "common/coded_failure.h"
@@ -20,10 +18,11 @@ class ModelStorageException : public ModelDownloadFailure {
   using ModelDownloadFailure::ModelDownloadFailure;
 };
 
-class ModelInUseException : public std::runtime_error {
+class ModelInUseException : public common::CodedFailure {
  public:
   explicit ModelInUseException(QString modelId)
-      : std::runtime_error(("模型正在使用中，无法卸载：" + modelId).toStdString()), modelId_(std::move(modelId)) {}
+      : CodedFailure(TextOnly{}, code(), ("模型正在使用中，无法卸载：" + modelId).toStdString()),
+        modelId_(std::move(modelId)) {}
   const QString& modelId() const { return modelId_; }
   // The code the model settings show and answer with.
   static QString code() { return QStringLiteral("MODEL_IN_USE"); }
@@ -33,16 +32,18 @@ class ModelInUseException : public std::runtime_error {
 };
 
 // The install's cancel token was cancelled; not a ModelDownloadFailure.
-class ModelDownloadCancelled : public std::runtime_error {
+class ModelDownloadCancelled : public common::CodedFailure {
  public:
   explicit ModelDownloadCancelled(const QString& reason)
-      : std::runtime_error(("Download cancelled" + (reason.isEmpty() ? QString() : ": " + reason)).toStdString()) {}
+      : CodedFailure(TextOnly{}, QStringLiteral("MODEL_DOWNLOAD_CANCELLED"),
+                     ("Download cancelled" + (reason.isEmpty() ? QString() : ": " + reason)).toStdString()) {}
 };
 
 // A model folder or lease that is not where the caller expects it.
-class ModelStateError : public std::runtime_error {
+class ModelStateError : public common::CodedFailure {
  public:
-  explicit ModelStateError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit ModelStateError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("MODEL_STATE_ERROR"), message, nullptr) {}
 };
 
 }  // namespace app
@@ -50,9 +51,10 @@ class ModelStateError : public std::runtime_error {
 namespace app {
 
 // A file-system step of an install or uninstall failed: what and where.
-class ModelFileError : public std::runtime_error {
+class ModelFileError : public common::CodedFailure {
  public:
-  explicit ModelFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit ModelFileError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("MODEL_FILE_ERROR"), message, nullptr) {}
 };
 
 }  // namespace app

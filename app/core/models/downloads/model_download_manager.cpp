@@ -18,10 +18,11 @@
 #include "app/core/models/registry/built_in_model_sources.h"
 #include "app/core/models/downloads/local_model_copy.h"
 #include "app/core/models/downloads/model_download_failure.h"
-#include "app/core/models/downloads/model_file_verifier.h"
-#include "app/core/models/downloads/model_install_lock.h"
+#include "app/core/models/registry/model_file_verifier.h"
+#include "app/core/models/registry/model_install_lock.h"
 #include "app/core/models/registry/model_install_eligibility.h"
 #include "app/core/models/registry/model_pointer.h"
+#include "common/coded_failure.h"
 #include "common/log.h"
 
 namespace app {
@@ -76,9 +77,10 @@ void replaceWith(const QString& part, const QString& final) {
 }
 
 // Raised while writing the part file; becomes "diskWriteFailed".
-class PartWriteError : public std::runtime_error {
+class PartWriteError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit PartWriteError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("MODEL_PART_WRITE_FAILED"), text) {}
 };
 
 QCoro::Task<void> sleepFor(std::chrono::milliseconds delay) {

@@ -1,6 +1,6 @@
 // Installs against a loopback HTTP server of the test, with its fault modes.
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 #include "app/core/models/downloads/model_download_failure.h"
-#include "app/core/models/downloads/model_install_lock.h"
+#include "app/core/models/registry/model_install_lock.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
 #include "tests/support/http/range_file_server.h"

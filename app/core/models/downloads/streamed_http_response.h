@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,7 @@
 
 #include "common/async_event.h"
 #include "common/cancel_token.h"
+#include "common/coded_failure.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -22,10 +22,11 @@ namespace app {
 
 // A transfer that ended without a complete response: connect or receive time-out, or a
 // network error. HTTP statuses are responses, never this error.
-class HttpTransportError : public std::runtime_error {
+class HttpTransportError : public common::CodedFailure {
  public:
   enum class Kind { connectTimeout, receiveTimeout, network };
-  HttpTransportError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind) {}
+  HttpTransportError(Kind kind, const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("HTTP_TRANSPORT_FAILED"), message, nullptr), kind_(kind) {}
   Kind kind() const { return kind_; }
   bool isTimeout() const { return kind_ != Kind::network; }
 

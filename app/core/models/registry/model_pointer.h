@@ -1,16 +1,18 @@
 #pragma once
 
-#include <stdexcept>
 
 #include <QString>
+
+#include "common/coded_failure.h"
 
 namespace app {
 
 // "current.json" of a model folder: {"version":...,"id":...}, switched through ".tmp" and ".bak"
 // siblings so that a crash at any step leaves a pointer that recovery can restore.
-class ModelPointerError : public std::runtime_error {
+class ModelPointerError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ModelPointerError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("MODEL_POINTER_INVALID"), text) {}
 };
 
 // The model folder's name: the id with every "/" changed to "_".

@@ -6,9 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/core/models/downloads/model_file_verifier.h"
-#include "app/core/models/downloads/model_install_lock.h"
+#include "app/core/models/registry/model_file_verifier.h"
+#include "app/core/models/registry/model_install_lock.h"
 #include "app/core/models/registry/model_pointer.h"
+#include "common/coded_failure.h"
 #include "common/expected.h"
 #include "common/json.h"
 
@@ -23,9 +24,10 @@ const QString kMigrationVersionMismatch = QStringLiteral("旧版轻量模型版�
 const QString kMigrationBadPath = QStringLiteral("旧版轻量模型清单包含无效文件路径。");
 const QString kMigrationFailed = QStringLiteral("旧版轻量模型迁移失败，请检查模型目录后重试。");
 
-class ReadError : public std::runtime_error {
+class ReadError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ReadError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("MODEL_REGISTRY_READ_FAILED"), text) {}
 };
 
 // The pointer file as a JSON object; ReadError when it cannot be read or is not an object.

@@ -1,5 +1,5 @@
 #include "app/core/models/registry/model_registry.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "app/core/models/downloads/model_install_lock.h"
+#include "app/core/models/registry/model_install_lock.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
 

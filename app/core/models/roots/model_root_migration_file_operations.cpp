@@ -14,7 +14,7 @@
 #include <QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/roots/model_root_path_rules.h"
 #include "common/json.h"
 

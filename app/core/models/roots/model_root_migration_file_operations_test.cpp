@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/roots/model_root_migration_manager.h"
 #include "app/core/models/roots/testdata/migration_tree.h"
 #include "common/wait_for_task.h"

@@ -281,9 +281,10 @@ QString failureName(ModelRootMigrationFailure failure) {
 
 ModelRootMigrationException::ModelRootMigrationException(ModelRootMigrationFailure failure,
                                                          std::optional<QString> path, std::exception_ptr cause)
-    : std::runtime_error(("ModelRootMigrationException(ModelRootMigrationFailure." + failureName(failure) +
-                          (path ? ", " + *path : QString()) + ")")
-                             .toStdString()),
+    : CodedFailure(TextOnly{}, QStringLiteral("MODEL_ROOT_MIGRATION_FAILED"),
+                   ("ModelRootMigrationException(ModelRootMigrationFailure." + failureName(failure) +
+                    (path ? ", " + *path : QString()) + ")")
+                       .toStdString()),
       failure_(failure),
       path_(std::move(path)),
       cause_(std::move(cause)) {}

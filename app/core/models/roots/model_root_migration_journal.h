@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "common/coded_failure.h"
 #include "common/json.h"
 
 namespace app {
@@ -41,9 +42,10 @@ struct ModelResourceRecord {
   std::optional<QString> reason;
 };
 
-class ModelRootMigrationFormatError : public std::runtime_error {
+class ModelRootMigrationFormatError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ModelRootMigrationFormatError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("MODEL_ROOT_MIGRATION_FORMAT"), text) {}
 };
 
 // The durable record of one move of the models root ("transaction.json").
@@ -119,7 +121,7 @@ enum class ModelRootMigrationFailure {
 QString failureName(ModelRootMigrationFailure failure);
 
 // "ModelRootMigrationException(ModelRootMigrationFailure.<name>[, <path>])"; the cause is kept apart.
-class ModelRootMigrationException : public std::runtime_error {
+class ModelRootMigrationException : public common::CodedFailure {
  public:
   ModelRootMigrationException(ModelRootMigrationFailure failure, std::optional<QString> path = std::nullopt,
                               std::exception_ptr cause = nullptr);

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/roots/testdata/migration_tree.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"

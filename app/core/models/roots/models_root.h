@@ -5,6 +5,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "common/coded_failure.h"
+
 namespace platform {
 class PreferenceStore;
 }
@@ -45,9 +47,10 @@ class ModelRootConfigStore {
   virtual QCoro::Task<void> clearPendingPathChecked() = 0;
 };
 
-class ModelRootConfigError : public std::runtime_error {
+class ModelRootConfigError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ModelRootConfigError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("MODEL_ROOT_CONFIG_INVALID"), text) {}
 };
 
 // Backed by the engine's preference store. Values come back untrimmed; callers trim.

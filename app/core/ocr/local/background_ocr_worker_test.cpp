@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/history/history_service.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_test_support.h"

@@ -2,16 +2,12 @@
 
 #include <QtGlobal>
 
+#include "app/core/ocr/messages/ocr_call_messages.h"
+
 namespace app {
 
 namespace {
 
-InferencePlanBackend parseBackend(const QString& text) {
-  const QString value = text.trimmed().toLower();
-  if (value == QLatin1String("cpu")) return InferencePlanBackend::cpu;
-  if (value == QLatin1String("directml")) return InferencePlanBackend::directml;
-  return InferencePlanBackend::autoSelect;
-}
 
 }  // namespace
 
@@ -20,9 +16,14 @@ QString OcrBackendDecision::cacheKey() const {
 }
 
 InferencePlanBackend OcrBackendPolicy::requestedBackend(const std::optional<QString>& value) {
-  if (value) return parseBackend(*value);
+  if (value) return ocrBackendNamed(*value);
+  return askedBackend(std::nullopt);
+}
+
+InferencePlanBackend OcrBackendPolicy::askedBackend(std::optional<InferencePlanBackend> asked) {
+  if (asked) return *asked;
   if (!qEnvironmentVariableIsSet("QUORVEL_OCR_BACKEND")) return InferencePlanBackend::autoSelect;
-  return parseBackend(qEnvironmentVariable("QUORVEL_OCR_BACKEND"));
+  return ocrBackendNamed(qEnvironmentVariable("QUORVEL_OCR_BACKEND"));
 }
 
 OcrBackendDecision OcrBackendPolicy::decide(int width, int height, const QString& modelVersion,

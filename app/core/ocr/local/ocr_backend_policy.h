@@ -29,6 +29,8 @@ class OcrBackendPolicy {
   // A text value wins (even an unknown one); otherwise QUORVEL_OCR_BACKEND. Only "cpu" and
   // "directml" (trimmed, any case) name a backend; anything else is auto.
   static InferencePlanBackend requestedBackend(const std::optional<QString>& value);
+  // The backend a request asked for, else QUORVEL_OCR_BACKEND's.
+  static InferencePlanBackend askedBackend(std::optional<InferencePlanBackend> asked);
   static OcrBackendDecision decide(int width, int height, const QString& modelVersion, const QString& pipelineId,
                                    const QString& requestType, InferencePlanBackend requested);
 };

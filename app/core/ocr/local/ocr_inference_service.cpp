@@ -104,7 +104,7 @@ struct OcrInferenceService::Request {
   QString pipelineId;
   QString requestId;
   bool diagnostic = false;
-  std::optional<QString> backend;
+  std::optional<InferencePlanBackend> backend;
   QString requestType;
   std::optional<OcrPipelineDescriptor> descriptor;
   LocalModelManifest manifest;
@@ -316,7 +316,7 @@ QCoro::Task<OcrRecognizeOutcome> OcrInferenceService::run(std::shared_ptr<Reques
 
   request->decision = OcrBackendPolicy::decide(image.width(), image.height(), request->manifest.modelVersion,
                                                request->pipelineId, request->requestType,
-                                               OcrBackendPolicy::requestedBackend(request->backend));
+                                               OcrBackendPolicy::askedBackend(request->backend));
   co_return co_await runResolved(request, std::move(image));
 }
 

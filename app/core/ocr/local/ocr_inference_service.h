@@ -19,6 +19,7 @@
 #include "app/core/ocr/local/native_tensor_runner.h"
 #include "app/core/ocr/local/ocr_pipeline.h"
 #include "app/core/ocr/local/ocr_pipeline_settings.h"
+#include "app/core/ocr/messages/ocr_recognize_request.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "common/expected.h"
 #include "common/json.h"
@@ -29,17 +30,6 @@ namespace app {
 class ModelRegistry;
 class NativeInferenceBridge;
 class OcrLifecycleTelemetry;
-
-// One recognition: an image file and a pipeline.
-struct OcrRecognizeRequest {
-  std::optional<QString> imagePath;
-  std::optional<QString> pipelineId;   // none: kDefaultOcrPipelineId
-  std::optional<QString> requestId;    // none: one is made from the clock
-  bool diagnostic = false;             // adds the measurements report
-  bool benchmark = false;              // a diagnostic run of the "benchmark" type
-  std::optional<QString> backend;      // the backend asked for; empty asks for none in particular
-  std::optional<QString> requestType;  // none: "benchmark" or "ordinary"
-};
 
 struct OcrRecognition {
   QString requestId;

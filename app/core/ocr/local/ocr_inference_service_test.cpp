@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/models/downloads/model_download_failure.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_pointer.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_lifecycle_telemetry.h"
@@ -51,7 +51,9 @@ class OcrServiceTest : public ::testing::Test {
   }
   void TearDown() override { service.reset(); }
 
-  Json recognize(Json payload) { return waitForTask(answerOcrRecognize(*service, std::move(payload))); }
+  Json recognize(const Json& payload) {
+    return waitForTask(answerOcrRecognize(*service, decodeOcrRecognizeRequest(payload))).wireMap;
+  }
   Json diagnostic(const char* id, Json extra = Json::object()) {
     Json payload{{"imagePath", image.toStdString()}, {"requestId", id}, {"diagnostic", true}};
     for (const auto& [key, value] : extra.items()) payload[key] = value;
@@ -117,15 +119,15 @@ class OcrServiceTest : public ::testing::Test {
 
 // The message boundary alone: what the payload asks for and how an error is written.
 TEST(OcrRecognizeMessage, MapsPayloadsAndErrorsAtTheBoundary) {
-  const OcrRecognizeRequest asked = ocrRecognizeRequestFromJson(
+  const OcrRecognizeRequest asked = decodeOcrRecognizeRequest(
       {{"imagePath", "/a.png"}, {"benchmark", true}, {"backend", nullptr}, {"requestedBackend", 7}, {"requestType", 3}});
   EXPECT_EQ(asked.imagePath, QStringLiteral("/a.png"));
   EXPECT_FALSE(asked.pipelineId);
   EXPECT_TRUE(asked.benchmark);
   EXPECT_FALSE(asked.diagnostic);
-  EXPECT_EQ(asked.backend, QString());  // named but not text: none in particular
+  EXPECT_EQ(asked.backend, InferencePlanBackend::autoSelect);  // named but not text: none in particular
   EXPECT_FALSE(asked.requestType);
-  EXPECT_THROW(ocrRecognizeRequestFromJson({{"requestId", 3}}), std::invalid_argument);
+  EXPECT_THROW(decodeOcrRecognizeRequest({{"requestId", 3}}), std::invalid_argument);
 
   const common::Error contract{"modelContractMismatch", "contract text", Json{{"requestId", "r"}, {"pipelineId", "p"}}};
   EXPECT_EQ(common::writeJson(ocrRecognizeReplyToJson(contract)),

@@ -2,16 +2,13 @@
 
 #include <map>
 
-#include "app/core/foundation/foundation_message_names.h"
-#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/messaging/model_action_messages.h"
-#include "app/core/ocr/ocr_message_names.h"
+#include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/ocr/ocr_messages.h"
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_model_settings.h"
 #include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/foundation/storage/prefs.h"
-#include "app/core/foundation/channel/channel_error.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -39,14 +36,6 @@ const char* downloadStateOf(OcrModelSettings::Status status) {
     case Status::notInstalled: return "notInstalled";
   }
   return "notInstalled";
-}
-
-[[noreturn]] void fail(const char* code) { throw ChannelError(QString::fromLatin1(code), QString()); }
-
-// The model id of a model message: non-blank text, else "OCR_BAD_MODEL_ID".
-QString modelIdOf(const std::optional<QString>& id) {
-  if (!id) fail("OCR_BAD_MODEL_ID");
-  return *id;
 }
 
 const char* metadataOf(OcrModelChoice choice) {
@@ -130,12 +119,8 @@ QCoro::Task<void> selectOcrModel(Prefs& prefs, OcrStatusBroadcast broadcast, QSt
   co_await broadcast(std::move(change));
 }
 
-QCoro::Task<void> sendOcrStatusChanged(const MessageBroadcast& broadcast, const OcrStatusChange& c) {
-  Json payload = {{"selectionId", c.selectionId}, {"pipelineId", c.pipelineId.toStdString()}, {"status", c.status},
-                  {"downloadState", c.downloadState}, {"installed", c.installed}, {"progress", c.progress},
-                  {"remainingSeconds", c.remainingSeconds}, {"errorCode", c.errorCode}, {"errorMessage", c.errorMessage},
-                  {"models", c.models}};
-  return broadcast(kOcrStatusChanged, std::move(payload), DesktopWindowKind::ocr, "status");
+QCoro::Task<void> sendOcrStatusChanged(const MessageBroadcast& broadcast, const OcrStatusChange& change) {
+  return broadcast(kOcrStatus.name, kOcrStatus.request.encode(change), DesktopWindowKind::ocr, "status");
 }
 
 void reserveOcrMessages(MessageRegistry& registry) {
@@ -149,7 +134,9 @@ class ServiceTarget : public OcrMessageTarget {
  public:
   ServiceTarget(OcrInferenceService& service, OcrModelSettings& models, Prefs& prefs, OcrStatusBroadcast broadcast)
       : service_(service), models_(models), prefs_(prefs), broadcast_(std::move(broadcast)) {}
-  QCoro::Task<Json> recognize(Json payload) override { return answerOcrRecognize(service_, std::move(payload)); }
+  QCoro::Task<OcrRecognizeAnswer> recognize(OcrRecognizeRequest request) override {
+    return answerOcrRecognize(service_, std::move(request));
+  }
   QCoro::Task<void> cancel(QString requestId) override { return service_.cancel(std::move(requestId)); }
   QCoro::Task<Json> pipelines() override { co_return encodeOcrPipelines(co_await service_.pipelines()); }
   QCoro::Task<Json> models() override { return ocrModelsStatus(models_, prefs_); }
@@ -173,40 +160,39 @@ std::shared_ptr<OcrMessageTarget> ocrMessageTarget(OcrInferenceService& service,
 }
 
 void registerOcrMessages(MessageRegistry& registry, std::shared_ptr<OcrMessageTarget> target) {
-  registry.add(kOcrRecognizeRequested,
-               [target](MessageContext call) { return target->recognize(std::move(call.payload)); });
-  registry.add(kOcrCancelRequested, [target](MessageContext call) -> QCoro::Task<Json> {
-    const auto id = common::nonEmptyText(call.payload, "requestId");
-    if (!id) fail("OCR_BAD_REQUEST_ID");
-    co_await target->cancel(*id);
-    co_return Json{{"cancelled", true}};
+  registry.add(kOcrRecognize, [target](OcrRecognizeRequest request) { return target->recognize(std::move(request)); });
+  registry.add(kOcrCancel, [target](OcrCancelRequest request) -> QCoro::Task<OcrCancelReply> {
+    co_await target->cancel(std::move(request.requestId));
+    co_return OcrCancelReply{};
   });
-  registry.add(kOcrPipelinesRequested, [target](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kOcrPipelines, [target]() -> QCoro::Task<OcrModelStatusList> {
     Json pipelines = co_await target->pipelines();
-    co_return Json{{"pipelines", std::move(pipelines)}};
+    co_return decodeOcrPipelinesReply(Json{{"pipelines", std::move(pipelines)}});
   });
-  registry.add(kOcrModelsRequested, [target](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kOcrModels, [target]() -> QCoro::Task<OcrModelStatusList> {
     Json cards = co_await target->models();
-    co_return Json{{"models", std::move(cards)}};
+    co_return decodeOcrModelsReply(Json{{"models", std::move(cards)}});
   });
-  const auto modelMessage = [](ModelActionMessage::Action action, bool awaitCompletion) {
-    return modelActionHandler({.action = std::move(action),
-                               .idKey = "pipelineId",
-                               .badIdCode = "OCR_BAD_MODEL_ID",
-                               .logTag = "ocr-model-action",
-                               .awaitCompletion = awaitCompletion});
+  const auto modelMessage = [&registry](const Message<OcrModelRequest, OcrModelAccepted>& message,
+                                        ModelActionMessage::Action action, bool awaitCompletion) {
+    ModelActionMessage model{.action = std::move(action),
+                             .idKey = "pipelineId",
+                             .badIdCode = "OCR_BAD_MODEL_ID",
+                             .logTag = "ocr-model-action",
+                             .awaitCompletion = awaitCompletion};
+    registry.add(message, [model](OcrModelRequest request) -> QCoro::Task<OcrModelAccepted> {
+      co_await runModelAction(model, std::move(request.pipelineId));
+      co_return OcrModelAccepted{};
+    });
   };
   const ModelActionMessage::Action install = [target](QString id) { return target->installModel(std::move(id)); };
-  registry.add(kOcrModelDownloadRequested, modelMessage(install, false));
-  registry.add(kOcrModelRetryRequested, modelMessage(install, false));
-  registry.add(kOcrModelCancelRequested,
-               modelMessage([target](QString id) { return target->cancelModel(std::move(id)); }, false));
-  registry.add(kOcrModelUninstallRequested,
-               modelMessage([target](QString id) { return target->uninstallModel(std::move(id)); }, true));
-  registry.add(kOcrModelSelectRequested, [target](MessageContext call) -> QCoro::Task<Json> {
-    const QString id = modelIdOf(common::nonBlankText(call.payload, "selectionId"));
-    co_await target->selectModel(id);
-    co_return Json{{"ok", true}};
+  modelMessage(kOcrModelDownload, install, false);
+  modelMessage(kOcrModelRetry, install, false);
+  modelMessage(kOcrModelCancel, [target](QString id) { return target->cancelModel(std::move(id)); }, false);
+  modelMessage(kOcrModelUninstall, [target](QString id) { return target->uninstallModel(std::move(id)); }, true);
+  registry.add(kOcrModelSelect, [target](OcrModelSelectRequest request) -> QCoro::Task<OcrModelSelectReply> {
+    co_await target->selectModel(std::move(request.selectionId));
+    co_return OcrModelSelectReply{};
   });
 }
 

@@ -10,6 +10,7 @@
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/core/ocr/local/ocr_model_settings.h"
 #include "app/core/foundation/values/ocr_status_change.h"
+#include "app/core/ocr/messages/ocr_call_messages.h"
 #include "common/json.h"
 
 namespace app {
@@ -56,7 +57,7 @@ void reserveOcrMessages(MessageRegistry& registry);
 class OcrMessageTarget {
  public:
   virtual ~OcrMessageTarget() = default;
-  virtual QCoro::Task<common::Json> recognize(common::Json payload) = 0;  // the result map
+  virtual QCoro::Task<OcrRecognizeAnswer> recognize(OcrRecognizeRequest request) = 0;
   virtual QCoro::Task<void> cancel(QString requestId) = 0;
   virtual QCoro::Task<common::Json> pipelines() = 0;               // a list
   virtual QCoro::Task<common::Json> models() = 0;                  // the model cards

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <vector>
 
 #include <QString>
@@ -18,9 +17,9 @@ class OcrModelContractFailure : public common::CodedFailure {
 };
 
 // A run stopped at a cancellation point.
-class OcrRequestCancelled : public std::runtime_error {
+class OcrRequestCancelled : public common::CodedFailure {
  public:
-  OcrRequestCancelled() : std::runtime_error("OcrRequestCancelled") {}
+  OcrRequestCancelled() : CodedFailure(TextOnly{}, QStringLiteral("OCR_CANCELLED"), std::string("OcrRequestCancelled")) {}
 };
 
 struct OcrModelContract {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "common/crypto.h"
 #include "common/testing/wiped_room.h"

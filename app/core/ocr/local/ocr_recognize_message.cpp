@@ -1,21 +1,12 @@
 #include "app/core/ocr/local/ocr_recognize_message.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "app/core/ocr/local/ocr_language_provenance.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
-#include "common/json_fields.h"
 
 namespace app {
 namespace {
-
-std::optional<QString> textField(const common::JsonField& field) {
-  const common::Json* value = field.given();
-  if (!value) return std::nullopt;
-  if (!value->is_string()) throw std::invalid_argument("OCR request field " + std::string(field.key) + " must be text");
-  return QString::fromStdString(value->get<std::string>());
-}
 
 // Failures of the inference itself carry their text; the others leave it to the caller's table.
 bool replyNamesError(const QString& code) {
@@ -26,24 +17,6 @@ bool replyNamesError(const QString& code) {
 }
 
 }  // namespace
-
-OcrRecognizeRequest ocrRecognizeRequestFromJson(const common::Json& payload) {
-  OcrRecognizeRequest request;
-  request.imagePath = textField(common::fieldOf(payload, "imagePath"));
-  request.pipelineId = textField(common::fieldOf(payload, "pipelineId"));
-  request.requestId = textField(common::fieldOf(payload, "requestId"));
-  request.benchmark = common::boolOf(payload, "benchmark").value_or(false);
-  request.diagnostic = common::boolOf(payload, "diagnostic").value_or(false);
-  for (const char* key : {"backend", "requestedBackend"}) {
-    const auto found = payload.find(key);
-    if (found != payload.end() && !found->is_null()) {
-      request.backend = common::textOf(payload, key).value_or(QString());
-      break;
-    }
-  }
-  request.requestType = common::textOf(payload, "requestType");
-  return request;
-}
 
 common::Json encodeOcrLine(const OcrLine& line) {
   common::Json polygon = common::Json::array();
@@ -96,12 +69,11 @@ common::Json ocrRecognizeReplyToJson(const OcrRecognizeOutcome& outcome) {
   return reply;
 }
 
-QCoro::Task<common::Json> answerOcrRecognize(OcrInferenceService& service, common::Json payload) {
-  OcrRecognizeRequest request = ocrRecognizeRequestFromJson(payload);
+QCoro::Task<OcrRecognizeAnswer> answerOcrRecognize(OcrInferenceService& service, OcrRecognizeRequest request) {
   // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
   QCoro::Task<OcrRecognizeOutcome> running = service.recognize(std::move(request));
   const OcrRecognizeOutcome outcome = co_await std::move(running);
-  co_return ocrRecognizeReplyToJson(outcome);
+  co_return OcrRecognizeAnswer{.wireMap = ocrRecognizeReplyToJson(outcome)};
 }
 
 }  // namespace app

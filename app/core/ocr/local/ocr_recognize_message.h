@@ -3,13 +3,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ocr/local/ocr_inference_service.h"
+#include "app/core/ocr/messages/ocr_call_messages.h"
 #include "common/json.h"
 
 namespace app {
-
-// The recognize message's payload as a request. Throws std::invalid_argument when imagePath,
-// pipelineId or requestId is present but not text.
-OcrRecognizeRequest ocrRecognizeRequestFromJson(const common::Json& payload);
 
 // {"text", "confidence", "rotationDegrees", "box", "polygon"}.
 common::Json encodeOcrLine(const OcrLine& line);
@@ -23,6 +20,6 @@ QString ocrFailureMessageForReplyCode(const common::Json& code);
 common::Json ocrRecognizeReplyToJson(const OcrRecognizeOutcome& outcome);
 
 // Answers one recognize message; the adapter the message handler calls.
-QCoro::Task<common::Json> answerOcrRecognize(OcrInferenceService& service, common::Json payload);
+QCoro::Task<OcrRecognizeAnswer> answerOcrRecognize(OcrInferenceService& service, OcrRecognizeRequest request);
 
 }  // namespace app

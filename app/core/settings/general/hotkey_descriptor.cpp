@@ -116,7 +116,7 @@ bool isKeyToken(const QString& piece) {
 }  // namespace
 
 HotkeyParseException::HotkeyParseException(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message) {}
+    : CodedFailure(message.toStdString(), QStringLiteral("HOTKEY_PARSE_FAILED"), message, nullptr) {}
 
 HotkeyDescriptor HotkeyDescriptor::parse(const QString& text) {
   const QStringList raw = text.split(QLatin1Char('+'));

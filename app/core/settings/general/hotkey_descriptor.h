@@ -5,18 +5,15 @@
 #include <QStringList>
 
 #include <optional>
-#include <stdexcept>
+
+#include "common/coded_failure.h"
 
 namespace app {
 
 // A parse failure; the message is shown to the user as it is.
-class HotkeyParseException : public std::runtime_error {
+class HotkeyParseException : public common::CodedFailure {
  public:
   explicit HotkeyParseException(const QString& message);
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
 };
 
 // One logical key as a key event names it: a Qt::Key, whether it came from the numeric keypad

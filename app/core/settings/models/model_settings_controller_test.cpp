@@ -13,7 +13,7 @@
 #include "app/core/settings/models/models_root_texts.h"
 #include "app/core/settings/models/testing/model_download_test_stack.h"
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/crypto.h"

@@ -92,4 +92,21 @@ std::optional<ScreenshotBubbleConfig> screenshotBubbleConfigFrom(const Json& val
   return screenshotBubbleConfigFromJson(cleaned);
 }
 
+ScreenshotBubbleActionRequest decodeScreenshotBubbleActionRequest(const Json& arguments) {
+  return {ScreenshotBubbleActionDetails::fromName(common::textOf(arguments, "action"))};
+}
+
+Json encodeScreenshotBubbleActionRequest(const ScreenshotBubbleActionRequest& request) {
+  if (!request.action) return Json::object();
+  return Json{{"action", ScreenshotBubbleActionDetails::name(*request.action).toStdString()}};
+}
+
+ScreenshotBubbleConfigChange decodeScreenshotBubbleConfigChange(const Json& arguments) {
+  return {screenshotBubbleConfigFrom(arguments)};
+}
+
+Json encodeScreenshotBubbleConfigChange(const ScreenshotBubbleConfigChange& change) {
+  return change.config ? toJson(*change.config) : Json();
+}
+
 }  // namespace app

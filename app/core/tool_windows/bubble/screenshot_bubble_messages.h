@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/core/foundation/messaging/message.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_config.h"
 #include "common/json.h"
 
@@ -25,5 +26,21 @@ std::optional<ScreenshotBubbleConfig> screenshotBubbleConfigFromJson(const commo
 // The configuration of a bubble message or launch text. A shortcut whose action is not a text
 // counts as one with an unknown action name: such a value never stops the bubble from starting.
 std::optional<ScreenshotBubbleConfig> screenshotBubbleConfigFrom(const common::Json& value);
+
+// "screenshotBubble.actionRequested": a button of the bubble; an unknown or missing name is none.
+struct ScreenshotBubbleActionRequest {
+  std::optional<ScreenshotBubbleAction> action;
+};
+ScreenshotBubbleActionRequest decodeScreenshotBubbleActionRequest(const common::Json& arguments);
+common::Json encodeScreenshotBubbleActionRequest(const ScreenshotBubbleActionRequest& request);
+
+// "screenshotBubble.configChanged": the configuration read as screenshotBubbleConfigFrom reads it
+// (none when unreadable).
+struct ScreenshotBubbleConfigChange {
+  std::optional<ScreenshotBubbleConfig> config;
+};
+ScreenshotBubbleConfigChange decodeScreenshotBubbleConfigChange(const common::Json& arguments);
+// The configuration's map; null without one.
+common::Json encodeScreenshotBubbleConfigChange(const ScreenshotBubbleConfigChange& change);
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/json_fields.h"
+
 namespace app {
 
 using common::Json;
@@ -31,6 +33,14 @@ ToolWindowAppearance toolWindowAppearanceFromJson(const Json& value) {
 bool applyToolWindowAppearanceJson(ToolWindowAppearanceController& controller, const Json& value) {
   controller.apply(toolWindowAppearanceFromJson(value));
   return wellFormed(value);
+}
+
+ToolWindowAppearanceChange decodeToolWindowAppearanceChange(const Json& payload) {
+  return {toolWindowAppearanceFromJson(common::memberOrNull(payload, "appearance"))};
+}
+
+Json encodeToolWindowAppearanceChange(const ToolWindowAppearanceChange& change) {
+  return Json{{"appearance", toJson(change.appearance)}};
 }
 
 }  // namespace app

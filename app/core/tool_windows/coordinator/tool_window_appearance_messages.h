@@ -14,4 +14,11 @@ ToolWindowAppearance toolWindowAppearanceFromJson(const common::Json& value);
 // Applies the decoded value in every case; false when the value was not a well-formed appearance.
 bool applyToolWindowAppearanceJson(ToolWindowAppearanceController& controller, const common::Json& value);
 
+// "toolWindow.appearanceChanged": the appearance every tool window takes (the default when unreadable).
+struct ToolWindowAppearanceChange {
+  ToolWindowAppearance appearance;
+};
+ToolWindowAppearanceChange decodeToolWindowAppearanceChange(const common::Json& payload);
+common::Json encodeToolWindowAppearanceChange(const ToolWindowAppearanceChange& change);
+
 }  // namespace app

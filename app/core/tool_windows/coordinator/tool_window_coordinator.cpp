@@ -19,7 +19,7 @@
 #include "app/core/tool_windows/groups/tool_window_group_merge.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/log.h"
 #include "common/timeout.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -321,11 +321,12 @@ QCoro::Task<ToolWindowGroup> ToolWindowCoordinator::ensureGroupForUnlocked(Deskt
   if (windowOfGroup) {
     // A live window (the primary one, also after its last tab closed) takes the new tab at once.
     windowsByKind_[kind] = *windowOfGroup;
-    Json snapshots = Json::object();
-    if (auto retained = takeRetained(retainedModuleStates_, kind)) snapshots[tab.id.toStdString()] = std::move(*retained);
-    Json payload = {{"group", toJson(*result)}};
-    if (!snapshots.empty()) payload["snapshots"] = std::move(snapshots);
-    co_await Calls::send(*this, *windowOfGroup, codec_.message(result->activeTab().kind, kToolWindowGroupApplyState, payload));
+    ToolWindowGroupApplyState apply{*result, std::nullopt};
+    if (auto retained = takeRetained(retainedModuleStates_, kind))
+      apply.snapshots = Json{{tab.id.toStdString(), std::move(*retained)}};
+    QCoro::Task<ToolWindowGroupApplied> applying = Calls::lineTo(*this, *windowOfGroup, result->activeTab().kind)
+                                                       .send(kToolWindowGroupApplyStateMessage, std::move(apply), codec_.timeId());
+    co_await std::move(applying);
   }
   co_await saveGroups();
   co_return *result;
@@ -410,14 +411,9 @@ void ToolWindowCoordinator::discardFailedGroupWindow(const QString& groupId, con
   (void)d_.windows->destroy(*window);
 }
 
-void ToolWindowCoordinator::handleGroupReady(const ToolWindowMessage& message) {
-  const auto rendered = message.payload.find("firstFrameRendered");
-  if (rendered == message.payload.end() || *rendered != true)
-    throw ChannelError(QStringLiteral("TOOL_WINDOW_FIRST_FRAME_MISSING"), QString());
-  const auto reported = toolWindowGroupFromJson(message.payload.value("group", Json()));
-  if (!reported) throw ChannelError(QStringLiteral("INVALID_TOOL_WINDOW_GROUP"), QString());
-  installGroup(*reported);
-  if (const auto it = groupReady_.find(reported->id()); it != groupReady_.end()) it->second->succeed();
+void ToolWindowCoordinator::handleGroupReady(const ToolWindowGroupReadyReport& report) {
+  installGroup(report.group);
+  if (const auto it = groupReady_.find(report.group.id()); it != groupReady_.end()) it->second->succeed();
 }
 
 void ToolWindowCoordinator::installGroup(const ToolWindowGroup& reported) {
@@ -430,14 +426,10 @@ void ToolWindowCoordinator::installGroup(const ToolWindowGroup& reported) {
   saveGroupsDetached();
 }
 
-void ToolWindowCoordinator::handleGroupInitializationFailure(const ToolWindowMessage& message) {
-  const auto groupId = message.payload.find("groupId");
-  const auto stage = message.payload.find("stage");
-  if (groupId == message.payload.end() || !groupId->is_string() || stage == message.payload.end() || !stage->is_string())
-    throw ChannelError(QStringLiteral("INVALID_TOOL_WINDOW_FAILURE"), QString());
-  const auto it = groupReady_.find(QString::fromStdString(groupId->get<std::string>()));
+void ToolWindowCoordinator::handleGroupInitializationFailure(const ToolWindowGroupInitFailure& failure) {
+  const auto it = groupReady_.find(failure.groupId);
   if (it == groupReady_.end()) return;
-  it->second->fail(std::make_exception_ptr(ToolWindowInitializationException(QString::fromStdString(stage->get<std::string>()))));
+  it->second->fail(std::make_exception_ptr(ToolWindowInitializationException(failure.stage)));
 }
 
 // --- commands to a group window ---
@@ -448,8 +440,9 @@ QCoro::Task<bool> ToolWindowCoordinator::presentGroupWindow(QString window, Desk
   for (std::size_t attempt = 0; attempt <= pauses.size(); ++attempt) {
     try {
       (void)d_.windows->show(window);
-      const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupPresent));
-      if (reply.is_object() && reply.value("visible", Json()) == true) co_return true;
+      QCoro::Task<ToolWindowVisibility> presenting =
+          Calls::lineTo(*this, window, kind).send(kToolWindowGroupPresentMessage, NoPayload{}, codec_.timeId());
+      if ((co_await std::move(presenting)).visible == true) co_return true;
     } catch (const std::exception&) {
       // one more attempt, or false
     }
@@ -465,8 +458,9 @@ QCoro::Task<bool> ToolWindowCoordinator::hideGroupWindow(QString window, Desktop
   for (std::size_t attempt = 0; attempt <= pauses.size(); ++attempt) {
     try {
       if (attempt > 0) (void)d_.windows->hide(window);
-      const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupHide));
-      if (reply.is_object() && reply.value("hidden", Json()) == true) co_return true;
+      QCoro::Task<ToolWindowHideReply> hiding =
+          Calls::lineTo(*this, window, kind).send(kToolWindowGroupHideMessage, NoPayload{}, codec_.timeId());
+      if ((co_await std::move(hiding)).hidden == true) co_return true;
     } catch (const std::exception&) {
     }
     if (attempt < pauses.size()) co_await QCoro::sleepFor(pauses[attempt]);
@@ -477,8 +471,10 @@ QCoro::Task<bool> ToolWindowCoordinator::hideGroupWindow(QString window, Desktop
 
 QCoro::Task<bool> ToolWindowCoordinator::ensureGroupPinned(QString window, DesktopWindowKind kind) {
   try {
-    const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupEnsurePinned));
-    co_return reply.is_object() && reply.value("visible", Json()) == true && reply.value("alwaysOnTop", Json()) == true;
+    QCoro::Task<ToolWindowVisibility> pinning =
+        Calls::lineTo(*this, window, kind).send(kToolWindowGroupEnsurePinnedMessage, NoPayload{}, codec_.timeId());
+    const ToolWindowVisibility reply = co_await std::move(pinning);
+    co_return reply.visible == true && reply.alwaysOnTop == true;
   } catch (const std::exception&) {
     co_return false;
   }
@@ -486,8 +482,10 @@ QCoro::Task<bool> ToolWindowCoordinator::ensureGroupPinned(QString window, Deskt
 
 QCoro::Task<bool> ToolWindowCoordinator::groupVisibility(QString window, DesktopWindowKind kind) {
   try {
-    const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupVisibilityRequested));
-    if (reply.is_object() && reply.contains("visible") && reply["visible"].is_boolean()) co_return reply["visible"].get<bool>();
+    QCoro::Task<ToolWindowVisibility> asking =
+        Calls::lineTo(*this, window, kind).send(kToolWindowGroupVisibilityRequestedMessage, NoPayload{}, codec_.timeId());
+    const ToolWindowVisibility reply = co_await std::move(asking);
+    if (reply.visible) co_return *reply.visible;
   } catch (const std::exception&) {
   }
   co_return true;  // a window that cannot answer counts as visible
@@ -495,8 +493,9 @@ QCoro::Task<bool> ToolWindowCoordinator::groupVisibility(QString window, Desktop
 
 QCoro::Task<bool> ToolWindowCoordinator::destroyGroupWindow(QString window, DesktopWindowKind kind) {
   try {
-    const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupDestroy));
-    co_return reply.is_object() && reply.value("hidden", Json()) == true;
+    QCoro::Task<ToolWindowHideReply> destroying =
+        Calls::lineTo(*this, window, kind).send(kToolWindowGroupDestroyMessage, NoPayload{}, codec_.timeId());
+    co_return (co_await std::move(destroying)).hidden == true;
   } catch (const std::exception&) {
     (void)d_.windows->hide(window);
     co_return false;
@@ -526,8 +525,10 @@ QCoro::Task<void> ToolWindowCoordinator::applyGroup(QString groupId) {
   const ToolWindowGroup* current = group(groupId);
   const auto window = groupWindow(groupId);
   if (!current || !window) co_return;
-  const Json payload = {{"group", toJson(*current)}};
-  co_await Calls::send(*this, *window, codec_.message(current->activeTab().kind, kToolWindowGroupApplyState, payload));
+  QCoro::Task<ToolWindowGroupApplied> applying =
+      Calls::lineTo(*this, *window, current->activeTab().kind)
+          .send(kToolWindowGroupApplyStateMessage, ToolWindowGroupApplyState{*current, std::nullopt}, codec_.timeId());
+  co_await std::move(applying);
 }
 
 // --- showing tools ---

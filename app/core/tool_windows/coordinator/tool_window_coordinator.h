@@ -21,6 +21,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_capture_coordination.h"
 #include "app/core/tool_windows/coordinator/tool_window_initialization_exception.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
+#include "app/core/tool_windows/coordinator/tool_window_report_messages.h"
 #include "app/core/tool_windows/groups/tool_window_geometry_store.h"
 #include "app/core/tool_windows/groups/tool_window_group.h"
 #include "app/core/tool_windows/groups/tool_window_group_store.h"
@@ -137,8 +138,8 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   void setLegacyPinned(DesktopWindowKind kind, bool pinned);
 
   // Start-up reports of group windows.
-  void handleGroupReady(const ToolWindowMessage& message);
-  void handleGroupInitializationFailure(const ToolWindowMessage& message);
+  void handleGroupReady(const ToolWindowGroupReadyReport& report);
+  void handleGroupInitializationFailure(const ToolWindowGroupInitFailure& failure);
 
   // Capture coordination.
   std::optional<DesktopWindowKind> captureRequester() const override;
@@ -176,7 +177,7 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
 
   // Group moves: a drag that ends over another group's window merges the two. A phase other than
   // "started" and "ended" changes nothing.
-  QCoro::Task<void> handleMovePhase(QString groupId, QString phase);
+  QCoro::Task<void> handleMovePhase(QString groupId, ToolWindowMovePhase phase);
   // Moves the tabs of `source` and `target` that the keeper lacks into the keeper (the primary
   // group when there is one, else the target) and destroys the absorbed windows; all or nothing.
   QCoro::Task<void> merge(QString sourceGroupId, QString targetGroupId);
@@ -255,7 +256,7 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<void> mergeUnlocked(QString sourceGroupId, QString targetGroupId);
   // Runs `mutation` after every group mutation started before it (the one chain of them).
   QCoro::Task<void> serialised(std::function<QCoro::Task<void>()> mutation);
-  bool pinChanged(const ToolWindowMessage& message);  // true when a group changed
+  bool pinChanged(DesktopWindowKind kind, const ToolWindowPinReport& report);  // true when a group changed
 
   ToolWindowCoordinatorDependencies d_;
   ToolWindowMessageCodec codec_;

@@ -5,7 +5,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/log.h"
 
 namespace app {
@@ -38,9 +38,9 @@ QCoro::Task<void> ToolWindowCoordinator::setToolWindowAppearance(ToolWindowAppea
 }
 
 QCoro::Task<void> ToolWindowCoordinator::sendToolWindowAppearance(QString window, DesktopWindowKind kind) {
-  const ToolWindowMessage message = codec_.message(kind, kToolWindowAppearanceChanged,
-                                                   Json{{"appearance", toJson(appearance_)}});
-  co_await ToolWindowCoordinatorMessages::send(*this, window, message);
+  QCoro::Task<NoReply> telling = ToolWindowCoordinatorMessages::lineTo(*this, window, kind)
+                                     .send(kToolWindowAppearanceChangedMessage, ToolWindowAppearanceChange{appearance_}, codec_.timeId());
+  co_await std::move(telling);
 }
 
 void ToolWindowCoordinator::sendAppearanceDetached(QString window, DesktopWindowKind kind) {

@@ -9,50 +9,32 @@
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 
 namespace app {
 
 using common::Json;
 
-namespace {
-
-// The bubble's bare calls answer no value.
-template <class Action>
-MessageRegistry::Handler answeringNone(Action action) {
-  return [action](MessageContext call) -> QCoro::Task<Json> {
-    co_await action(std::move(call));
-    co_return Json();
-  };
-}
-
-}  // namespace
-
 void ToolWindowCoordinator::addBubbleMessages() {
   MessageRegistry& r = *bubbleMessages_;
-  r.add(kScreenshotBubbleReady, [this](MessageContext) -> QCoro::Task<Json> {
+  r.add(kScreenshotBubbleReadyMessage, [this]() -> QCoro::Task<void> {
     if (d_.bubble) d_.bubble->handleReady();
-    co_return Json();
+    co_return;
   });
-  r.add(kScreenshotBubbleHideRequested,
-        answeringNone([this](MessageContext) { return hideScreenshotBubbleForSession(); }));
+  r.add(kScreenshotBubbleHideRequestedMessage, [this]() { return hideScreenshotBubbleForSession(); });
   // Every other bubble call keeps the bubble shown while tool windows are visible.
-  r.add(kScreenshotBubbleCaptureRequested, answeringNone([this](MessageContext) {
-          preserveScreenshotBubble_ = true;
-          return capture_->startFromBubble();
-        }));
-  r.add(kScreenshotBubbleRestoreRequested, answeringNone([this](MessageContext) {
-          preserveScreenshotBubble_ = true;
-          return restorePrimaryWindowFromScreenshotBubble();
-        }));
-  r.add(kScreenshotBubbleActionRequested, answeringNone([this](MessageContext call) {
-          preserveScreenshotBubble_ = true;
-          const auto name = call.payload.is_object() ? call.payload.find("action") : call.payload.end();
-          std::optional<QString> text;
-          if (call.payload.is_object() && name != call.payload.end() && name->is_string())
-            text = QString::fromStdString(name->get<std::string>());
-          return runScreenshotBubbleAction(ScreenshotBubbleActionDetails::fromName(text));
-        }));
+  r.add(kScreenshotBubbleCaptureRequestedMessage, [this]() {
+    preserveScreenshotBubble_ = true;
+    return capture_->startFromBubble();
+  });
+  r.add(kScreenshotBubbleRestoreRequestedMessage, [this]() {
+    preserveScreenshotBubble_ = true;
+    return restorePrimaryWindowFromScreenshotBubble();
+  });
+  r.add(kScreenshotBubbleActionRequestedMessage, [this](ScreenshotBubbleActionRequest request) {
+    preserveScreenshotBubble_ = true;
+    return runScreenshotBubbleAction(request.action);
+  });
   // The image choice is the root's (a file dialog); until it adds the name only the flag is set.
   r.reserve(kScreenshotBubbleImageRequested, [this](MessageContext) -> QCoro::Task<Json> {
     preserveScreenshotBubble_ = true;

@@ -2,12 +2,12 @@
 // delivery of the confirmed capture or of a picked colour.
 #include <QPointer>
 
-#include "app/core/annotation/color_sample_codec.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
 
@@ -103,9 +103,10 @@ QCoro::Task<void> ToolWindowCoordinator::notifyCaptureCancelled(std::optional<De
   if (kind != DesktopWindowKind::aiChat) co_return;
   try {
     BoundedCalls bounded(boundedCalls_);
-    Json payload = {{"reason", "capture_cancelled"}};
-    co_await ToolWindowCoordinatorMessages::invoke(*this, DesktopWindowKind::aiChat, kToolWindowCaptureCancelled,
-                                                   std::move(payload));
+    QCoro::Task<NoReply> telling = ToolWindowCoordinatorMessages::lineToKind(*this, DesktopWindowKind::aiChat)
+                                       .send(kToolWindowCaptureCancelledMessage,
+                                             ToolWindowCaptureCancelled{QStringLiteral("capture_cancelled")}, QString());
+    co_await std::move(telling);
   } catch (const std::exception& e) {
     common::debugLog("capture-request", QStringLiteral("cancellation notification failed: ") + describe(e));
   }
@@ -189,9 +190,9 @@ QCoro::Task<void> ToolWindowCoordinator::deliverGlobalColorSample(DesktopWindowK
     window = standalone->second;
   }
   if (!window) co_return;
-  Json payload = {{"sample", colorSampleJson(sample)}};
-  co_await ToolWindowCoordinatorMessages::send(*this, *window,
-                                               codec_.message(kind, kColorPickerGlobalSamplePicked, std::move(payload)));
+  QCoro::Task<NoReply> handing = ToolWindowCoordinatorMessages::lineTo(*this, *window, kind)
+                                     .send(kColorPickerGlobalSamplePickedMessage, globalColorSamplePicked(sample), codec_.timeId());
+  co_await std::move(handing);
 }
 
 QCoro::Task<void> ToolWindowCoordinator::restoreAfterGlobalColorPick(DesktopWindowKind kind) {

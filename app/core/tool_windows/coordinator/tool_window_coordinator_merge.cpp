@@ -9,7 +9,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 #include "app/core/tool_windows/groups/tool_window_group_merge.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/detached_task.h"
 #include "common/log.h"
 
@@ -29,12 +29,12 @@ struct Absorbed {
 
 }  // namespace
 
-QCoro::Task<void> ToolWindowCoordinator::handleMovePhase(QString groupId, QString phase) {
-  if (phase == QLatin1String("started")) {
+QCoro::Task<void> ToolWindowCoordinator::handleMovePhase(QString groupId, ToolWindowMovePhase phase) {
+  if (phase == ToolWindowMovePhase::started) {
     move_.movingGroupId = groupId;
     move_.previewShown = false;
     updateMergeCandidate(groupId);
-  } else if (phase == QLatin1String("ended")) {
+  } else {
     const std::optional<QString> target = move_.previewShown ? move_.candidateId : std::nullopt;
     clearMergeCandidate();
     move_.movingGroupId.reset();
@@ -82,14 +82,11 @@ QCoro::Task<void> ToolWindowCoordinator::showMergePreview(QString movingGroupId,
     const ToolWindowGroup* receiver = group(id);
     const std::optional<QString> window = groupWindow(id);
     if (!receiver || !window) continue;
-    Json payload = {{"visible", visible}};
-    if (id == movingGroupId && visible && snapBounds) {
-      payload["snapBounds"] = {{"left", snapBounds->left()}, {"top", snapBounds->top()},
-                               {"width", snapBounds->width()}, {"height", snapBounds->height()}};
-    }
-    const ToolWindowMessage message =
-        codec_.message(receiver->activeTab().kind, kToolWindowGroupMergePreview, std::move(payload));
-    co_await ToolWindowCoordinatorMessages::send(*this, *window, message);
+    ToolWindowMergePreview preview{visible, std::nullopt};
+    if (id == movingGroupId && visible) preview.snapBounds = snapBounds;
+    QCoro::Task<NoReply> telling = ToolWindowCoordinatorMessages::lineTo(*this, *window, receiver->activeTab().kind)
+                                       .send(kToolWindowGroupMergePreviewMessage, std::move(preview), codec_.timeId());
+    co_await std::move(telling);
   }
 }
 
@@ -143,11 +140,12 @@ QCoro::Task<void> ToolWindowCoordinator::mergeUnlocked(QString sourceGroupId, QS
   std::optional<QString> activeTabId;
   if (sourceGroupId != keeperId) activeTabId = absorbed.front().group.activeTabId();
   const ToolWindowGroup merged = buildMergedPrimaryGroup(keeperBefore, moved, pinned, activeTabId);
-  const ToolWindowMessage apply = codec_.message(merged.activeTab().kind, kToolWindowGroupApplyState,
-                                                 Json{{"group", toJson(merged)}, {"snapshots", snapshots}});
-  const Json reply = co_await ToolWindowCoordinatorMessages::send(*this, *keeperWindow, apply);
+  QCoro::Task<ToolWindowGroupApplied> applying =
+      ToolWindowCoordinatorMessages::lineTo(*this, *keeperWindow, merged.activeTab().kind)
+          .send(kToolWindowGroupApplyStateMessage, ToolWindowGroupApplyState{merged, snapshots}, codec_.timeId());
+  const ToolWindowGroupApplied reply = co_await std::move(applying);
   if (!self) co_return;
-  if (!reply.is_object() || reply.value("applied", Json()) != true) co_return;
+  if (reply.applied != true) co_return;
 
   const bool presented = co_await presentGroupWindow(*keeperWindow, merged.activeTab().kind);
   if (!self) co_return;

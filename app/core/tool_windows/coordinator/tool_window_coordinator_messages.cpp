@@ -17,7 +17,7 @@
 #include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/json_fields.h"
 #include "common/log.h"
 #include "common/timeout.h"
@@ -27,8 +27,6 @@ namespace app {
 
 using common::Json;
 
-using common::boolOf;
-using common::textOf;
 
 namespace {
 
@@ -52,20 +50,6 @@ QCoro::Task<Json> sendUnbounded(platform::MultiWindow* windows, QString window, 
   platform::MethodResult result = co_await windows->call(window, method, std::move(arguments));
   Json value = replyValue(std::move(result), window, method);
   co_return value;
-}
-
-// The frame of "toolWindow.group.boundsChanged"; none without a text "groupId". Bounds that are not
-// finite, or not of a positive size, would make the stored group unreadable at the next start.
-std::optional<ToolWindowBoundsChange> boundsChangeOf(const Json& payload) {
-  const auto groupId = payload.find("groupId");
-  if (groupId == payload.end() || !groupId->is_string()) return std::nullopt;
-  const std::optional<QRectF> bounds = groupRectFromJson(payload.value("bounds", Json()));
-  if (!bounds) fail("INVALID_TOOL_WINDOW_BOUNDS", QStringLiteral("bounds need finite numbers and a positive size"));
-  ToolWindowBoundsChange change{QString::fromStdString(groupId->get<std::string>()), *bounds, std::nullopt, std::nullopt};
-  change.expandedBounds = groupRectFromJson(payload.value("expandedBounds", Json()));
-  if (const auto display = payload.find("displayId"); display != payload.end() && display->is_string())
-    change.displayId = QString::fromStdString(display->get<std::string>());
-  return change;
 }
 
 }  // namespace
@@ -113,6 +97,16 @@ QCoro::Task<Json> ToolWindowCoordinatorMessages::send(ToolWindowCoordinator& c, 
   co_return co_await sendUnbounded(c.d_.windows, window, message);
 }
 
+MessageLine ToolWindowCoordinatorMessages::lineTo(ToolWindowCoordinator& c, QString window, DesktopWindowKind kind) {
+  return MessageLine([&c, window = std::move(window), kind](MessageName method, QString requestId, Json payload) {
+    return send(c, window, ToolWindowMessage{1, std::move(requestId), kind, method.toQString(), std::move(payload)});
+  });
+}
+
+MessageLine ToolWindowCoordinatorMessages::lineToKind(ToolWindowCoordinator& c, DesktopWindowKind kind) {
+  return MessageLine([&c, kind](MessageName method, QString, Json payload) { return invoke(c, kind, method, std::move(payload)); });
+}
+
 QCoro::Task<QString> ToolWindowCoordinatorMessages::show(ToolWindowCoordinator& c, DesktopWindowKind kind, Json payload,
                                                         bool preserveScreenshotBubble) {
   c.preserveScreenshotBubble_ = preserveScreenshotBubble;
@@ -126,7 +120,10 @@ QCoro::Task<QString> ToolWindowCoordinatorMessages::show(ToolWindowCoordinator& 
     if (const ToolWindowGroup* updated = c.group(target.id())) target = *updated;
   }
   if (!payload.is_object()) payload = Json::object();
-  co_await send(c, window, c.codec_.transfer(kind, std::move(payload)));
+  QCoro::Task<NoReply> handing = lineTo(c, window, kind)
+                                     .send(kToolWindowTransferMessage, toolWindowTransferDelivery(std::move(payload)),
+                                           c.codec_.requestId());
+  co_await std::move(handing);
   c.dockTimings_->markScreenshotHandoff(kind, dock);
   if (!co_await c.presentGroupWindow(window, target.activeTab().kind))
     throw StateError(QStringLiteral("Tool window group did not become visible: ") + target.id());
@@ -147,15 +144,12 @@ QCoro::Task<std::map<QString, Json>> ToolWindowCoordinatorMessages::snapshot(Too
   const QString first = tabIds.empty() ? QString() : tabIds.front();
   const auto kind = desktopWindowKindFromName(first.section(QLatin1Char(':'), 0, 0));
   if (!kind) throw StateError(QStringLiteral("No tool kind in the tab id: ") + first);
-  Json ids = Json::array();
-  for (const QString& id : tabIds) ids.push_back(id.toStdString());
-  Json payload = {{"tabIds", std::move(ids)}};
-  const Json reply = co_await send(c, window, c.codec_.message(*kind, kToolWindowGroupSnapshotRequested, std::move(payload)));
+  QCoro::Task<ToolWindowGroupSnapshots> asking =
+      lineTo(c, window, *kind)
+          .send(kToolWindowGroupSnapshotRequestedMessage, ToolWindowGroupSnapshotRequest{std::move(tabIds)}, c.codec_.timeId());
+  ToolWindowGroupSnapshots reply = co_await std::move(asking);
   std::map<QString, Json> states;
-  if (!reply.is_object() || !reply.contains("snapshots") || !reply["snapshots"].is_object()) co_return states;
-  for (const auto& [id, state] : reply["snapshots"].items()) {
-    states.emplace(QString::fromStdString(id), state.is_object() ? state : Json::object());
-  }
+  for (auto& [id, state] : reply.snapshots) states.emplace(std::move(id), std::move(state));
   co_return states;
 }
 
@@ -200,9 +194,10 @@ QCoro::Task<void> ToolWindowCoordinatorMessages::setTheme(ToolWindowCoordinator&
   QPointer<ToolWindowCoordinator> self(&c);
   for (const QString& window : receivers) {
     try {
-      const ToolWindowMessage message =
-          c.codec_.message(DesktopWindowKind::history, kToolWindowThemeChanged, c.themePayload_);
-      co_await send(c, window, message);
+      QCoro::Task<NoReply> telling = lineTo(c, window, DesktopWindowKind::history)
+                                         .send(kToolWindowThemeChangedMessage, ToolWindowThemeChange{c.themePayload_},
+                                               c.codec_.timeId());
+      co_await std::move(telling);
     } catch (const std::exception& e) {
       common::debugLog("theme", QStringLiteral("tool window sync failed: ") + describe(e));
     }
@@ -212,71 +207,47 @@ QCoro::Task<void> ToolWindowCoordinatorMessages::setTheme(ToolWindowCoordinator&
 
 void ToolWindowCoordinator::addOwnMessages() {
   MessageRegistry& r = *messages_;
-  const auto none = [](auto action) {
-    return [action](MessageContext call) -> QCoro::Task<Json> {
-      co_await action(std::move(call));
-      co_return Json();
-    };
-  };
-
   // Group windows and their tabs.
-  r.add(kToolWindowGroupReady, [this](MessageContext call) -> QCoro::Task<Json> {
-    handleGroupReady(messageOf(call));
-    co_return Json();
+  r.add(kToolWindowGroupReadyMessage, [this](ToolWindowGroupReadyReport report) -> QCoro::Task<void> {
+    handleGroupReady(report);
+    co_return;
   });
-  r.add(kToolWindowGroupInitFailed, [this](MessageContext call) -> QCoro::Task<Json> {
-    handleGroupInitializationFailure(messageOf(call));
-    co_return Json();
+  r.add(kToolWindowGroupInitFailedMessage, [this](ToolWindowGroupInitFailure failure) -> QCoro::Task<void> {
+    handleGroupInitializationFailure(failure);
+    co_return;
   });
-  r.add(kToolWindowGroupActivateRequested, none([this](MessageContext call) {
-          return activate(common::readText(call.payload, "groupId"), common::readText(call.payload, "tabId"));
-        }));
-  r.add(kToolWindowGroupCloseTabRequested, none([this](MessageContext call) {
-          return closeTab(common::readText(call.payload, "groupId"), common::readText(call.payload, "tabId"));
-        }));
-  r.add(kToolWindowGroupTabsReordered, [this](MessageContext call) -> QCoro::Task<Json> {
-    const Json& p = call.payload;
-    const auto groupId = textOf(p, "groupId");
-    if (groupId && p.contains("tabIds") && p["tabIds"].is_array())
-      co_await reorderTabs(*groupId, common::textElements(p, "tabIds"));
-    co_return Json();
+  r.add(kToolWindowGroupActivateRequestedMessage,
+        [this](ToolWindowTabRequest request) { return activate(std::move(request.groupId), std::move(request.tabId)); });
+  r.add(kToolWindowGroupCloseTabRequestedMessage,
+        [this](ToolWindowTabRequest request) { return closeTab(std::move(request.groupId), std::move(request.tabId)); });
+  r.add(kToolWindowGroupTabsReorderedMessage, [this](ToolWindowTabsReordered report) -> QCoro::Task<void> {
+    if (report.groupId && report.tabIds) co_await reorderTabs(std::move(*report.groupId), std::move(*report.tabIds));
   });
-  r.add(kToolWindowGroupDetachRequested, none([this](MessageContext call) {
-          const QString groupId = common::readText(call.payload, "groupId");
-          const QString tabId = common::readText(call.payload, "tabId");
-          common::readDouble(call.payload, "x");
-          common::readDouble(call.payload, "y");
-          return detach(groupId, tabId);
-        }));
-  r.add(kToolWindowGroupBoundsChanged, [this](MessageContext call) -> QCoro::Task<Json> {
-    if (std::optional<ToolWindowBoundsChange> change = boundsChangeOf(call.payload)) co_await updateBounds(std::move(*change));
-    co_return Json();
+  r.add(kToolWindowGroupDetachRequestedMessage,
+        [this](ToolWindowDetachRequest request) { return detach(std::move(request.groupId), std::move(request.tabId)); });
+  r.add(kToolWindowGroupBoundsChangedMessage, [this](ToolWindowBoundsReport report) -> QCoro::Task<void> {
+    if (!report.groupId) co_return;
+    ToolWindowBoundsChange change{std::move(*report.groupId), report.bounds, report.expandedBounds, std::move(report.displayId)};
+    co_await updateBounds(std::move(change));
   });
-  r.add(kToolWindowGroupMovePhase, [this](MessageContext call) -> QCoro::Task<Json> {
-    const std::optional<QString> groupId = textOf(call.payload, "groupId");
-    const std::optional<QString> phase = textOf(call.payload, "phase");
-    if (groupId && phase) co_await handleMovePhase(*groupId, *phase);
-    co_return Json();
+  r.add(kToolWindowGroupMovePhaseMessage, [this](ToolWindowMoveReport report) -> QCoro::Task<void> {
+    if (report.groupId && report.phase) co_await handleMovePhase(std::move(*report.groupId), *report.phase);
   });
-  r.add(kToolWindowReady, [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowReadyMessage, [this](ToolWindowReadyReport report, MessageContext call) -> QCoro::Task<void> {
     const DesktopWindowKind kind = kindOf(call);
-    if (const auto pinned = boolOf(call.payload, "pinned")) setLegacyPinned(kind, *pinned);
+    if (report.pinned) setLegacyPinned(kind, *report.pinned);
     if (const auto window = windowsByKind_.find(kind); window != windowsByKind_.end())
       sendAppearanceDetached(window->second, kind);
-    co_return Json();
+    co_return;
   });
-  r.add(kToolWindowPinChanged, [this](MessageContext call) -> QCoro::Task<Json> {
-    if (pinChanged(messageOf(call))) co_await saveGroups();
-    co_return Json();
+  r.add(kToolWindowPinChangedMessage, [this](ToolWindowPinReport report, MessageContext call) -> QCoro::Task<void> {
+    if (pinChanged(kindOf(call), report)) co_await saveGroups();
   });
-  r.add(kToolWindowTabPinChanged, [this](MessageContext call) -> QCoro::Task<Json> {
-    const auto groupId = textOf(call.payload, "groupId");
-    const auto tabId = textOf(call.payload, "tabId");
-    const auto pinned = boolOf(call.payload, "pinned");
-    if (groupId && tabId && pinned) co_await setTabPinned(*groupId, *tabId, *pinned);
-    co_return Json();
+  r.add(kToolWindowTabPinChangedMessage, [this](ToolWindowTabPinReport report) -> QCoro::Task<void> {
+    if (report.groupId && report.tabId && report.pinned)
+      co_await setTabPinned(std::move(*report.groupId), std::move(*report.tabId), *report.pinned);
   });
-  r.add(kToolWindowHidden, none([this](MessageContext) { return syncScreenshotBubble(); }));
+  r.add(kToolWindowHiddenMessage, [this](ToolWindowHiddenReport) { return syncScreenshotBubble(); });
   r.reserve(kToolWindowOpenTarget, [](MessageContext call) -> QCoro::Task<Json> {
     requireToolTransfer(call);
     fail("TOOL_TARGET_OPENER_UNAVAILABLE");
@@ -288,7 +259,7 @@ void ToolWindowCoordinator::addOwnMessages() {
   });
 
   // Calls forwarded to a tool window under their own name: the annotation editor's (some show it
-  // first), the history search (shown first) and the agents' results for the AI chat.
+  // first) and the history search (shown first).
   const auto forward = [this, &r](MessageName name, DesktopWindowKind target, bool showFirst) {
     r.add(name, [this, name, target, showFirst](MessageContext call) -> QCoro::Task<Json> {
       if (showFirst) co_await show(target);
@@ -302,8 +273,14 @@ void ToolWindowCoordinator::addOwnMessages() {
                            kAnnotationEditorSaveHistory, kAnnotationEditorLoadImage})
     forward(name, DesktopWindowKind::annotationEditor, true);
   forward(kHistorySearchRequested, DesktopWindowKind::history, true);
-  forward(kAgentTranslationResult, DesktopWindowKind::aiChat, false);
-  forward(kAgentOcrResult, DesktopWindowKind::aiChat, false);
+  // The agents' results, passed on whole to the AI chat window.
+  for (const Message<AgentToolWindowResult, NoReply>* result : {&kAgentTranslationResultMessage, &kAgentOcrResultMessage}) {
+    r.add(*result, [this, result](AgentToolWindowResult answer) -> QCoro::Task<void> {
+      QCoro::Task<NoReply> forwarding =
+          ToolWindowCoordinatorMessages::lineToKind(*this, DesktopWindowKind::aiChat).send(*result, std::move(answer));
+      co_await std::move(forwarding);
+    });
+  }
 }
 
 void ToolWindowCoordinator::requireToolTransfer(const MessageContext& call) {
@@ -311,25 +288,24 @@ void ToolWindowCoordinator::requireToolTransfer(const MessageContext& call) {
     fail("INVALID_TOOL_TRANSFER", QStringLiteral("the transfer is not readable"));
 }
 
-bool ToolWindowCoordinator::pinChanged(const ToolWindowMessage& message) {
-  const auto groupId = textOf(message.payload, "groupId");
-  const auto pinned = boolOf(message.payload, "pinned");
-  const ToolWindowGroup* current = groupId ? group(*groupId) : nullptr;
-  if (current && pinned) {
-    const ToolWindowGroup next = current->copyWith({.pinned = *pinned, .revision = current->revision() + 1});
+bool ToolWindowCoordinator::pinChanged(DesktopWindowKind kind, const ToolWindowPinReport& report) {
+  const ToolWindowGroup* current = report.groupId ? group(*report.groupId) : nullptr;
+  if (current && report.pinned) {
+    const ToolWindowGroup next = current->copyWith({.pinned = *report.pinned, .revision = current->revision() + 1});
     storeGroup(next);
     if (isPrimaryGroup(next.id())) rememberPrimary(next);
-    standalonePinned_[message.kind] = *pinned;
+    standalonePinned_[kind] = *report.pinned;
     return true;
   }
-  if (pinned) setLegacyPinned(message.kind, *pinned);
+  if (report.pinned) setLegacyPinned(kind, *report.pinned);
   return false;
 }
 
 void addCaptureDisplayTopologyMessage(MessageRegistry& registry, std::function<QCoro::Task<Json>()> read) {
-  registry.add(kToolWindowCaptureDisplayTopologyRequested, [read = std::move(read)](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kToolWindowCaptureDisplayTopologyMessage, [read = std::move(read)]() -> QCoro::Task<CaptureDisplayTopologyReply> {
     if (!read) failWithoutTopology();
-    co_return co_await read();
+    QCoro::Task<Json> reading = read();
+    co_return captureDisplayTopologyAnswer(co_await std::move(reading));
   });
 }
 

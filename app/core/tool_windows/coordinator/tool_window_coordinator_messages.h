@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
@@ -47,6 +48,10 @@ struct ToolWindowCoordinatorMessages {
   // hides or restores windows, each call is bounded and throws common::TimeoutError past it.
   // The message is read before the first wait, so a bounded caller may leave before the reply.
   static QCoro::Task<common::Json> send(ToolWindowCoordinator& coordinator, QString window, const ToolWindowMessage& message);
+  // The typed line to `window` through send(), in envelopes of `kind` with the request id given.
+  static MessageLine lineTo(ToolWindowCoordinator& coordinator, QString window, DesktopWindowKind kind);
+  // The typed line to the kind's window through invoke() (which makes the request id).
+  static MessageLine lineToKind(ToolWindowCoordinator& coordinator, DesktopWindowKind kind);
   // The states the tools of `tabIds` (tabs of the window, the first naming their kind) give, by
   // tab id; a tab whose tool gave none is missing.
   static QCoro::Task<std::map<QString, common::Json>> snapshot(ToolWindowCoordinator& coordinator, QString window,

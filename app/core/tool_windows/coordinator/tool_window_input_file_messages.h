@@ -5,6 +5,7 @@
 // about to open, reaches the rule through calls to the main window, on that window's loop.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,33 @@ namespace app {
 
 class InputFileRule;
 class MessageRegistry;
+
+// "toolWindow.inputFilesChosen": the files picked in a tool window's own dialog (texts of "paths"
+// only); answered {"allowed": true}.
+struct InputFilesChosenRequest {
+  std::vector<QString> paths;
+};
+struct InputFilesChosenReply {
+  bool allowed = true;
+};
+// "toolWindow.inputFileVet": a path a tool window is about to open; answered with the resolved path
+// (empty when the reply names none).
+struct InputFileVetRequest {
+  QString path;
+};
+struct InputFileVetReply {
+  QString path;
+};
+
+InputFilesChosenRequest decodeInputFilesChosenRequest(const common::Json& payload);
+common::Json encodeInputFilesChosenRequest(const InputFilesChosenRequest& request);
+InputFilesChosenReply decodeInputFilesChosenReply(const common::Json& reply);
+common::Json encodeInputFilesChosenReply(const InputFilesChosenReply& reply);
+// A "path" that is missing or no text throws common::JsonTypeError, as the call's failure.
+InputFileVetRequest decodeInputFileVetRequest(const common::Json& payload);
+common::Json encodeInputFileVetRequest(const InputFileVetRequest& request);
+InputFileVetReply decodeInputFileVetReply(const common::Json& reply);
+common::Json encodeInputFileVetReply(const InputFileVetReply& reply);
 
 // Main window: "toolWindow.inputFilesChosen" {paths} registers files picked in a tool window's own
 // dialog as the user's choice and answers {"allowed": true}; "toolWindow.inputFileVet" {path}

@@ -2,7 +2,7 @@
 
 #include "app/core/foundation/foundation_message_names.h"
 #include "app/core/foundation/messaging/registry_messages.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "app/core/translation/translation_message_names.h"
 #include "common/json_fields.h"
 #include "common/log.h"
@@ -38,9 +38,6 @@ Json failureCodeOf(const Json& result) {
 }
 
 bool succeeded(const Json& result) { return common::memberOrNull(result, "ok") == true; }
-
-// Only an explicit false counts as a failed paint.
-bool renderedSuccess(const Json& payload) { return common::memberOrNull(payload, "success") != false; }
 
 }  // namespace
 
@@ -79,6 +76,95 @@ Json toJson(const DockTranslationTimingResult& result) {
 
 Json toJson(const std::optional<DockOcrTimingResult>& snapshot) { return snapshot ? toJson(*snapshot) : Json::object(); }
 
+DockOcrRenderedReport decodeDockOcrRenderedReport(const Json& payload) {
+  return {common::textOf(payload, "requestId"), common::boolOf(payload, "success"), common::textOf(payload, "attemptId")};
+}
+
+Json encodeDockOcrRenderedReport(const DockOcrRenderedReport& report) {
+  Json out = Json::object();
+  if (report.requestId) out["requestId"] = report.requestId->toStdString();
+  if (report.success) out["success"] = *report.success;
+  if (report.attemptId) out["attemptId"] = report.attemptId->toStdString();
+  return out;
+}
+
+DockOcrRenderedReply decodeDockOcrRenderedReply(const Json& reply) {
+  if (!reply.is_object()) return {std::nullopt, QString()};
+  if (common::memberOrNull(reply, "accepted") == false) return {std::nullopt, common::textOf(reply, "reason").value_or(QString())};
+  DockOcrTimingResult result;
+  result.requestId = common::textOf(reply, "requestId").value_or(QString());
+  result.success = common::isTrue(reply, "success");
+  result.dockClickToResultRenderedMs = common::numberOf(reply, "dockClickToResultRenderedMs").value_or(0);
+  result.dockClickToServiceResultMs = common::numberOf(reply, "dockClickToServiceResultMs");
+  result.serviceResultToRenderedFrameMs = common::numberOf(reply, "serviceResultToRenderedFrameMs");
+  result.dockToOcrWindowReadyMs = common::numberOf(reply, "dockToOcrWindowReadyMs");
+  result.screenshotHandoffMs = common::numberOf(reply, "screenshotHandoffMs");
+  result.windowReadyToOcrStartMs = common::numberOf(reply, "windowReadyToOcrStartMs");
+  result.ocrServiceMs = common::numberOf(reply, "ocrServiceMs");
+  result.dockClickToRenderedMs = common::numberOf(reply, "dockClickToRenderedMs").value_or(0);
+  return {std::move(result), QString()};
+}
+
+Json encodeDockOcrRenderedReply(const DockOcrRenderedReply& reply) {
+  if (reply.result) return toJson(*reply.result);
+  return Json{{"accepted", false}, {"reason", reply.refusal.toStdString()}};
+}
+
+DockOcrRecordWritten decodeDockOcrRecordWritten(const Json& payload) { return {common::textOf(payload, "requestId")}; }
+
+Json encodeDockOcrRecordWritten(const DockOcrRecordWritten& report) {
+  Json out = Json::object();
+  if (report.requestId) out["requestId"] = report.requestId->toStdString();
+  return out;
+}
+
+DockTranslationRenderedReport decodeDockTranslationRenderedReport(const Json& payload) {
+  // A given id that is no text reads as empty, as the rendered report's lookup takes the first given.
+  const auto given = [&payload](const char* key) -> std::optional<QString> {
+    if (!common::memberOf(payload, key)) return std::nullopt;
+    return common::textOf(payload, key).value_or(QString());
+  };
+  std::optional<Json> evidence;
+  if (const Json* value = common::memberOf(payload, "evidence")) evidence = *value;
+  return {given("requestId"), given("parentRequestId"), std::move(evidence), common::boolOf(payload, "success"),
+          common::textOf(payload, "attemptId")};
+}
+
+Json encodeDockTranslationRenderedReport(const DockTranslationRenderedReport& report) {
+  Json out = Json::object();
+  if (report.requestId) out["requestId"] = report.requestId->toStdString();
+  if (report.parentRequestId) out["parentRequestId"] = report.parentRequestId->toStdString();
+  if (report.evidence) out["evidence"] = *report.evidence;
+  if (report.success) out["success"] = *report.success;
+  if (report.attemptId) out["attemptId"] = report.attemptId->toStdString();
+  return out;
+}
+
+DockTranslationRenderedReply decodeDockTranslationRenderedReply(const Json& reply) {
+  if (!reply.is_object()) return {Json(), QString()};
+  if (common::memberOrNull(reply, "accepted") == false) return {Json(), common::textOf(reply, "reason").value_or(QString())};
+  return {reply, QString()};
+}
+
+Json encodeDockTranslationRenderedReply(const DockTranslationRenderedReply& reply) {
+  if (reply.evidence.is_object()) return reply.evidence;
+  return Json{{"accepted", false}, {"reason", reply.refusal.toStdString()}};
+}
+
+DockTranslationRecordWritten decodeDockTranslationRecordWritten(const Json& payload) {
+  DockTranslationRecordWritten report{std::nullopt, common::textOf(payload, "requestId")};
+  if (payload.is_object() && payload.contains("parentRequestId"))
+    report.parentRequestId = common::textOf(payload, "parentRequestId").value_or(QString());
+  return report;
+}
+
+Json encodeDockTranslationRecordWritten(const DockTranslationRecordWritten& report) {
+  Json out = Json::object();
+  if (report.parentRequestId) out["parentRequestId"] = report.parentRequestId->toStdString();
+  if (report.requestId) out["requestId"] = report.requestId->toStdString();
+  return out;
+}
+
 DockTransferIds dockTransferIdsOf(const Json& payload) {
   return {common::textOf(payload, "dockRequestId"), translationIdOf(payload)};
 }
@@ -98,19 +184,20 @@ void DockTimingMessages::addMessages(MessageRegistry& registry) {
     Json payload = call.payload;
     return timeTranslation(std::move(payload), [call = std::move(call), next = std::move(next)] { return next(call); });
   });
-  registry.add(kOcrResultRendered,
-               [this](MessageContext call) -> QCoro::Task<Json> { co_return ocrRendered(call.payload); });
-  registry.add(kOcrDiagnosticRecordWritten, [this](MessageContext call) -> QCoro::Task<Json> {
-    if (const auto id = common::nonEmptyText(call.payload, "requestId")) timings_.ocr().markRecordWritten(*id);
-    co_return Json();
+  registry.add(kOcrResultRenderedMessage, [this](DockOcrRenderedReport report) -> QCoro::Task<DockOcrRenderedReply> {
+    co_return ocrRendered(report);
   });
-  registry.add(kOcrBaselineAutorunFinished, MessageRegistry::replyWith(Json()));
-  registry.add(kTranslationResultRendered,
-               [this](MessageContext call) { return translationRendered(std::move(call.payload)); });
-  registry.add(kTranslationDiagnosticRecordWritten, [this](MessageContext call) -> QCoro::Task<Json> {
-    if (const auto id = textIfNonEmpty(common::firstMemberOf(call.payload, {"parentRequestId", "requestId"})))
-      timings_.translation().markRecordWritten(*id);
-    co_return Json();
+  registry.add(kOcrDiagnosticRecordWrittenMessage, [this](DockOcrRecordWritten report) -> QCoro::Task<void> {
+    if (report.requestId && !report.requestId->isEmpty()) timings_.ocr().markRecordWritten(*report.requestId);
+    co_return;
+  });
+  registry.add(kOcrBaselineAutorunFinishedMessage, []() -> QCoro::Task<void> { co_return; });
+  registry.add(kTranslationResultRenderedMessage,
+               [this](DockTranslationRenderedReport report) { return translationRendered(std::move(report)); });
+  registry.add(kTranslationDiagnosticRecordWrittenMessage, [this](DockTranslationRecordWritten report) -> QCoro::Task<void> {
+    const std::optional<QString>& id = report.parentRequestId ? report.parentRequestId : report.requestId;
+    if (id && !id->isEmpty()) timings_.translation().markRecordWritten(*id);
+    co_return;
   });
 }
 
@@ -184,17 +271,16 @@ QCoro::Task<Json> DockTimingMessages::timeRecognition(Json payload, std::functio
   co_return result;
 }
 
-Json DockTimingMessages::ocrRendered(const Json& payload) {
-  const std::optional<QString> id = common::nonEmptyText(payload, "requestId");
-  if (!id) return Json{{"accepted", false}, {"reason", "missing_request_id"}};
-  const std::optional<DockOcrTimingResult> result = timings_.ocr().finishRendered(*id, renderedSuccess(payload));
-  timings_.translation().markOcrRendered(*id);
-  if (!result) return Json{{"accepted", false}, {"reason", "unknown_request"}};
-  const Json json = toJson(*result);
-  Json fields = {{"attemptId", attemptIdOf(payload, *id, ":ocr-rendered").toStdString()}};
-  fields.update(json);
-  record(*id, QStringLiteral("ocr_rendered"), std::move(fields));
-  return json;
+DockOcrRenderedReply DockTimingMessages::ocrRendered(const DockOcrRenderedReport& report) {
+  if (!report.requestId || report.requestId->isEmpty()) return {std::nullopt, QStringLiteral("missing_request_id")};
+  const QString& id = *report.requestId;
+  const std::optional<DockOcrTimingResult> result = timings_.ocr().finishRendered(id, report.success.value_or(true));
+  timings_.translation().markOcrRendered(id);
+  if (!result) return {std::nullopt, QStringLiteral("unknown_request")};
+  Json fields = {{"attemptId", (report.attemptId ? *report.attemptId : id + QStringLiteral(":ocr-rendered")).toStdString()}};
+  fields.update(toJson(*result));
+  record(id, QStringLiteral("ocr_rendered"), std::move(fields));
+  return {result, QString()};
 }
 
 QCoro::Task<Json> DockTimingMessages::timeTranslation(Json payload, std::function<QCoro::Task<Json>()> translate) {
@@ -225,18 +311,20 @@ QCoro::Task<Json> DockTimingMessages::timeTranslation(Json payload, std::functio
   co_return result;
 }
 
-QCoro::Task<Json> DockTimingMessages::translationRendered(Json payload) {
-  const std::optional<QString> id = textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "requestId"}));
-  if (!id) co_return Json{{"accepted", false}, {"reason", "missing_request_id"}};
-  const std::optional<DockTranslationTimingResult> result = timings_.translation().finishRendered(*id, renderedSuccess(payload));
-  if (!result) co_return Json{{"accepted", false}, {"reason", "unknown_request"}};
-  const Json evidence = translationRenderedEvidence(*id, *result);
+QCoro::Task<DockTranslationRenderedReply> DockTimingMessages::translationRendered(DockTranslationRenderedReport report) {
+  const std::optional<QString>& given = report.parentRequestId ? report.parentRequestId : report.requestId;
+  if (!given || given->isEmpty()) co_return DockTranslationRenderedReply{Json(), QStringLiteral("missing_request_id")};
+  const QString id = *given;
+  const std::optional<DockTranslationTimingResult> result =
+      timings_.translation().finishRendered(id, report.success.value_or(true));
+  if (!result) co_return DockTranslationRenderedReply{Json(), QStringLiteral("unknown_request")};
+  const Json evidence = translationRenderedEvidence(id, *result);
   const RenderedRecorder recorder = rendered_;
-  if (recorder) co_await recorder(*id, evidence);
-  Json fields = {{"attemptId", attemptIdOf(payload, *id, ":rendered").toStdString()}};
+  if (recorder) co_await recorder(id, evidence);
+  Json fields = {{"attemptId", report.attemptId.value_or(id + QStringLiteral(":rendered")).toStdString()}};
   fields.update(evidence);
-  record(*id, QStringLiteral("rendered"), std::move(fields));
-  co_return evidence;
+  record(id, QStringLiteral("rendered"), std::move(fields));
+  co_return DockTranslationRenderedReply{evidence, QString()};
 }
 
 }  // namespace app

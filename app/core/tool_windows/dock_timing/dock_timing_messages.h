@@ -14,6 +14,63 @@ namespace app {
 
 class MessageRegistry;
 
+// "ocr.resultRendered": the OCR window painted the result of a dock request (only an explicit
+// false counts as a failed paint).
+struct DockOcrRenderedReport {
+  std::optional<QString> requestId;
+  std::optional<bool> success;
+  std::optional<QString> attemptId;
+};
+// Its reply: the measurement, or {"accepted": false, "reason"} ("missing_request_id", "unknown_request").
+struct DockOcrRenderedReply {
+  std::optional<DockOcrTimingResult> result;
+  QString refusal;
+};
+// "ocr.diagnosticRecordWritten": the OCR window wrote the diagnostic record of this request.
+struct DockOcrRecordWritten {
+  std::optional<QString> requestId;
+};
+// "translation.diagnosticRecordWritten": the id is the "parentRequestId" when it is given (one that
+// is no text reads as empty, so nothing is marked), else the "requestId".
+struct DockTranslationRecordWritten {
+  std::optional<QString> parentRequestId;
+  std::optional<QString> requestId;
+};
+
+// "translation.resultRendered": the translation window painted the result of a request. The id is
+// the "parentRequestId" when it is given (one that is no text reads as empty, so nothing is
+// marked), else the "requestId"; only an explicit false counts as a failed paint. `evidence` is the
+// window's own timing, which the main window does not read.
+struct DockTranslationRenderedReport {
+  std::optional<QString> requestId;
+  std::optional<QString> parentRequestId;
+  std::optional<common::Json> evidence;
+  std::optional<bool> success;
+  std::optional<QString> attemptId;
+};
+// Its reply: the measurement as the ledger records it (the OCR stage values of the same id over
+// it), or {"accepted": false, "reason"} ("missing_request_id", "unknown_request").
+struct DockTranslationRenderedReply {
+  common::Json evidence;  // null for a refusal
+  QString refusal;
+};
+
+DockOcrRenderedReport decodeDockOcrRenderedReport(const common::Json& payload);
+common::Json encodeDockOcrRenderedReport(const DockOcrRenderedReport& report);
+// A map without "accepted": false reads as a measurement (a time missing or no number reads as none,
+// the two totals as 0); anything else as no measurement, without a reason.
+DockOcrRenderedReply decodeDockOcrRenderedReply(const common::Json& reply);
+common::Json encodeDockOcrRenderedReply(const DockOcrRenderedReply& reply);
+DockOcrRecordWritten decodeDockOcrRecordWritten(const common::Json& payload);
+common::Json encodeDockOcrRecordWritten(const DockOcrRecordWritten& report);
+DockTranslationRenderedReport decodeDockTranslationRenderedReport(const common::Json& payload);
+common::Json encodeDockTranslationRenderedReport(const DockTranslationRenderedReport& report);
+// A map without "accepted": false reads as a measurement; anything else as no measurement.
+DockTranslationRenderedReply decodeDockTranslationRenderedReply(const common::Json& reply);
+common::Json encodeDockTranslationRenderedReply(const DockTranslationRenderedReply& reply);
+DockTranslationRecordWritten decodeDockTranslationRecordWritten(const common::Json& payload);
+common::Json encodeDockTranslationRecordWritten(const DockTranslationRecordWritten& report);
+
 // Keys in their fixed order; a missing time is null.
 common::Json toJson(const DockOcrTimingResult& result);
 // The same; the OCR stage keys always are null.
@@ -53,8 +110,8 @@ class DockTimingMessages {
   common::Json translationRenderedEvidence(const QString& id, const DockTranslationTimingResult& result) const;
   QCoro::Task<common::Json> timeRecognition(common::Json payload, std::function<QCoro::Task<common::Json>()> recognize);
   QCoro::Task<common::Json> timeTranslation(common::Json payload, std::function<QCoro::Task<common::Json>()> translate);
-  common::Json ocrRendered(const common::Json& payload);
-  QCoro::Task<common::Json> translationRendered(common::Json payload);
+  DockOcrRenderedReply ocrRendered(const DockOcrRenderedReport& report);
+  QCoro::Task<DockTranslationRenderedReply> translationRendered(DockTranslationRenderedReport report);
 
   ToolWindowDockTimings& timings_;
   LedgerRecorder ledger_;

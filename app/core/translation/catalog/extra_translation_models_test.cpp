@@ -5,7 +5,7 @@
 
 #include "app/core/models/downloads/model_download_failure.h"
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/extra_model_manifests.h"
 #include "app/core/models/registry/model_manifest_registry.h"
 #include "app/core/models/registry/model_registry.h"

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 
 #include <QString>
 #include <qcoro/qcorotask.h>
+
+#include "common/coded_failure.h"
 
 namespace app {
 
@@ -15,9 +16,10 @@ enum class OpenCcConversionDirection {
 
 // A conversion failure whose message is its code text ("translationOpenCcFailed: ...",
 // "translationOpenCcTimedOut" ...); the request path turns it into a translation failure.
-class OpenCcConversionError : public std::runtime_error {
+class OpenCcConversionError : public common::CodedFailure {
  public:
-  explicit OpenCcConversionError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit OpenCcConversionError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("OPENCC_CONVERSION_FAILED"), message, nullptr) {}
 };
 
 // True once the request the conversion belongs to is cancelled.

@@ -5,7 +5,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/foundation/storage/safe_file_name.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/translation/packs/translation_pack_folder.h"
 
 namespace app {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/translation/packs/translation_session_messages.h"
 #include "app/core/translation/packs/translation_runtime_files.h"
 #include "common/wait_for_task.h"

@@ -57,7 +57,9 @@ QString normalized(QString text) {
 }  // namespace
 
 Small100TokenLimitExceeded::Small100TokenLimitExceeded(qint64 count)
-    : std::runtime_error("sourceTokenLimitExceeded(" + std::to_string(count) + "/1022)"), count_(count) {}
+    : CodedFailure(TextOnly{}, QStringLiteral("SOURCE_TOKEN_LIMIT_EXCEEDED"),
+                   "sourceTokenLimitExceeded(" + std::to_string(count) + "/1022)"),
+      count_(count) {}
 
 Small100Tokenizer Small100Tokenizer::fromFile(const QString& path) {
   QFile file(path);

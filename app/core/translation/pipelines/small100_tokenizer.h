@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,16 +8,19 @@
 
 #include <QString>
 
+#include "common/coded_failure.h"
+
 namespace app {
 
 // A "tokenizer.json" that does not hold a usable byte-pair vocabulary.
-class Small100TokenizerFormatError : public std::runtime_error {
+class Small100TokenizerFormatError : public common::CodedFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Small100TokenizerFormatError(const std::string& text)
+      : CodedFailure(TextOnly{}, QStringLiteral("SMALL100_TOKENIZER_FORMAT"), text) {}
 };
 
 // "sourceTokenLimitExceeded(<count>/<limit>)"; the limit is always 1022.
-class Small100TokenLimitExceeded : public std::runtime_error {
+class Small100TokenLimitExceeded : public common::CodedFailure {
  public:
   explicit Small100TokenLimitExceeded(qint64 count);
   qint64 count() const { return count_; }

@@ -346,7 +346,7 @@ QCoro::Task<TranslationPrewarmOutcome> TranslationPipelineCache::prewarmWork(con
   const auto cancelledNow = [&] { return requestId && isCancelled(*requestId); };
 
   const std::optional<QString>& requestedModelId = request.modelId;
-  const auto profile = TranslationModelCatalog::parseProfile(request.profile);
+  const TranslationQualityProfile profile = request.profile.value_or(TranslationQualityProfile::regular);
   if (!requestedModelId || requestedModelId->trimmed().isEmpty()) co_return refused("modelContractMismatch");
   if (cancelledNow()) co_return refused("cancelled", "cancelled");
   const QString modelId = interactiveReplacementFor(*requestedModelId);

@@ -17,6 +17,8 @@
 #include "app/core/models/registry/local_model_manifest.h"
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/messages/translation_request.h"
+#include "app/core/translation/messages/translation_status.h"
 #include "app/core/translation/pipelines/translation_pipeline.h"
 #include "app/core/translation/text/translation_trigger.h"
 #include "common/clock.h"
@@ -26,22 +28,6 @@
 namespace app {
 
 class ModelRegistry;
-
-// What a prefetch found of a model on disk.
-struct TranslationPrefetchOutcome {
-  bool installed = false;     // production ready, registered and installed
-  bool filesPresent = false;  // installed with every file its engine reads, which are being warmed
-  QString modelId;
-};
-
-// A prewarm request: load a model's pipeline ahead of its first translation.
-struct TranslationPrewarmRequest {
-  std::optional<QString> requestId;
-  std::optional<QString> attemptId;
-  std::optional<QString> modelId;
-  std::optional<QString> profile;
-  TranslationTrigger trigger = TranslationTrigger::initial;
-};
 
 // What a prewarm came to.
 struct TranslationPrewarmOutcome {

@@ -2,7 +2,7 @@
 // engine is not built yet, and the scenarios need engines whose loads and runs the test holds.
 #include "app/core/translation/pipelines/translation_pipeline_cache.h"
 #include "app/core/translation/pipelines/translation_pipeline_messages.h"
-#include "app/core/translation/pipelines/translation_prefetch_messages.h"
+#include "app/core/translation/translation_messages.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/models/downloads/model_download_failure.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/text/translation_failure.h"
 #include "common/crypto.h"
@@ -123,14 +123,14 @@ class PipelineCacheTest : public ::testing::Test {
   }
   // A prefetch message's reply.
   Json prefetchOf(const Json& payload) {
-    return encodePrefetchOutcome(waitForTask(cache.prefetch(decodePrefetchModelId(payload))));
+    return kTranslationFilePrefetch.reply.encode(waitForTask(cache.prefetch(kTranslationFilePrefetch.request.decode(payload).modelId)));
   }
   Json prewarmOf(const QString& modelId, const QString& requestId, const char* profile = "regular") {
     const Json payload = {{"requestId", requestId.toStdString()},
                           {"modelId", modelId.toStdString()},
                           {"profile", profile},
                           {"trigger", "sourceEdit"}};
-    return encodePrewarmOutcome(waitForTask(cache.prewarm(decodePrewarmRequest(payload))));
+    return encodePrewarmOutcome(waitForTask(cache.prewarm(kTranslationPrewarm.request.decode(payload))));
   }
 
   QTemporaryDir dir;
@@ -177,8 +177,8 @@ TEST_F(PipelineCacheTest, TwoWindowsAskingTogetherShareOneLoad) {
 TEST_F(PipelineCacheTest, TwoPrewarmsShareOneLoadAndALoadedModelIsAHit) {
   install(kSmall100);
   loadGate.emplace();
-  auto first = cache.prewarm(decodePrewarmRequest({{"requestId", "p1"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}}));
-  auto second = cache.prewarm(decodePrewarmRequest({{"requestId", "p2"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}}));
+  auto first = cache.prewarm(kTranslationPrewarm.request.decode({{"requestId", "p1"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}}));
+  auto second = cache.prewarm(kTranslationPrewarm.request.decode({{"requestId", "p2"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}}));
   spin();
   loadGate->complete(true);
   std::vector<Json> replies;
@@ -392,7 +392,7 @@ TEST_F(PipelineCacheTest, CallsResumedAfterTheCacheWentTouchNothingOfIt) {
   std::vector<std::pair<const char*, QCoro::Task<void>>> calls;
   const auto ending = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
   calls.emplace_back("a translation", ending(gone.resolvePipeline(kSmall100, InferencePriority::interactive, QStringLiteral("r1"))));
-  calls.emplace_back("a prewarm", ending(gone.prewarm(decodePrewarmRequest(
+  calls.emplace_back("a prewarm", ending(gone.prewarm(kTranslationPrewarm.request.decode(
                                       {{"requestId", "p1"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}}))));
   // Of another model, which waits for its turn behind the load.
   calls.emplace_back("an uninstall", ending(gone.releaseModelForUninstall(kModelA)));

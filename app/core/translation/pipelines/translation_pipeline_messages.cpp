@@ -40,16 +40,6 @@ Json failureStageOf(const TranslationPrewarmOutcome& outcome) {
 
 }  // namespace
 
-TranslationPrewarmRequest decodePrewarmRequest(const Json& payload) {
-  TranslationPrewarmRequest request;
-  request.requestId = common::textOf(payload, "requestId");
-  request.attemptId = common::textOf(payload, "attemptId");
-  request.modelId = common::textOf(payload, "modelId");
-  request.profile = common::textOf(payload, "profile");
-  request.trigger = translationTriggerFromWire(common::textOf(payload, "trigger").value_or(QString()));
-  return request;
-}
-
 Json encodePrewarmOutcome(const TranslationPrewarmOutcome& outcome) {
   const Json requestId = textOrNull(outcome.requestId);
   switch (outcome.kind) {
@@ -136,7 +126,7 @@ Json prewarmLedgerEvent(const TranslationPrewarmRequest& request, const Translat
       {"modelId", textOrNull(modelId)},
       {"requestedModelId", textOrNull(request.modelId)},
       {"actualModelId", finished ? Json(outcome.modelId.toStdString()) : Json(nullptr)},
-      {"trigger", translationTriggerName(request.trigger).toStdString()},
+      {"trigger", translationTriggerName(request.trigger.value_or(TranslationTrigger::initial)).toStdString()},
       {"promptFamily", promptFamily},
       {"prewarmStarted", true},
       {"prewarmCompleted", ok},

@@ -8,8 +8,6 @@ namespace app {
 
 // The pipeline room's values as the translation messages and the timing ledger carry them.
 
-// The request of "translation.prewarmRequested": its text keys, each none unless a text.
-TranslationPrewarmRequest decodePrewarmRequest(const common::Json& payload);
 // The prewarm reply, with the keys in the order of the path the prewarm took.
 common::Json encodePrewarmOutcome(const TranslationPrewarmOutcome& outcome);
 // The timing ledger's event of a prewarm.

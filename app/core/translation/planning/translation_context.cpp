@@ -58,6 +58,11 @@ bool TranslationContext::isEmpty() const {
          previousTranslationTail.isEmpty() && (!style || style->trimmed().isEmpty());
 }
 
+std::optional<QString> TranslationContext::requestText() const {
+  if (isEmpty()) return std::nullopt;
+  return toPromptText();
+}
+
 QString TranslationContext::toPromptText() const {
   if (isEmpty()) return {};
   QStringList lines;

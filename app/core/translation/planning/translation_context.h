@@ -30,6 +30,8 @@ struct TranslationContext {
   bool isEmpty() const;
   // The lines that go to the model with the segment; empty only for an empty context.
   QString toPromptText() const;
+  // The prompt text a translation request carries: none for an empty context.
+  std::optional<QString> requestText() const;
 
   bool operator==(const TranslationContext&) const = default;
 };

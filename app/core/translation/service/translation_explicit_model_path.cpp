@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/core/translation/text/mechanical_repetition.h"
@@ -157,7 +159,7 @@ QCoro::Task<NamedModelTranslationRun> TranslationInferenceService::translateExpl
     generation.text = call.text;
     generation.sourceLanguage = source->code;
     generation.targetLanguage = *targetCode;
-    generation.maxNewTokens = request.maxNewTokens ? static_cast<int>(std::trunc(*request.maxNewTokens))
+    generation.maxNewTokens = request.maxNewTokens ? static_cast<int>(std::clamp<qint64>(*request.maxNewTokens, INT_MIN, INT_MAX))
                                                    : translationMaxNewTokensFor(source->code, call.text, *spec, *targetCode);
     generation.priority = call.priority;
     if (sourceOption) {

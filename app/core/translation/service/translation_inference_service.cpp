@@ -59,8 +59,8 @@ TranslationOutcome refusal(const TranslationFailure& failure,
 
 TranslationExecutionPolicy executionPolicyOf(const TranslationRequest& request) {
   TranslationExecutionPolicy policy;
-  if (request.deadlineAtMs) policy.deadlineAtMs = static_cast<qint64>(std::trunc(*request.deadlineAtMs));
-  policy.trigger = translationTriggerFromWire(request.trigger.value_or(QString()));
+  policy.deadlineAtMs = request.deadlineAtMs;
+  policy.trigger = request.trigger.value_or(TranslationTrigger::initial);
   const bool diagnosticRun = request.promptVariant.has_value() && (request.diagnosticOnly || request.fixtureId.has_value());
   policy.allowExperimentalModel = (request.modelId && !request.modelId->trimmed().isEmpty()) || diagnosticRun;
   if (policy.trigger == TranslationTrigger::languageSwitch) policy.deadlineAtMs.reset();
@@ -68,10 +68,7 @@ TranslationExecutionPolicy executionPolicyOf(const TranslationRequest& request) 
 }
 
 InferencePriority priorityOf(const TranslationRequest& request) {
-  const QString priority = request.priority.value_or(QString());
-  if (priority == QLatin1String("background")) return InferencePriority::background;
-  if (priority == QLatin1String("foreground")) return InferencePriority::foreground;
-  return InferencePriority::interactive;
+  return request.priority.value_or(InferencePriority::interactive);
 }
 
 TranslationFailure packageMissingFor(const TranslationModelSpec& spec) {
@@ -214,8 +211,9 @@ QCoro::Task<bool> TranslationInferenceService::modelInstalled(const TranslationM
 
 // --- status -----------------------------------------------------------------------------------
 
-QCoro::Task<std::vector<TranslationPairStatus>> TranslationInferenceService::pairsStatus(std::optional<QString> profileName) {
-  const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(profileName);
+QCoro::Task<std::vector<TranslationPairStatus>> TranslationInferenceService::pairsStatus(
+    std::optional<TranslationQualityProfile> requested) {
+  const TranslationQualityProfile profile = requested.value_or(TranslationQualityProfile::regular);
   const bool coreReady = co_await coreInstalled(profile);
   const bool specReady = productionReady(TranslationModelCatalog::specFor(profile));
   std::vector<TranslationPairStatus> pairs;
@@ -301,7 +299,7 @@ QCoro::Task<TranslationOutcome> TranslationInferenceService::translateChecked(co
   if (requestId && cache_.isCancelled(*requestId)) co_return refusal(CancelledFailure());
   const QString text = request.text.value_or(QString()).trimmed();
   if (text.isEmpty()) co_return refusal(EmptyInputFailure());
-  const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(request.profile);
+  const TranslationQualityProfile profile = request.profile.value_or(TranslationQualityProfile::regular);
   const InferencePriority priority = priorityOf(request);
   const TranslationExecutionPolicy policy = executionPolicyOf(request);
   const QString sourceLabel = request.source.value_or(kAutoDetect);

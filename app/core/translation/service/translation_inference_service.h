@@ -15,8 +15,8 @@
 #include "app/core/translation/text/translation_output_guard.h"
 #include "app/core/translation/pipelines/translation_pipeline_cache.h"
 #include "app/core/translation/service/translation_outcome.h"
-#include "app/core/translation/service/translation_request.h"
-#include "app/core/translation/service/translation_status.h"
+#include "app/core/translation/messages/translation_request.h"
+#include "app/core/translation/messages/translation_status.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -61,7 +61,7 @@ class TranslationInferenceService {
     return cache_.prefetch(std::move(modelId));
   }
   QCoro::Task<void> cancel(QString requestId) { return cache_.cancel(std::move(requestId)); }
-  QCoro::Task<std::vector<TranslationPairStatus>> pairsStatus(std::optional<QString> profile);
+  QCoro::Task<std::vector<TranslationPairStatus>> pairsStatus(std::optional<TranslationQualityProfile> profile);
   QCoro::Task<std::vector<TranslationProfileStatus>> profilesStatus();
   std::optional<QString> legacyModelIdFor(const QString& source, const QString& target) const;
 

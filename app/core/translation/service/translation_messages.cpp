@@ -6,13 +6,13 @@
 #include "app/core/translation/catalog/translation_catalog_messages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/pipelines/translation_pipeline_messages.h"
-#include "app/core/translation/pipelines/translation_prefetch_messages.h"
-#include "app/core/translation/service/requested_translation_model.h"
+#include "app/core/translation/catalog/requested_translation_model.h"
 #include "app/core/translation/service/translation_inference_service.h"
-#include "app/core/translation/service/translation_request_messages.h"
+#include "app/core/translation/service/translation_outcome_messages.h"
 #include "app/core/translation/timing/translation_observability_ledger.h"
 #include "app/core/translation/timing/translation_timing_messages.h"
 #include "app/core/translation/translation_message_names.h"
+#include "app/core/translation/translation_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/detached_task.h"
 #include "common/log.h"
@@ -31,53 +31,25 @@ Json singleKey(const char* key, Json value) {
   return out;
 }
 
-Json pairList(const std::vector<TranslationPairStatus>& pairs) {
-  Json list = Json::array();
-  for (const TranslationPairStatus& status : pairs)
-    list.push_back(Json{{"source", status.pair.sourceLabel.toStdString()},
-                        {"target", status.pair.targetLabel.toStdString()},
-                        {"via", nullptr},
-                        {"available", status.available},
-                        {"installed", status.installed},
-                        {"direct", status.direct}});
-  return list;
-}
-
-Json profileList(const std::vector<TranslationProfileStatus>& profiles) {
-  Json list = Json::array();
-  for (const TranslationProfileStatus& status : profiles) {
-    Json entry = Json::object();
-    entry["code"] = translationProfileName(status.profile).toStdString();
-    entry["modelId"] = requestedTranslationModelIdFor(status.profile);
-    entry["specVerified"] = status.specVerified;
-    entry["installed"] = status.installed;
-    entry["available"] = status.specVerified;
-    list.push_back(std::move(entry));
-  }
-  return list;
-}
-
 class ServiceTarget : public TranslationMessageTarget {
  public:
   explicit ServiceTarget(TranslationInferenceService& service) : service_(service) {}
-  QCoro::Task<Json> translate(Json payload) override {
-    TranslationRequest request = decodeTranslationRequest(payload);
-    Json reply = encodeTranslationOutcome(co_await service_.translate(std::move(request)));
-    recordReply(payload, reply);
-    co_return reply;
+  QCoro::Task<TranslationReply> translate(TranslationRequest request) override {
+    const Json reply = encodeTranslationOutcome(co_await service_.translate(request));
+    recordReply(encodeTranslationRequest(request), reply);
+    co_return decodeTranslationReply(reply);
   }
-  QCoro::Task<Json> prewarm(Json payload) override {
-    TranslationPrewarmRequest request = decodePrewarmRequest(payload);
-    co_return encodePrewarmOutcome(co_await service_.prewarm(std::move(request)));
+  QCoro::Task<TranslationReply> prewarm(TranslationPrewarmRequest request) override {
+    co_return decodeTranslationReply(encodePrewarmOutcome(co_await service_.prewarm(std::move(request))));
   }
-  QCoro::Task<Json> prefetch(Json payload) override {
-    co_return encodePrefetchOutcome(co_await service_.prefetch(decodePrefetchModelId(payload)));
+  QCoro::Task<TranslationPrefetchOutcome> prefetch(std::optional<QString> modelId) override {
+    return service_.prefetch(std::move(modelId));
   }
   QCoro::Task<void> cancel(QString requestId) override { return service_.cancel(std::move(requestId)); }
-  QCoro::Task<Json> pairs(std::optional<QString> profile) override {
-    co_return pairList(co_await service_.pairsStatus(std::move(profile)));
+  QCoro::Task<std::vector<TranslationPairStatus>> pairs(std::optional<TranslationQualityProfile> profile) override {
+    return service_.pairsStatus(profile);
   }
-  QCoro::Task<Json> profiles() override { co_return profileList(co_await service_.profilesStatus()); }
+  QCoro::Task<std::vector<TranslationProfileStatus>> profiles() override { return service_.profilesStatus(); }
 
  private:
   // The ledger's entry of an answered request; not waited for.
@@ -117,26 +89,28 @@ Json translationModelsStatus(const Json& rows) {
 
 void registerTranslationModelMessages(MessageRegistry& registry, TranslationModelActions actions) {
   const auto rows = actions.rows;
-  registry.add(kTranslationModelsRequested, [rows](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kTranslationModels, [rows]() -> QCoro::Task<TranslationModelsReply> {
     Json current = Json::array();
     if (rows) current = co_await rows();
-    co_return singleKey("models", translationModelsStatus(current));
+    co_return decodeTranslationModelsReply(singleKey("models", translationModelsStatus(current)));
   });
-  const auto modelMessage = [](ModelActionMessage::Action action, bool awaitCompletion) {
-    return modelActionHandler({.action = std::move(action),
-                               .idKey = "modelId",
-                               .badIdCode = "TRANSLATION_BAD_MODEL_ID",
-                               .unavailableCode = "TRANSLATION_MODEL_SERVICE_UNAVAILABLE",
-                               .logTag = "translation-model-action",
-                               .awaitCompletion = awaitCompletion});
+  const auto modelMessage = [&registry](const Message<TranslationModelRequest, TranslationModelAccepted>& message,
+                                        ModelActionMessage::Action action, bool awaitCompletion) {
+    ModelActionMessage model{.action = std::move(action),
+                             .idKey = "modelId",
+                             .badIdCode = "TRANSLATION_BAD_MODEL_ID",
+                             .unavailableCode = "TRANSLATION_MODEL_SERVICE_UNAVAILABLE",
+                             .logTag = "translation-model-action",
+                             .awaitCompletion = awaitCompletion};
+    registry.add(message, [model](TranslationModelRequest request) -> QCoro::Task<TranslationModelAccepted> {
+      co_await runModelAction(model, std::move(request.modelId));
+      co_return TranslationModelAccepted{};
+    });
   };
-  registry.add(kTranslationModelDownloadRequested,
-               modelMessage(backgroundModelAction("translation-model-download", actions.install), false));
-  registry.add(kTranslationModelRetryRequested,
-               modelMessage(backgroundModelAction("translation-model-retry", actions.install), false));
-  registry.add(kTranslationModelCancelRequested,
-               modelMessage(backgroundModelAction("translation-model-cancel", actions.cancel), false));
-  registry.add(kTranslationModelUninstallRequested, modelMessage(actions.uninstall, true));
+  modelMessage(kTranslationModelDownload, backgroundModelAction("translation-model-download", actions.install), false);
+  modelMessage(kTranslationModelRetry, backgroundModelAction("translation-model-retry", actions.install), false);
+  modelMessage(kTranslationModelCancel, backgroundModelAction("translation-model-cancel", actions.cancel), false);
+  modelMessage(kTranslationModelUninstall, actions.uninstall, true);
 }
 
 std::shared_ptr<TranslationMessageTarget> translationMessageTarget(TranslationInferenceService& service) {
@@ -144,26 +118,22 @@ std::shared_ptr<TranslationMessageTarget> translationMessageTarget(TranslationIn
 }
 
 void registerTranslationMessages(MessageRegistry& registry, std::shared_ptr<TranslationMessageTarget> target) {
-  registry.add(kTranslationTranslateRequested,
-               [target](MessageContext call) { return target->translate(std::move(call.payload)); });
-  registry.add(kTranslationPrewarmRequested,
-               [target](MessageContext call) { return target->prewarm(std::move(call.payload)); });
-  registry.add(kTranslationFilePrefetchRequested,
-               [target](MessageContext call) { return target->prefetch(std::move(call.payload)); });
-  registry.add(kTranslationCancelRequested, [target](MessageContext call) -> QCoro::Task<Json> {
-    const auto id = common::textOf(call.payload, "requestId");
-    if (!id || id->isEmpty()) throw ChannelError(QStringLiteral("TRANSLATION_BAD_REQUEST_ID"), QString());
-    co_await target->cancel(*id);
-    co_return singleKey("cancelled", true);
+  registry.add(kTranslationTranslate, [target](TranslationRequest request) { return target->translate(std::move(request)); });
+  registry.add(kTranslationPrewarm,
+               [target](TranslationPrewarmRequest request) { return target->prewarm(std::move(request)); });
+  registry.add(kTranslationFilePrefetch,
+               [target](TranslationPrefetchRequest request) { return target->prefetch(std::move(request.modelId)); });
+  registry.add(kTranslationCancel, [target](TranslationCancelRequest request) -> QCoro::Task<TranslationCancelReply> {
+    co_await target->cancel(std::move(request.requestId));
+    co_return TranslationCancelReply{};
   });
-  registry.add(kTranslationPairsRequested, [target](MessageContext call) -> QCoro::Task<Json> {
-    std::optional<QString> profile = common::textOf(call.payload, "profile");
-    Json pairs = co_await target->pairs(std::move(profile));
-    co_return singleKey("pairs", std::move(pairs));
+  registry.add(kTranslationPairs, [target](TranslationPairsRequest request) -> QCoro::Task<TranslationPairsReply> {
+    std::vector<TranslationPairStatus> pairs = co_await target->pairs(request.profile);
+    co_return TranslationPairsReply{.pairs = std::move(pairs)};
   });
-  registry.add(kTranslationProfilesRequested, [target](MessageContext) -> QCoro::Task<Json> {
-    Json profiles = co_await target->profiles();
-    co_return singleKey("profiles", std::move(profiles));
+  registry.add(kTranslationProfiles, [target]() -> QCoro::Task<TranslationProfilesReply> {
+    std::vector<TranslationProfileStatus> profiles = co_await target->profiles();
+    co_return TranslationProfilesReply{.profiles = std::move(profiles)};
   });
 }
 

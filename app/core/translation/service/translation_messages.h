@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include "app/core/translation/translation_messages.h"
 #include "common/json.h"
 
 namespace app {
@@ -19,12 +20,12 @@ class TranslationInferenceService;
 class TranslationMessageTarget {
  public:
   virtual ~TranslationMessageTarget() = default;
-  virtual QCoro::Task<common::Json> translate(common::Json payload) = 0;  // the reply map
-  virtual QCoro::Task<common::Json> prewarm(common::Json payload) = 0;
-  virtual QCoro::Task<common::Json> prefetch(common::Json payload) = 0;
+  virtual QCoro::Task<TranslationReply> translate(TranslationRequest request) = 0;
+  virtual QCoro::Task<TranslationReply> prewarm(TranslationPrewarmRequest request) = 0;
+  virtual QCoro::Task<TranslationPrefetchOutcome> prefetch(std::optional<QString> modelId) = 0;
   virtual QCoro::Task<void> cancel(QString requestId) = 0;
-  virtual QCoro::Task<common::Json> pairs(std::optional<QString> profile) = 0;  // a list
-  virtual QCoro::Task<common::Json> profiles() = 0;                             // a list
+  virtual QCoro::Task<std::vector<TranslationPairStatus>> pairs(std::optional<TranslationQualityProfile> profile) = 0;
+  virtual QCoro::Task<std::vector<TranslationProfileStatus>> profiles() = 0;
 };
 
 std::shared_ptr<TranslationMessageTarget> translationMessageTarget(TranslationInferenceService& service);

@@ -84,7 +84,7 @@ struct NamedModelTranslationRun {
   std::optional<NamedModelJudgement> judgement;
 };
 
-// What one translation request came to; translation_request_messages writes it as the reply map.
+// What one translation request came to; translation_outcome_messages writes it as the reply map.
 using TranslationOutcome = std::variant<TranslationRefusal, ProfileTranslationRun, NamedModelTranslationRun>;
 
 }  // namespace app

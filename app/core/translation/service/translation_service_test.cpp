@@ -10,7 +10,7 @@
 
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/foundation/messaging/registry_messages.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/catalog/translation_model_manifests.h"
@@ -358,7 +358,7 @@ TEST_F(TranslationServiceTest, AModelWithoutAManifestLoadsFromAVerifiedPack) {
 
   TranslationPrewarmRequest prewarm;
   prewarm.modelId = params.modelId;
-  prewarm.profile = QStringLiteral("regular");
+  prewarm.profile = TranslationQualityProfile::regular;
   const TranslationPrewarmOutcome outcome = waitForTask(service.prewarm(prewarm));
   EXPECT_EQ(outcome.kind, TranslationPrewarmOutcome::Kind::finished) << outcome.code.toStdString();
   EXPECT_TRUE(outcome.ready);

@@ -6,7 +6,7 @@
 
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/models/downloads/model_download_failure.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/text/translation_messages.h"
 #include "app/core/translation/pipelines/real_worker_test_support.h"

@@ -3,15 +3,18 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
+
+#include "common/coded_failure.h"
 
 namespace app {
 
 // Raised when an automatic target is asked for a source that is no product language. Not a member
 // of the failure family: the service's coercion finds "sourceLanguageRequired" in its text.
-class AutomaticTargetSourceRequired : public std::runtime_error {
+class AutomaticTargetSourceRequired : public common::CodedFailure {
  public:
-  AutomaticTargetSourceRequired() : std::runtime_error("SourceLanguageRequiredFailure(sourceLanguageRequired)") {}
+  AutomaticTargetSourceRequired()
+      : CodedFailure(TextOnly{}, QStringLiteral("SOURCE_LANGUAGE_REQUIRED"),
+                     std::string("SourceLanguageRequiredFailure(sourceLanguageRequired)")) {}
 };
 
 // The target picked for a request that asked for an automatic one.

@@ -1,6 +1,7 @@
 #include "app/core/translation/text/translation_messages.h"
 
 #include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/foundation/values/status_field_messages.h"
 #include "app/core/translation/translation_message_names.h"
 
 namespace app {
@@ -18,12 +19,27 @@ void reserveTranslationMessages(MessageRegistry& registry) {
                    MessageRegistry::replyWith({{"ok", false}, {"code", "TRANSLATION_PREFETCH_UNAVAILABLE"}}));
 }
 
-QCoro::Task<void> sendTranslationStatusChanged(const MessageBroadcast& broadcast, const TranslationStatusChange& c) {
-  common::Json payload = {{"profile", c.profile}, {"modelId", c.modelId}, {"status", c.status},
-                          {"downloadState", c.downloadState}, {"installed", c.installed}, {"progress", c.progress},
-                          {"remainingSeconds", c.remainingSeconds}, {"errorCode", c.errorCode},
-                          {"errorMessage", c.errorMessage}, {"models", c.models}};
-  return broadcast(kTranslationStatusChanged, std::move(payload), DesktopWindowKind::translation, "status");
+QCoro::Task<void> sendTranslationStatusChanged(const MessageBroadcast& broadcast, const TranslationStatusChange& change) {
+  return broadcast(kTranslationStatusChanged, encodeTranslationStatusChange(change), DesktopWindowKind::translation,
+                   "status");
+}
+
+TranslationStatusChange decodeTranslationStatusChange(const common::Json& payload) {
+  TranslationStatusChange c;
+  readStatusFields(payload, {{"profile", &c.profile}, {"modelId", &c.modelId}, {"status", &c.status},
+                             {"downloadState", &c.downloadState}, {"installed", &c.installed}, {"progress", &c.progress},
+                             {"remainingSeconds", &c.remainingSeconds}, {"errorCode", &c.errorCode},
+                             {"errorMessage", &c.errorMessage}, {"models", &c.models}});
+  return c;
+}
+
+common::Json encodeTranslationStatusChange(const TranslationStatusChange& c) {
+  common::Json payload = common::Json::object();
+  writeStatusFields(payload, {{"profile", &c.profile}, {"modelId", &c.modelId}, {"status", &c.status},
+                              {"downloadState", &c.downloadState}, {"installed", &c.installed}, {"progress", &c.progress},
+                              {"remainingSeconds", &c.remainingSeconds}, {"errorCode", &c.errorCode},
+                              {"errorMessage", &c.errorMessage}, {"models", &c.models}});
+  return payload;
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "app/core/foundation/messaging/broadcast_messages.h"
 #include "app/core/foundation/values/translation_status_change.h"
+#include "common/json.h"
 
 namespace app {
 
@@ -18,5 +19,10 @@ void reserveTranslationMessages(MessageRegistry& registry);
 // Sends `change` through the main window's broadcast to the translation tabs: every field in its
 // order, null where it is unset.
 QCoro::Task<void> sendTranslationStatusChanged(const MessageBroadcast& broadcast, const TranslationStatusChange& change);
+
+// "translation.statusChanged" as sent: every field in its order, null where it is unset; a field
+// missing from a payload stays missing (status_field_messages.h).
+TranslationStatusChange decodeTranslationStatusChange(const common::Json& payload);
+common::Json encodeTranslationStatusChange(const TranslationStatusChange& change);
 
 }  // namespace app

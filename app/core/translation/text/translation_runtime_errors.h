@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <stdexcept>
-
 #include "common/coded_failure.h"
 #include "common/json.h"
 
@@ -44,10 +42,10 @@ class TranslationRuntimeFailure : public common::CodedFailure {
 };
 
 // A pipeline's own signal that it stopped because its request was cancelled.
-class TranslationPipelineCancelled : public std::runtime_error {
+class TranslationPipelineCancelled : public common::CodedFailure {
  public:
   explicit TranslationPipelineCancelled(const char* text = "translation pipeline cancelled")
-      : std::runtime_error(text) {}
+      : CodedFailure(TextOnly{}, QStringLiteral("TRANSLATION_CANCELLED"), std::string(text)) {}
 };
 
 }  // namespace app

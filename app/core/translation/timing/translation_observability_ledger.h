@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "app/core/translation/timing/translation_ledger_file.h"
 #include "common/async_event.h"
 #include "common/clock.h"
+#include "common/coded_failure.h"
 #include "common/json.h"
 
 namespace app {
@@ -88,10 +88,9 @@ class TranslationObservabilityLedger {
 };
 
 // A failed ledger write; what() says what failed and where.
-class LedgerWriteError : public std::runtime_error {
+class LedgerWriteError : public common::CodedFailure {
  public:
-  explicit LedgerWriteError(const common::Error& error)
-      : std::runtime_error((error.code + QStringLiteral(": ") + error.message).toStdString()) {}
+  explicit LedgerWriteError(const common::Error& error) : CodedFailure(error.code, error.message) {}
 };
 
 }  // namespace app

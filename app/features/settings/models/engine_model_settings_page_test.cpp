@@ -15,7 +15,7 @@
 #include "app/core/settings/models/model_settings_controller.h"
 #include "app/core/settings/models/testing/model_download_test_stack.h"
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/features/settings/models/download_progress_row.h"
 #include "app/features/settings/models/model_list_row.h"

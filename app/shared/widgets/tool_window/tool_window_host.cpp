@@ -4,9 +4,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/foundation/messaging/immediate_messages.h"
 #include "app/core/foundation/storage/app_errors.h"
-#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
@@ -15,7 +13,8 @@
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/tool_windows/global_color_pick_messages.h"
+#include "app/core/tool_windows/tool_windows_messages.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -118,8 +117,8 @@ QCoro::Task<void> ToolWindowHost::runStartup() {
   initialized_ = true;
   phase_ = ToolWindowPhase::idle;
   emit changed();
-  ToolWindowMessage ready = codec_.ready(args_.kind, Json{{"pinned", pinned_}});
-  co_await sendToMain(std::move(ready));
+  QCoro::Task<NoReply> telling = mainLine().send(kToolWindowReadyMessage, ToolWindowReadyReport{pinned_}, codec_.requestId());
+  co_await std::move(telling);
 }
 
 QCoro::Task<Json> ToolWindowHost::handle(QString method, Json arguments) {
@@ -132,27 +131,26 @@ QCoro::Task<Json> ToolWindowHost::handle(QString method, Json arguments) {
 }
 
 void ToolWindowHost::addMessages() {
-  themeMessages_.add(kToolWindowThemeChanged, noticeHandler([this](const Json& p) {
-                       if (d_.applyTheme) d_.applyTheme(p);
-                     }));
-  messages_.add(kToolWindowTransfer, noticeHandler([this](const Json& p) { handleTransfer(p); }));
-  messages_.add(kColorPickerGlobalSamplePicked, noticeHandler([this](const Json& p) {
-                  const auto sample = p.find("sample");
-                  if (sample != p.end() && sample->is_object() && callbacks_.onGlobalColorSample)
-                    callbacks_.onGlobalColorSample(*sample);
-                }));
-  messages_.add(kToolWindowAppearanceChanged, noticeHandler([this](const Json& p) {
-                  if (d_.appearance) applyToolWindowAppearanceJson(*d_.appearance, p.value("appearance", Json()));
-                }));
-  messages_.add(kToolWindowGroupVisibilityRequested, immediateHandler([this](const Json&) {
-                  platform::WindowManager& wm = *d_.windowManager;
-                  return Json{{"visible", wm.isVisible() && !wm.isMinimized()}, {"alwaysOnTop", wm.isAlwaysOnTop()}};
-                }));
-}
-
-void ToolWindowHost::handleTransfer(const Json& payload) {
-  std::optional<ToolTransfer> transfer = carriedToolTransferFromJson(payload);
-  if (transfer && callbacks_.onTransfer) callbacks_.onTransfer(std::move(*transfer));
+  themeMessages_.add(kToolWindowThemeChangedMessage, [this](ToolWindowThemeChange change) -> QCoro::Task<void> {
+    if (d_.applyTheme) d_.applyTheme(change.theme);
+    co_return;
+  });
+  messages_.add(kToolWindowTransferMessage, [this](ToolWindowTransferDelivery delivery) -> QCoro::Task<void> {
+    if (delivery.transfer && callbacks_.onTransfer) callbacks_.onTransfer(std::move(*delivery.transfer));
+    co_return;
+  });
+  messages_.add(kColorPickerGlobalSamplePickedMessage, [this](GlobalColorSamplePicked picked) -> QCoro::Task<void> {
+    if (picked.sampleMap.is_object() && callbacks_.onGlobalColorSample) callbacks_.onGlobalColorSample(picked.sampleMap);
+    co_return;
+  });
+  messages_.add(kToolWindowAppearanceChangedMessage, [this](ToolWindowAppearanceChange change) -> QCoro::Task<void> {
+    if (d_.appearance) d_.appearance->apply(change.appearance);
+    co_return;
+  });
+  messages_.add(kToolWindowGroupVisibilityRequestedMessage, [this]() -> QCoro::Task<ToolWindowVisibility> {
+    platform::WindowManager& wm = *d_.windowManager;
+    co_return ToolWindowVisibility{wm.isVisible() && !wm.isMinimized(), wm.isAlwaysOnTop()};
+  });
 }
 
 QCoro::Task<Json> ToolWindowHost::sendToMain(ToolWindowMessage message) {
@@ -161,6 +159,12 @@ QCoro::Task<Json> ToolWindowHost::sendToMain(ToolWindowMessage message) {
   Json arguments = ToolWindowMessageCodec::encode(std::move(message));
   platform::MethodResult result = co_await d_.windows->call(window, method, std::move(arguments));
   co_return replyValue(std::move(result), window, method);
+}
+
+MessageLine ToolWindowHost::mainLine() {
+  return MessageLine([this](MessageName method, QString requestId, Json payload) {
+    return sendToMain(ToolWindowMessage{1, std::move(requestId), args_.kind, method.toQString(), std::move(payload)});
+  });
 }
 
 // The save holds nothing of the host: it may finish after the host is gone.
@@ -178,14 +182,16 @@ void ToolWindowHost::persistDetached() {
 
 QCoro::Task<void> ToolWindowHost::openTransfer(ToolTransfer transfer) {
   if (!mainWindow_) co_return;
-  ToolWindowMessage open = codec_.message(args_.kind, kToolWindowOpenTarget, Json{{"transfer", toJson(transfer)}});
-  co_await sendToMain(std::move(open));
+  QCoro::Task<ToolWindowOpenTargetReply> opening =
+      mainLine().send(kToolWindowOpenTargetMessage, ToolWindowOpenTargetRequest{std::move(transfer)}, codec_.timeId());
+  co_await std::move(opening);
 }
 
 QCoro::Task<void> ToolWindowHost::capture() {
   if (!mainWindow_) throw ToolWindowCaptureRejected(QStringLiteral("tool_window_not_ready"));
-  ToolWindowMessage request = codec_.message(args_.kind, kToolWindowRequestCapture);
-  const Json reply = co_await sendToMain(std::move(request));
+  QCoro::Task<ToolWindowCaptureReply> asking =
+      mainLine().send(kToolWindowRequestCaptureMessage, ToolWindowCaptureRequest{}, codec_.timeId());
+  const ToolWindowCaptureReply reply = co_await std::move(asking);
   try {
     throwIfToolWindowCaptureRejected(reply);
   } catch (const ToolWindowCaptureRejected& rejected) {
@@ -199,8 +205,8 @@ QCoro::Task<void> ToolWindowHost::hide() {
   persistDetached();
   d_.windowManager->hide();
   if (!mainWindow_) co_return;
-  ToolWindowMessage hidden = codec_.message(args_.kind, kToolWindowHidden);
-  co_await sendToMain(std::move(hidden));
+  QCoro::Task<NoReply> telling = mainLine().send(kToolWindowHiddenMessage, ToolWindowHiddenReport{}, codec_.timeId());
+  co_await std::move(telling);
 }
 
 QCoro::Task<void> ToolWindowHost::togglePin() {
@@ -209,8 +215,9 @@ QCoro::Task<void> ToolWindowHost::togglePin() {
   persistDetached();
   QPointer<ToolWindowHost> self(this);
   if (mainWindow_) {
-    ToolWindowMessage changedPin = codec_.message(args_.kind, kToolWindowPinChanged, Json{{"pinned", pinned_}});
-    co_await sendToMain(std::move(changedPin));
+    QCoro::Task<NoReply> telling = mainLine().send(
+        kToolWindowPinChangedMessage, ToolWindowPinReport{.groupId = {}, .pinned = pinned_, .group = {}}, codec_.timeId());
+    co_await std::move(telling);
   }
   if (self) emit changed();
 }

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_line.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/groups/tool_window_geometry_store.h"
@@ -77,8 +78,9 @@ class ToolWindowHost : public QObject, public ToolWindowHostScope, private ToolW
   QCoro::Task<void> runStartup();
   void addMessages();
   QCoro::Task<common::Json> sendToMain(ToolWindowMessage message);
+  // The typed line over sendToMain, in envelopes of this window's kind.
+  MessageLine mainLine();
   void persistDetached();
-  void handleTransfer(const common::Json& payload);
 
   ToolWindowHostDependencies d_;
   DesktopWindowLaunchArgs args_;

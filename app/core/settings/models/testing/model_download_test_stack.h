@@ -10,7 +10,7 @@
 
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "tests/support/http/range_file_server.h"

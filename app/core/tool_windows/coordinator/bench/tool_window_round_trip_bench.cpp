@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/core/foundation/messaging/registry_messages.h"
-#include "app/core/history/history_message_names.h"
+#include "app/core/history/history_messages.h"
 #include "app/core/history/history_record.h"
 #include "app/core/tool_windows/coordinator/testing/tool_window_test_host.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
@@ -43,11 +43,10 @@ void roundTrip(benchmark::State& state, MessageName method, Json payload) {
   ToolWindowCoordinator& coordinator = host.coordinator();
   common::waitForTask(coordinator.initialize());
   // The save as the history registers it, with a store that answers at once.
-  coordinator.messages().add(kHistorySaveRequested, [](MessageContext) -> QCoro::Task<Json> {
+  coordinator.messages().add(kHistorySave, [](HistorySaveRequest) -> QCoro::Task<HistorySaveReply> {
     HistoryRecord record;
     record.id = QStringLiteral("r1");
-    co_return Json{{"saved", true},
-                   {"history", {{"recordId", record.id.toStdString()}, {"recordRevision", record.contentRevision}}}};
+    co_return HistorySaveReply{HistoryToolContext{record.id, record.contentRevision}};
   });
   const QString window = common::waitForTask(coordinator.ensure(DesktopWindowKind::history));
   platform::MultiWindow* toolWindow = host.host().find(window);

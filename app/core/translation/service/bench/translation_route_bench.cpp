@@ -9,7 +9,7 @@
 
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/models/downloads/model_download_manager.h"
-#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/service/translation_inference_service.h"
 #include "app/core/translation/service/translation_messages.h"
