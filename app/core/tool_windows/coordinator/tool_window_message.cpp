@@ -1,7 +1,6 @@
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 
 #include "app/core/foundation/channel/channel_error.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
 
 namespace app {
 namespace {
@@ -50,14 +49,6 @@ QString ToolWindowMessageCodec::requestId() { return timeId() + QLatin1Char('-')
 
 ToolWindowMessage ToolWindowMessageCodec::message(DesktopWindowKind kind, MessageName method, Json payload) const {
   return {1, timeId(), kind, method.toQString(), std::move(payload)};
-}
-
-ToolWindowMessage ToolWindowMessageCodec::transfer(DesktopWindowKind kind, Json payload) {
-  return {1, requestId(), kind, kToolWindowTransfer.toQString(), std::move(payload)};
-}
-
-ToolWindowMessage ToolWindowMessageCodec::ready(DesktopWindowKind kind, Json payload) {
-  return {1, requestId(), kind, kToolWindowReady.toQString(), std::move(payload)};
 }
 
 }  // namespace app

@@ -49,9 +49,6 @@ class ToolWindowMessageCodec {
   QString requestId();
   // A message with a time id.
   ToolWindowMessage message(DesktopWindowKind kind, MessageName method, common::Json payload = common::Json::object()) const;
-  // "toolWindow.transfer" / "toolWindow.ready" with counted ids.
-  ToolWindowMessage transfer(DesktopWindowKind kind, common::Json payload);
-  ToolWindowMessage ready(DesktopWindowKind kind, common::Json payload);
 
  private:
   const common::Clock& clock_;

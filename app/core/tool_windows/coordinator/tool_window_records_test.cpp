@@ -89,8 +89,8 @@ TEST(ToolWindowMessageCodecTest, DecodeTable) {
 TEST(ToolWindowMessageCodecTest, CountedIdsDifferWithinOneMicrosecond) {
   common::ManualClock clock;
   ToolWindowMessageCodec codec(clock);
-  const QString a = codec.transfer(DesktopWindowKind::ocr, Json::object()).requestId;
-  const QString b = codec.ready(DesktopWindowKind::ocr, Json::object()).requestId;
+  const QString a = codec.requestId();
+  const QString b = codec.requestId();
   EXPECT_EQ(a.section('-', 0, 0), b.section('-', 0, 0));
   EXPECT_NE(a, b);
   EXPECT_EQ(codec.message(DesktopWindowKind::ocr, MessageName{"m"}).requestId, QString::number(clock.wallMicros()));
