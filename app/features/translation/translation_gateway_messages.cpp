@@ -162,11 +162,6 @@ DockTranslationRenderedReport translationRenderedReport(const QString& requestId
   return report;
 }
 
-QCoro::Task<Json> sendTranslationMessage(const TranslationMessageCall& call, MessageName method, Json payload,
-                                         QString requestId) {
-  return sendEnvelopedMessage(call, DesktopWindowKind::translation, method, std::move(payload), std::move(requestId));
-}
-
 TranslationModelStatusUpdate decodeTranslationStatusChanged(const Json& payload) {
   TranslationModelStatusUpdate update;
   if (const Json* models = common::arrayOf(payload, "models")) {

@@ -24,10 +24,6 @@ namespace app {
 // A failure of the call is thrown (ChannelError for a coded one).
 using TranslationMessageCall = EnvelopedCall;
 
-// Sends `payload` as `method` in an envelope of kind translation with `requestId`.
-QCoro::Task<common::Json> sendTranslationMessage(const TranslationMessageCall& call, MessageName method,
-                                                 common::Json payload, QString requestId);
-
 // A recognition: the main window's reply map decoded. A reply that is no map reads as the stable
 // gateway failure; a failed call as the stable failure reply (for a coded channel error, by its code
 // and details).
