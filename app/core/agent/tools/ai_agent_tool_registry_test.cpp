@@ -145,7 +145,14 @@ TEST_F(RegistryTest, StopDuringApprovalIsCancelledNotDenied) {
 TEST_F(RegistryTest, StopWhileRunningAnswersAtOnceAndDropsTheLateResult) {
   const auto slow = add("file.list", AiAgentToolRisk::readOnly, ScriptedExecutor::Mode::waitForRelease);
   auto c = context(AiAgentPermissionMode::smart);
-  QTimer::singleShot(20, [token = c.cancellation]() mutable { token.cancel(); });
+  // Stopped once the tool runs, however long its start takes on a loaded machine.
+  QTimer whenRunning;
+  QObject::connect(&whenRunning, &QTimer::timeout, [&whenRunning, &slow, token = c.cancellation]() mutable {
+    if (slow->runs == 0) return;
+    whenRunning.stop();
+    token.cancel();
+  });
+  whenRunning.start(1);
   const auto result = run("file.list", c);
   EXPECT_EQ(result.code, "cancelled");
   EXPECT_FALSE(result.data.has_value());
